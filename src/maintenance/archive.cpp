@@ -106,6 +106,7 @@ QStringList templateFileNames()
             QStringLiteral("conditioners.rtf"), QStringLiteral("conditioners.txt"),
             QStringLiteral("change_sn.rtf"),    QStringLiteral("change_sn.txt"),
             QStringLiteral("serv_order.rtf"),   QStringLiteral("serv_order.txt"),
+            QStringLiteral("ready_card.rtf"),   QStringLiteral("ready_card.txt"),
             QStringLiteral("export_html.bin")};
 }
 

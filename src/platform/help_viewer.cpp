@@ -1,8 +1,11 @@
 #include "platform/help_viewer.h"
 
+#include <algorithm>
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -42,25 +45,65 @@ bool hasHelpTopic(const QString &topic)
     return !page.isEmpty() && QFile::exists(page);
 }
 
-void showHelpTopic(const QString &topic, QWidget *parent)
+namespace {
+
+QDialog *helpDialog(const QString &topic, QWidget *parent)
 {
     QString page = pageOf(topic);
     if (page.isEmpty() || !QFile::exists(page))
         page = QStringLiteral(":/help/purpose.html");
-    QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("HelpViewer"));
-    dialog.setWindowTitle(QStringLiteral("Помощ"));
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *browser = new QTextBrowser(&dialog);
+    auto *dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("HelpViewer"));
+    dialog->setWindowTitle(QStringLiteral("Помощ"));
+    auto *layout = new QVBoxLayout(dialog);
+    auto *browser = new QTextBrowser(dialog);
     browser->setObjectName(QStringLiteral("helpBrowser"));
     browser->setSearchPaths({QStringLiteral(":/help")});
     browser->setSource(QUrl(QStringLiteral("qrc") + page));
     layout->addWidget(browser);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
-    dialog.resize(640, 480);
-    dialog.exec();
+    dialog->resize(640, 480);
+    return dialog;
+}
+
+} // namespace
+
+void showHelpTopic(const QString &topic, QWidget *parent)
+{
+    QDialog *dialog = helpDialog(topic, parent);
+    dialog->exec();
+    delete dialog;
+}
+
+QWidget *showHelpBeside(const QString &topic, QWidget *window)
+{
+    // A child of the window, so that it takes input while the window is modal.
+    QDialog *dialog = helpDialog(topic, window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(false);
+    const QRect frame = window->frameGeometry();
+    const QScreen *screen = window->screen();
+    const QRect free = screen ? screen->availableGeometry() : QRect();
+    const int gap = 8;
+    const int rightRoom = free.right() - frame.right() - gap;
+    const int leftRoom = frame.left() - free.left() - gap;
+    const int width = std::min(640, std::max(rightRoom, leftRoom));
+    if (free.isValid() && width >= 320) {
+        const int height = std::min(480, free.height());
+        const int top = std::clamp(frame.top(), free.top(), free.bottom() - height);
+        const int left = rightRoom >= leftRoom ? frame.right() + gap : frame.left() - gap - width;
+        dialog->resize(width, height);
+        dialog->move(left, top);
+    } else if (free.isValid()) {
+        dialog->move(free.topLeft());
+    }
+    dialog->show();
+    // No room beside it: the login stays on top of the topic.
+    window->raise();
+    window->activateWindow();
+    return dialog;
 }
 
 } // namespace morlenta

@@ -12,5 +12,8 @@ namespace morlenta {
 bool hasHelpTopic(const QString &topic);
 // Shows the topic's page (or the contents page when it has none).
 void showHelpTopic(const QString &topic, QWidget *parent = nullptr);
+// Shows the topic without blocking `window`: beside it where the screen has room,
+// otherwise behind it; `window` keeps the focus. The viewer closes with `window`.
+QWidget *showHelpBeside(const QString &topic, QWidget *window);
 
 } // namespace morlenta

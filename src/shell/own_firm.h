@@ -12,7 +12,7 @@ namespace morlenta::shell {
 
 struct OwnFirm {
     QString name;           // Name
-    QString taxNumber;      // ndr: exactly 10 digits
+    QString taxNumber;      // ndr: empty, 10 digits or a VAT number ("BG" + 9, 10 or 13 digits)
     QString bulstat;        // bulstat: 9 or 13 characters
     QString address;        // Adres
     QString mol;            // MOL
@@ -37,6 +37,8 @@ struct OwnFirmCheck {
     OwnFirmField field = OwnFirmField::None; // None: all checks passed
     QString message;
 };
+
+bool isTaxNumber(const QString &text);
 
 // Trims the texts that are trimmed before their check, then checks the
 // fields in order; the first failing check is returned.

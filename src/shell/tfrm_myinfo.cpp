@@ -34,17 +34,27 @@ TfrmMyInfo::TfrmMyInfo(data::Database &db, Prompt &prompt, QWidget *parent)
     eServName = edit("eServName");
     eServAdres = edit("eServAdres");
     eServPhones = edit("eServPhones");
-    // Only digits reach the tax number.
-    eNDR->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), eNDR));
-    eNDR->setMaxLength(10);
+    // Only digits reach the tax number, after a VAT number's "BG".
+    eNDR->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("(?:[Bb][Gg]?)?[0-9]{0,13}")), eNDR));
+    eNDR->setMaxLength(15);
+    eNDR->setPlaceholderText(QStringLiteral("10 цифри, BG… или празно"));
+    eBul->setPlaceholderText(QStringLiteral("ЕИК: 9 или 13 цифри"));
+    connect(eNDR, &QLineEdit::textEdited, eNDR, [this](const QString &text) {
+        if (text.startsWith(QLatin1String("bg"), Qt::CaseInsensitive) &&
+            !text.startsWith(QLatin1String("BG"))) {
+            const int pos = eNDR->cursorPosition();
+            eNDR->setText(QStringLiteral("BG") + text.mid(2));
+            eNDR->setCursorPosition(pos);
+        }
+    });
     eBul->setMaxLength(13);
 
     auto *firm = new QGroupBox(QStringLiteral("Фирма"), this);
     auto *firmForm = new QFormLayout(firm);
     firmForm->addRow(QStringLiteral("Име на фирмата:"), eName);
-    firmForm->addRow(QStringLiteral("Данъчен номер:"), eNDR);
-    firmForm->addRow(QStringLiteral("БУЛСТАТ:"), eBul);
+    firmForm->addRow(QStringLiteral("Данъчен / ДДС номер:"), eNDR);
+    firmForm->addRow(QStringLiteral("БУЛСТАТ (ЕИК):"), eBul);
     firmForm->addRow(QStringLiteral("Адрес:"), eAdres);
     firmForm->addRow(QStringLiteral("МОЛ:"), eMol);
     auto *service = new QGroupBox(QStringLiteral("Сервиз"), this);
@@ -100,6 +110,7 @@ void TfrmMyInfo::btnRecClick()
     const OwnFirmCheck check = checkOwnFirm(f);
     // The trimmed texts go back into their fields.
     eName->setText(f.name);
+    eNDR->setText(f.taxNumber);
     eAdres->setText(f.address);
     eMol->setText(f.mol);
     eServName->setText(f.serviceName);

@@ -254,7 +254,8 @@ void TsrMain::openOrder(int mode)
     }
     if (orderMode != orders::OrderMode::Parts && !orders::techniciansExist(*session_.db)) {
         session_.prompt->show(Prompt::messageCaption(), orders::noTechniciansText(), PromptIcon::Warning);
-        mnClerksClick();
+        // Through the guard: a clerk without the right to the clerks window is only told.
+        commands_.run(QStringLiteral("mnClerksClick"));
         return;
     }
     orders::TfrmOtchet w(session_, number, orderMode, this);
@@ -376,22 +377,22 @@ void TsrMain::N6Click()
 {
     if (!session_.db)
         return;
-    setEnabled(false);
+    // Modal by itself: a disabled main window would disable this window and its file dialog too.
     maintenance::TsrArhiv w(QStringLiteral("Архивиране на базите данни"), this);
+    w.setWindowModality(Qt::ApplicationModal);
     maintenance::ArchiveActions actions(*session_.prompt, *session_.settings, w.ui(), archiveDefaultFolder);
     w.show();
     // The snapshot is taken from the open connection: nothing to reopen afterwards.
     actions.manualArchive(*session_.db, templatesFolder());
     w.close();
-    setEnabled(true);
 }
 
 void TsrMain::mnRestoreClick()
 {
     if (!session_.prompt->yesNo(maintenance::ArchiveActions::restoreQuestion(), QStringLiteral("ВНИМАНИЕ")))
         return;
-    setEnabled(false);
     maintenance::TsrArhiv w(QStringLiteral("Възстановяване на базите данни от архив"), this);
+    w.setWindowModality(Qt::ApplicationModal);
     maintenance::ArchiveActions actions(*session_.prompt, *session_.settings, w.ui(), archiveDefaultFolder);
     w.show();
     const QString location = databaseLocation();
@@ -400,7 +401,6 @@ void TsrMain::mnRestoreClick()
     if (withDatabaseClosed)
         withDatabaseClosed(work);
     w.close();
-    setEnabled(true);
 }
 
 void TsrMain::closeEvent(QCloseEvent *event)

@@ -54,8 +54,12 @@ void TsrPass::showEvent(QShowEvent *event)
     ePass->clear();
     ePass->setFocus();
     if (first)
-        // The first start here explains how to log in, once the window is up.
-        QTimer::singleShot(0, this, [this] { showHelpTopic(QStringLiteral("ИмеПарола"), this); });
+        // The first start here explains how to log in, once the window is up,
+        // beside the window so that its fields stay in sight and in focus.
+        QTimer::singleShot(0, this, [this] {
+            showHelpBeside(QStringLiteral("ИмеПарола"), this);
+            ePass->setFocus();
+        });
 }
 
 void TsrPass::BitBtn1Click()
@@ -66,9 +70,9 @@ void TsrPass::BitBtn1Click()
     case Login::Outcome::LoggedIn: accept(); return;
     case Login::Outcome::TooManyFailures: reject(); return;
     case Login::Outcome::Wrong:
+        // The next try is typed into the password, never into the name in plain sight.
         ePass->clear();
-        ePotr->selectAll();
-        ePotr->setFocus();
+        ePass->setFocus();
         return;
     }
 }

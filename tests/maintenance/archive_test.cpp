@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/snapshot.h"
 #include "data/transaction.h"
+#include "documents/default_templates.h"
 #include "maintenance/backup.h"
 #include "support/db_fixture.h"
 #include "support/files.h"
@@ -171,6 +172,23 @@ TEST_P(ArchiveTest, OnlyExistingTemplatesAreListed)
         names << e.name;
     EXPECT_EQ(names, (QStringList{databaseEntryName(db()), QStringLiteral("protocol.txt"),
                                   QStringLiteral("serv_order.rtf")}));
+}
+
+TEST_P(ArchiveTest, EveryTemplateTheProgramInstallsIsArchived)
+{
+    const QStringList installed = documents::installDefaultTemplates(folder);
+    ASSERT_FALSE(installed.isEmpty());
+    const QString archive = QDir(archiveDir).filePath(QStringLiteral("all.srz"));
+    ASSERT_TRUE(makeArchive(db(), folder, archive).ok());
+    QList<ArchiveEntry> entries;
+    ASSERT_TRUE(readArchive(archive, &entries, nullptr, nullptr));
+    QStringList names;
+    for (const ArchiveEntry &e : entries)
+        names << e.name;
+    for (const QString &name : QDir(folder).entryList(QDir::Files))
+        EXPECT_TRUE(names.contains(name)) << name.toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("ready_card.rtf")));
+    EXPECT_TRUE(names.contains(QStringLiteral("ready_card.txt")));
 }
 
 TEST_P(ArchiveTest, SnapshotWhileAnotherConnectionWritesIsConsistent)

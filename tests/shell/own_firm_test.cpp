@@ -19,6 +19,9 @@ OwnFirm valid()
 
 TEST(OwnFirmCheck, FieldsAreCheckedInOrderWithTheirMessages)
 {
+    static const char kTaxText[] = "Внимание - грешно въведен данъчен номер на фирмата!\n"
+                                   "Данъчният номер е 10 цифри или ДДС номер: BG и 9, 10 или 13 цифри.\n"
+                                   "Фирма без такъв номер оставя полето празно.";
     const struct {
         std::function<void(OwnFirm &)> change;
         OwnFirmField field;
@@ -26,12 +29,19 @@ TEST(OwnFirmCheck, FieldsAreCheckedInOrderWithTheirMessages)
     } cases[] = {
         {[](OwnFirm &f) { f.name = QStringLiteral("   "); }, OwnFirmField::Name,
          "Внимание - не сте въвели име на фирмата!"},
-        {[](OwnFirm &f) { f.taxNumber = QStringLiteral("123456789"); }, OwnFirmField::TaxNumber,
-         "Внимание - грешно въведен данъчен номер на фирмата!"},
-        {[](OwnFirm &f) { f.taxNumber = QStringLiteral("12345678a0"); }, OwnFirmField::TaxNumber,
-         "Внимание - грешно въведен данъчен номер на фирмата!"},
+        {[](OwnFirm &f) { f.taxNumber = QStringLiteral("123456789"); }, OwnFirmField::TaxNumber, kTaxText},
+        {[](OwnFirm &f) { f.taxNumber = QStringLiteral("12345678a0"); }, OwnFirmField::TaxNumber, kTaxText},
+        {[](OwnFirm &f) { f.taxNumber = QStringLiteral("BG12345678"); }, OwnFirmField::TaxNumber, kTaxText},
+        {[](OwnFirm &f) { f.taxNumber = QStringLiteral("BG12345678901"); }, OwnFirmField::TaxNumber,
+         kTaxText},
+        {[](OwnFirm &f) { f.taxNumber = QStringLiteral("BGX23456789"); }, OwnFirmField::TaxNumber, kTaxText},
         {[](OwnFirm &f) { f.bulstat = QStringLiteral("1234567890"); }, OwnFirmField::Bulstat,
-         "Внимание - грешно въведен БУЛСТАТ на фирмата!"},
+         "Внимание - грешно въведен БУЛСТАТ на фирмата!\nБУЛСТАТ (ЕИК) е 9 или 13 цифри."},
+        // Firms registered since 2007: no tax number, or their VAT number.
+        {[](OwnFirm &f) { f.taxNumber.clear(); }, OwnFirmField::None, ""},
+        {[](OwnFirm &f) { f.taxNumber = QStringLiteral("BG123456789"); }, OwnFirmField::None, ""},
+        {[](OwnFirm &f) { f.taxNumber = QStringLiteral("bg1234567890"); }, OwnFirmField::None, ""},
+        {[](OwnFirm &f) { f.taxNumber = QStringLiteral("BG1234567890123"); }, OwnFirmField::None, ""},
         {[](OwnFirm &f) { f.address.clear(); }, OwnFirmField::Address,
          "Внимание - не сте въвели адрес на фирмата!"},
         {[](OwnFirm &f) { f.mol = QStringLiteral(" "); }, OwnFirmField::Mol,
@@ -62,8 +72,10 @@ TEST(OwnFirmCheck, FieldsAreCheckedInOrderWithTheirMessages)
     }
     OwnFirm padded = valid();
     padded.name = QStringLiteral("  Фирма  ");
+    padded.taxNumber = QStringLiteral("bg123456789");
     checkOwnFirm(padded);
     EXPECT_EQ(padded.name, QStringLiteral("Фирма"));
+    EXPECT_EQ(padded.taxNumber, QStringLiteral("BG123456789")); // the VAT number keeps its prefix
 }
 
 class OwnFirmStore : public DbTest {};

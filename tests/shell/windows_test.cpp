@@ -9,9 +9,11 @@
 #include "shell/tsr_pass.h"
 #include "support/db_fixture.h"
 #include "support/fake_prompt.h"
+#include "support/modal.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,10 +52,72 @@ TEST_P(WindowsTest, LoginWindowTakesTheRememberedNameAndLogsIn)
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("BitBtn1")), Qt::LeftButton);
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.ePass->text().isEmpty());
-    QTest::keyClicks(w.ePass, QStringLiteral(" admin "));
+    // The next try goes where the focus is: into the emptied password, not the name.
+    ASSERT_EQ(w.focusWidget(), w.ePass);
+    QTest::keyClicks(w.focusWidget(), QStringLiteral(" admin "));
+    EXPECT_EQ(w.ePotr->text(), QStringLiteral("Administrator"));
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("BitBtn1")), Qt::LeftButton);
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_EQ(login.clerk().id, 1);
+}
+
+TEST_P(WindowsTest, FirstStartShowsTheLoginHelpBesideTheLoginWindow)
+{
+    settings().remove(QLatin1String(Local::User));
+    Login login(db(), prompt, settings());
+    TsrPass w(login);
+    w.move(0, 0); // room for the topic on its right
+    w.show();
+    QTest::qWait(50);
+    QWidget *help = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("HelpViewer") && top->isVisible())
+            help = top;
+    ASSERT_NE(help, nullptr);
+    EXPECT_FALSE(help->isModal());
+    EXPECT_FALSE(help->frameGeometry().intersects(w.frameGeometry()));
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_EQ(w.focusWidget(), w.ePass);
+    QTest::keyClicks(w.focusWidget(), QStringLiteral("admin"));
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("BitBtn1")), Qt::LeftButton);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+}
+
+TEST_P(WindowsTest, OwnFirmWindowTakesAFirmWithOnlyItsCodeOrAVatNumber)
+{
+    TfrmMyInfo w(db(), prompt);
+    w.setCancelEnabled(false);
+    w.show();
+    w.eName->setText(QStringLiteral("Нова фирма ЕООД"));
+    w.eBul->setText(QStringLiteral("207654321"));
+    w.eAdres->setText(QStringLiteral("Пловдив"));
+    w.eMol->setText(QStringLiteral("Петя Иванова"));
+    w.eServName->setText(QStringLiteral("Сервиз"));
+    w.eServAdres->setText(QStringLiteral("Пловдив"));
+    w.eServPhones->setText(QStringLiteral("032 123 456"));
+
+    QTest::keyClicks(w.eNDR, QStringLiteral("bg20765432"));
+    EXPECT_EQ(w.eNDR->text(), QStringLiteral("BG20765432"));
+    QTest::mouseClick(w.btnRec, Qt::LeftButton);
+    ASSERT_FALSE(prompt.texts().isEmpty());
+    EXPECT_TRUE(prompt.texts().last().startsWith(
+        QStringLiteral("Внимание - грешно въведен данъчен номер на фирмата!\nДанъчният номер е 10 цифри")));
+    EXPECT_EQ(w.focusWidget(), w.eNDR);
+    EXPECT_FALSE(hasOwnFirm(db()));
+
+    QTest::keyClick(w.eNDR, Qt::Key_End);
+    QTest::keyClicks(w.eNDR, QStringLiteral("1"));
+    QTest::mouseClick(w.btnRec, Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(loadOwnFirm(db()).taxNumber, QStringLiteral("BG207654321"));
+
+    // A firm without VAT registration leaves the number empty.
+    TfrmMyInfo again(db(), prompt);
+    again.show();
+    again.eNDR->clear();
+    QTest::mouseClick(again.btnRec, Qt::LeftButton);
+    EXPECT_FALSE(again.isVisible());
+    EXPECT_EQ(loadOwnFirm(db()).taxNumber, QString());
 }
 
 TEST_P(WindowsTest, OwnFirmWindowAtFirstStartCanOnlyBeLeftByARecord)
@@ -70,7 +134,9 @@ TEST_P(WindowsTest, OwnFirmWindowAtFirstStartCanOnlyBeLeftByARecord)
     EXPECT_EQ(w.eNDR->text(), QStringLiteral("1234567890"));
     w.eName->setText(QStringLiteral("  Сервиз ООД "));
     QTest::mouseClick(w.btnRec, Qt::LeftButton);
-    EXPECT_EQ(prompt.texts().last(), QStringLiteral("Внимание - грешно въведен БУЛСТАТ на фирмата!"));
+    EXPECT_EQ(
+        prompt.texts().last(),
+        QStringLiteral("Внимание - грешно въведен БУЛСТАТ на фирмата!\nБУЛСТАТ (ЕИК) е 9 или 13 цифри."));
     EXPECT_EQ(w.eName->text(), QStringLiteral("Сервиз ООД"));
     EXPECT_FALSE(hasOwnFirm(db()));
 
@@ -138,6 +204,26 @@ TEST_P(WindowsTest, RatesShowOnlyWithForeignCurrenciesAndTheCashDeskNeedsItsRigh
     EXPECT_EQ(opened, (QStringList{QStringLiteral("TsrKasa"), QStringLiteral("TsrClerks"),
                                    QStringLiteral("TsrCourse")}));
     EXPECT_EQ(w.statusUser()->text(), QStringLiteral("Потребител: Шефът"));
+}
+
+TEST_P(WindowsTest, ArchiveCommandsOpenTheirDialogsReadyToUse)
+{
+    Preferences prefs(db());
+    prefs.fillDefaults(QDate::currentDate());
+    session.prefs = &prefs;
+    session.clerkId = 1;
+    session.rights = QString(47, QLatin1Char('1'));
+    TsrMain w(session, 3.8);
+    w.show();
+    bool enabled = false;
+    test::onDialog<QFileDialog>([&](QFileDialog *files) {
+        // The file dialog and the archive window under it both answer the clerk.
+        enabled = files->isEnabled() && files->parentWidget() && files->parentWidget()->isEnabled();
+        files->reject();
+    });
+    EXPECT_TRUE(w.commands().run(QStringLiteral("N6Click")));
+    EXPECT_TRUE(enabled);
+    EXPECT_TRUE(w.isEnabled());
 }
 
 MORLENTA_ON_BOTH_ENGINES(WindowsTest);

@@ -1,0 +1,43 @@
+#pragma once
+
+// Working inside the dialogs a window opens, as a clerk does.
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace morlenta::test {
+
+// Runs `step` on the modal dialog of class T as soon as it is up. A dialog
+// that never comes fails the test and the one in the way is closed, so that
+// the test ends instead of waiting.
+template <class T> void onDialog(std::function<void(T *)> step)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, step] {
+        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible()) {
+            if (++*tries < 500)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no " << T::staticMetaObject.className() << " opened";
+            if (QWidget *other = QApplication::activeModalWidget())
+                other->close();
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        step(w);
+    });
+    timer->start();
+}
+
+} // namespace morlenta::test
