@@ -163,6 +163,29 @@ void addProfit(Database &db, const QDate &day, int idNote, int idVal, double amo
                                            {QStringLiteral("idNote"), idNote}});
 }
 
+bool warrantorClaimed(const QString &warName, const OrderAmounts &a)
+{
+    return !warName.isEmpty() && (a.parts > 0 || a.trudClerk > 0);
+}
+
+QVariant warrantorSupplier(Database &db, const QString &warName)
+{
+    return db.scalar(QStringLiteral("select id from delivers where Name = ? order by id"), {warName});
+}
+
+std::optional<QString> missingWarrantorWarning(Database &db, qint64 idPor, const OrderAmounts &a)
+{
+    const QString warName =
+        db.scalar(QStringLiteral("select WarName from porychka where idPor = ?"), {idPor}).toString();
+    if (!warrantorClaimed(warName, a) || !warrantorSupplier(db, warName).isNull())
+        return std::nullopt;
+    return QStringLiteral(
+               "Гарантът \u201E%1\u201C вече не е в списъка на доставчиците!\n"
+               "За поръчката няма да бъде записан иск към гаранта, нито задължение по сметката му.\n"
+               "Желаете ли да продължите?")
+        .arg(warName);
+}
+
 void completeOrder(Database &db, const CompletionInput &in)
 {
     const OrderAmounts &a = in.amounts;
@@ -189,10 +212,10 @@ void completeOrder(Database &db, const CompletionInput &in)
                        {QStringLiteral("notes"), QStringLiteral("От поръчка")}});
         const QString warName =
             db.scalar(QStringLiteral("select WarName from porychka where idPor = ?"), {in.idPor}).toString();
-        if (!warName.isEmpty() && (a.parts > 0 || a.trudClerk > 0)) {
-            const QVariant supplier =
-                db.scalar(QStringLiteral("select id from delivers where Name = ? order by id"), {warName});
-            // A warrantor that is no longer a supplier has no account to charge.
+        if (warrantorClaimed(warName, a)) {
+            const QVariant supplier = warrantorSupplier(db, warName);
+            // A warrantor that is no longer a supplier has no account to charge
+            // (the clerk was warned before completing).
             if (!supplier.isNull()) {
                 db.insert(QStringLiteral("payments"),
                           {{QStringLiteral("Data"), in.today},

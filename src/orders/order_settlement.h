@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QTime>
+#include <QVariant>
 
 #include <optional>
 
@@ -71,6 +72,13 @@ struct CompletionInput {
 // The order ready, the technician's pay, the warrantor's claim, the home
 // visit and the transport income.
 void completeOrder(data::Database &db, const CompletionInput &in);
+
+// Completion charges the warrantor (claim and supplier account) when the order
+// names one and has parts or the technician's work; the supplier is found by name.
+bool warrantorClaimed(const QString &warName, const OrderAmounts &amounts);
+QVariant warrantorSupplier(data::Database &db, const QString &warName); // null: not a supplier
+// The question asked before completing when the warrantor is no longer a supplier.
+std::optional<QString> missingWarrantorWarning(data::Database &db, qint64 idPor, const OrderAmounts &amounts);
 
 struct PaymentInput {
     qint64 idPor = 0;

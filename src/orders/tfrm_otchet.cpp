@@ -11,6 +11,7 @@
 #include "documents/document_templates.h"
 #include "documents/document_values.h"
 #include "finance/rates.h"
+#include "orders/order_parts.h"
 #include "orders/order_register.h"
 #include "platform/form_widgets.h"
 
@@ -379,9 +380,12 @@ void TfrmOtchet::formShow()
     reprice();
     a_.recompute();
     const double stored = loadOrderRecord(*session_.db, idPor_)->sumAll;
-    if (std::abs(a_.subtotal() - stored) > 0.004 && !a_.warranty) {
-        a_.otst = roundCents(a_.subtotal() - stored);
-        a_.totalFromDiscount();
+    // A completed order is paid at exactly the total stored at completion, whatever
+    // the firm's discount has become since; before that a differing stored total
+    // is a discount typed earlier.
+    if (!a_.warranty && (mode_ == OrderMode::Pay || std::abs(a_.subtotal() - stored) > 0.004)) {
+        a_.suma = roundCents(stored);
+        a_.discountFromTotal();
     }
     if (a_.warranty)
         cmbPay->hide();
@@ -659,10 +663,9 @@ void TfrmOtchet::btnAddPartClick()
 {
     if (!issuePart)
         return;
-    setEnabled(false);
+    // The picker is modal by itself; disabling this window would disable it too.
     QString serial;
     const bool issued = issuePart(&serial);
-    setEnabled(true);
     if (!issued)
         return;
     if (!serial.isEmpty()) {
@@ -680,12 +683,23 @@ void TfrmOtchet::btnDelPartClick()
     if (!takeBackPart || row < 0 || row >= parts_.size())
         return;
     takeBackPart(parts_[row].id);
+    // A replacement taken back with its part leaves no card to print.
+    if (!newSerial_.isEmpty()) {
+        newSerial_ = latestReplacementSerial(*session_.db, idPor_);
+        btnProtSN->setVisible(!newSerial_.isEmpty());
+    }
     readAmounts();
     afterLinesChanged();
 }
 
 void TfrmOtchet::btnProtSNClick()
 {
+    // The card is of the replacement as stored now: none, no card.
+    newSerial_ = latestReplacementSerial(*session_.db, idPor_);
+    if (newSerial_.isEmpty()) {
+        btnProtSN->hide();
+        return;
+    }
     const auto doc = documents::fillTemplate(documents::DocumentKind::ChangeSn, session_, [&](bool matrix) {
         return documents::changeSnValues(documents::loadOrderData(*session_.db, int(idPor_)),
                                          documents::loadShopData(*session_.db), newSerial_, matrix);
@@ -718,6 +732,8 @@ void TfrmOtchet::btnReadyClick()
         !ask(QStringLiteral(
             "За ремонта е положен труд, а цената на труда е нулева\nЖелаете ли да продължите?")))
         return eTaksa->setFocus();
+    if (const auto warning = missingWarrantorWarning(*session_.db, idPor_, a_); warning && !ask(*warning))
+        return;
     CompletionInput in;
     in.idPor = idPor_;
     in.clerkId = externalChosen() ? 0 : technicianId();

@@ -625,6 +625,19 @@ void TfrmSprPor::loadRelated(qint64 idPor)
               {QStringLiteral("Операция"), QStringLiteral("Цена"), QStringLiteral("Техник")});
 }
 
+void TfrmSprPor::done(int result)
+{
+    dtPor->clearRows();
+    enableOrderCommands(false);
+    for (QAction *a : {prnGrid, popExcel, mnInfo})
+        a->setEnabled(false);
+    lblFilter->clear();
+    for (QStandardItemModel *m : {extModel_, partsModel_, trudModel_})
+        m->removeRows(0, m->rowCount());
+    eNote->clear();
+    QDialog::done(result);
+}
+
 void TfrmSprPor::reload()
 {
     if (columnsReady_)

@@ -83,6 +83,9 @@ public:
     QPushButton *btnSaveNote;
     ExternalPanel *pnlExt;
 
+    // Closing the window closes its list: the next opening starts from the search.
+    void done(int result) override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -158,6 +158,12 @@ void DataGrid::finishLoading()
         rows_->finishLoading();
 }
 
+void DataGrid::clearRows()
+{
+    if (rows_)
+        rows_->setRows(rows_->fields(), {});
+}
+
 void DataGrid::attach(QAbstractItemModel *source)
 {
     source_ = source;

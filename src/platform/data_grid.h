@@ -47,6 +47,8 @@ public:
     void setFirstRows(int rows) { firstRows_ = rows; }
     // The rest of a long list now (before reading every row in the same step).
     void finishLoading();
+    // Drops the rows (and their memory), keeping the columns and the layout.
+    void clearRows();
     GridModel *gridModel() const { return model_; }
     QTreeView *view() const;
 
