@@ -90,15 +90,19 @@ QWidget *showHelpBeside(const QString &topic, QWidget *window)
     const int rightRoom = free.right() - frame.right() - gap;
     const int leftRoom = frame.left() - free.left() - gap;
     const int width = std::min(640, std::max(rightRoom, leftRoom));
+    // Room for the viewer's own title bar and border, which the window manager adds.
+    const int decoration = frame.height() - window->height() + 8;
     if (free.isValid() && width >= 320) {
-        const int height = std::min(480, free.height());
-        const int top = std::clamp(frame.top(), free.top(), free.bottom() - height);
+        const int height = std::min(480, free.height() - decoration);
+        const int top = std::clamp(frame.top(), free.top(), free.bottom() - height - decoration);
         const int left = rightRoom >= leftRoom ? frame.right() + gap : frame.left() - gap - width;
         dialog->resize(width, height);
         dialog->move(left, top);
     } else if (free.isValid()) {
         dialog->move(free.topLeft());
     }
+    if (auto *owner = qobject_cast<QDialog *>(window))
+        QObject::connect(owner, &QDialog::finished, dialog, &QWidget::close);
     dialog->show();
     // No room beside it: the login stays on top of the topic.
     window->raise();

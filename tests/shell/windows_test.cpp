@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -69,7 +70,7 @@ TEST_P(WindowsTest, FirstStartShowsTheLoginHelpBesideTheLoginWindow)
     w.move(0, 0); // room for the topic on its right
     w.show();
     QTest::qWait(50);
-    QWidget *help = nullptr;
+    QPointer<QWidget> help;
     for (QWidget *top : QApplication::topLevelWidgets())
         if (top->objectName() == QLatin1String("HelpViewer") && top->isVisible())
             help = top;
@@ -81,6 +82,7 @@ TEST_P(WindowsTest, FirstStartShowsTheLoginHelpBesideTheLoginWindow)
     QTest::keyClicks(w.focusWidget(), QStringLiteral("admin"));
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("BitBtn1")), Qt::LeftButton);
     EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_TRUE(!help || !help->isVisible()); // the topic goes with the login
 }
 
 TEST_P(WindowsTest, OwnFirmWindowTakesAFirmWithOnlyItsCodeOrAVatNumber)
