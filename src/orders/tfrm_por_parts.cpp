@@ -192,6 +192,9 @@ void TfrmPorParts::loadShop(const QString &partText, const QString &numberText)
     grNal->setColumnCaption(QStringLiteral("outPrice"), QStringLiteral("Цена"));
     grNal->setColumnFormatter(QStringLiteral("outPrice"),
                               [](const QVariant &v) { return QString::number(v.toDouble(), 'f', 2); });
+    // Without a layout of this computer's the names are shown whole.
+    if (!grNal->restoreLayout())
+        grNal->bestFit();
 }
 
 void TfrmPorParts::applySource()
@@ -215,6 +218,8 @@ void TfrmPorParts::applySource()
             grClerk->setColumnCaption(QStringLiteral("amnt"), QStringLiteral("Брой"));
             grClerk->setColumnCaption(QStringLiteral("Marka"), QStringLiteral("Марка"));
             grClerk->setColumnCaption(QStringLiteral("barcode"), QStringLiteral("Баркод"));
+            if (!grClerk->restoreLayout())
+                grClerk->bestFit();
             if (grClerk->rowCount() > 0)
                 grClerk->setCurrentSourceRow(0);
         }
