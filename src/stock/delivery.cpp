@@ -79,7 +79,9 @@ NewLine newDeliveryLine(data::Database &db, qint64 partId, qint64 supplierId, bo
     l.marka = a.value(2).toString();
     l.barcode = a.value(3).toString();
     l.opis = a.value(4).toString();
-    out.discount = supplierDiscount(db, a.value(8).toLongLong(), a.value(9).toLongLong()).value_or(0);
+    l.idMarka = a.value(8).toLongLong();
+    l.idType = a.value(9).toLongLong();
+    out.discount = supplierDiscount(db, l.idMarka, l.idType).value_or(0);
 
     // The last price this supplier asked for the article.
     QSqlQuery last =
@@ -211,6 +213,17 @@ bool deliveryNeedsRates(data::Database &db, const QList<DeliveryLine> &lines)
             return true;
     }
     return false;
+}
+
+bool saveStockPrices(data::Database &db, qint64 partId, double outPrice, double salePrice, int currency,
+                     int amnt)
+{
+    if (!positive(outPrice) || !positive(salePrice) || amnt <= 0)
+        return false;
+    db.execute(
+        QStringLiteral("update parts set outPrice = ?, salePrice = ?, opVal = ?, amnt = ? where id = ?"),
+        {outPrice, salePrice, std::clamp(currency, 1, 3), amnt, partId});
+    return true;
 }
 
 QString paidNowQuestion()

@@ -30,6 +30,7 @@ namespace morlenta::stock {
 struct DeliveryLine {
     qint64 partId = 0;
     QString part, type, marka, barcode, opis; // shown in the list
+    qint64 idMarka = 0, idType = 0;           // for the discount table
     int count = 1;
     double inPrice = 0;
     int ipId = 1;
@@ -110,6 +111,11 @@ struct CloseResult {
 // each line written.
 CloseResult closeDelivery(data::Database &db, const DeliveryClose &close, const QList<DeliveryLine> &lines,
                           const finance::DayRates &rates, const std::function<void(int done)> &progress = {});
+
+// The stock view's change of an article's selling prices and quantity; false,
+// nothing written, unless all three are above 0.
+bool saveStockPrices(data::Database &db, qint64 partId, double outPrice, double salePrice, int currency,
+                     int amnt);
 
 // "Веднага ли са платени сумите по доставката? ..."
 QString paidNowQuestion();
