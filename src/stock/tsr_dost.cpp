@@ -59,6 +59,7 @@ TsrDost::TsrDost(data::Database &db, Prompt &prompt, QWidget *parent)
     chkGarant = new QCheckBox(QStringLiteral("Гарант (поема гаранции на поръчки)"), pEdit);
     chkGarant->setObjectName(QStringLiteral("chkGarant"));
     btnRec = namedButton(pEdit, "btnRec", QStringLiteral("Запис"));
+    btnRec->setDefault(true);
     btnCancel = namedButton(pEdit, "btnCancel", QStringLiteral("Отказ"));
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Име:"), dbPart);
@@ -195,6 +196,14 @@ void TsrDost::btnRecClick()
 void TsrDost::btnCancelClick()
 {
     setEditing(false);
+}
+
+void TsrDost::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // An empty list starts with its first supplier.
+    if (!editing() && grid->rowCount() == 0)
+        btnInsClick();
 }
 
 void TsrDost::closeEvent(QCloseEvent *event)

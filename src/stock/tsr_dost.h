@@ -45,6 +45,7 @@ public:
     void btnCancelClick();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
 

@@ -12,6 +12,7 @@
 #include "platform/grid_rows_model.h"
 #include "platform/help_viewer.h"
 #include "stock/tsr_dost_data.h"
+#include "stock/tsr_type.h"
 
 #include <QAction>
 #include <QApplication>
@@ -298,10 +299,23 @@ void TsrDostParts::buildEditPanel()
     moreInfo->setTabChangesFocus(true);
     btnRecNewPart = namedButton(pEdit, "btnRecNewPart", QStringLiteral("Запис"));
     btnCancel = namedButton(pEdit, "btnCancel", QStringLiteral("Отказ"));
+    SpeedButton1 = namedButton(pEdit, "SpeedButton1", QStringLiteral("..."));
+    SpeedButton1->setToolTip(QStringLiteral("Типове части"));
+    btnAddMarka = namedButton(pEdit, "btnAddMarka", QStringLiteral("..."));
+    btnAddMarka->setToolTip(QStringLiteral("Марки на части"));
+    auto withButton = [this](QWidget *field, QPushButton *button) {
+        auto *box = new QWidget(pEdit);
+        auto *h = new QHBoxLayout(box);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(field, 1);
+        h->addWidget(button);
+        button->setFixedWidth(32);
+        return box;
+    };
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Наименование:"), dbPart);
-    form->addRow(QStringLiteral("Тип:"), LookType);
-    form->addRow(QStringLiteral("Марка:"), lookMarka);
+    form->addRow(QStringLiteral("Тип:"), withButton(LookType, SpeedButton1));
+    form->addRow(QStringLiteral("Марка:"), withButton(lookMarka, btnAddMarka));
     form->addRow(QStringLiteral("Каталожен №:"), ePartNo);
     form->addRow(QStringLiteral("Баркод:"), dbBarcode);
     form->addRow(QStringLiteral("Каталози, бележки:"), moreInfo);
@@ -315,6 +329,23 @@ void TsrDostParts::buildEditPanel()
     l->addLayout(buttons);
     pEdit->resize(460, 330);
     pEdit->hide();
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] {
+        TsrType w(*session_.db, *session_.prompt, NameListKind::PartTypes, this);
+        w.exec();
+        fillNewArticleLists();
+        if (w.currentId())
+            LookType->setCurrentIndex(LookType->findData(*w.currentId()));
+        LookType->setFocus();
+    });
+    connect(btnAddMarka, &QPushButton::clicked, this, [this] {
+        TsrPartMarka w(*session_.db, *session_.prompt, this);
+        w.exec();
+        fillNewArticleLists();
+        if (w.currentId())
+            lookMarka->setCurrentIndex(lookMarka->findData(*w.currentId()));
+        lookMarka->setFocus();
+    });
+    btnRecNewPart->setDefault(true);
     connect(btnRecNewPart, &QPushButton::clicked, this, &TsrDostParts::btnRecNewPartClick);
     connect(btnCancel, &QPushButton::clicked, this, &TsrDostParts::btnCancelClick);
 }
@@ -558,12 +589,7 @@ void TsrDostParts::startNewArticle(const QString &barcode)
         return;
     if (!pNom->isVisible())
         tbNomClick();
-    LookType->clear();
-    lookMarka->clear();
-    for (const NamedItem &t : catalogue_.types())
-        LookType->addItem(t.second, t.first);
-    for (const NamedItem &b : catalogue_.brands())
-        lookMarka->addItem(b.second, b.first);
+    fillNewArticleLists();
     LookType->setCurrentIndex(-1);
     lookMarka->setCurrentIndex(-1);
     for (QLineEdit *e : {dbPart, ePartNo})
@@ -572,6 +598,26 @@ void TsrDostParts::startNewArticle(const QString &barcode)
     moreInfo->clear();
     setEditShown(true);
     dbPart->setFocus();
+}
+
+void TsrDostParts::fillNewArticleLists()
+{
+    const auto type = chosenId(LookType);
+    const auto brand = chosenId(lookMarka);
+    LookType->clear();
+    lookMarka->clear();
+    typeNames_.clear();
+    brandNames_.clear();
+    for (const NamedItem &t : catalogue_.types()) {
+        LookType->addItem(t.second, t.first);
+        typeNames_.insert(t.first, t.second);
+    }
+    for (const NamedItem &b : catalogue_.brands()) {
+        lookMarka->addItem(b.second, b.first);
+        brandNames_.insert(b.first, b.second);
+    }
+    LookType->setCurrentIndex(type ? LookType->findData(*type) : -1);
+    lookMarka->setCurrentIndex(brand ? lookMarka->findData(*brand) : -1);
 }
 
 void TsrDostParts::btnNewClick()

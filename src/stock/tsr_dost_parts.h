@@ -67,7 +67,7 @@ public:
     QLineEdit *dbPart, *ePartNo, *dbBarcode;
     QComboBox *LookType, *lookMarka;
     QPlainTextEdit *moreInfo;
-    QPushButton *btnRecNewPart, *btnCancel;
+    QPushButton *SpeedButton1, *btnAddMarka, *btnRecNewPart, *btnCancel;
     // Stock view.
     QPushButton *mnChPrice, *mnBack, *TBItem1, *TBItem2;
     QFrame *pPrices;
@@ -103,6 +103,7 @@ private:
     void showCatalogue(bool shown);
     void addArticle(qint64 partId);
     void startNewArticle(const QString &barcode);
+    void fillNewArticleLists();
     void setEditShown(bool shown);
     void showPrices(bool editing);
     int rowOfPart(qint64 id) const;

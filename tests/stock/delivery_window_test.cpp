@@ -80,8 +80,8 @@ TEST_P(DeliveryWindow, AFirstDeliveryFromANewSupplierRaisesTheStockAndTheAccount
     shell::TsrMain main(session, 3.8);
     prompt.expectQuestion(QStringLiteral("Няма въведени доставчици"), PromptAnswer::Yes);
     onDialog<TsrDost>([](TsrDost *w) {
-        // The window opens on the new supplier's name.
-        click(w->btnIns);
+        // An empty list opens on its first supplier's name.
+        EXPECT_TRUE(w->editing());
         EXPECT_EQ(w->focusWidget(), w->dbPart);
         w->dbPart->setText(QStringLiteral("Мобиленд ООД"));
         click(w->btnRec);
