@@ -29,6 +29,7 @@
 #include "staff/tsr_clerks.h"
 #include "stock/suppliers.h"
 #include "stock/tfrm_arts_marks.h"
+#include "stock/tfrm_back_dlvr.h"
 #include "stock/tfrm_nal_sn.h"
 #include "stock/tsr_dost.h"
 #include "stock/tsr_dost_parts.h"
@@ -139,6 +140,11 @@ void TsrMain::bindCommands()
     commands_.bind(QStringLiteral("mnPartsClick"), [this] {
         session_.prompt->waitMessage(QStringLiteral("Зареждане на номенклатурата, моля изчакайте ..."));
         stock::TsrDostParts w(session_, scanner_, stock::DostMode::StockView, 0, {}, {}, this);
+        w.returnToSupplier = [this, &w](qint64 partId) {
+            stock::TfrmBackDlvr back(session_, partId, &w);
+            if (back.usable())
+                back.exec();
+        };
         session_.prompt->waitMessage(QString());
         w.exec();
     });

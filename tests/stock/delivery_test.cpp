@@ -3,6 +3,7 @@
 #include "common/prompt.h"
 #include "finance/rates.h"
 #include "stock/stock_fixture.h"
+#include "stock/supplier_return.h"
 #include "stock/suppliers.h"
 #include "support/db_fixture.h"
 #include "support/fake_prompt.h"
@@ -288,6 +289,62 @@ TEST_P(DeliveryTest, SuppliersKeepTheirNamesOnceAndWarrantorsTheirOrders)
     EXPECT_EQ(saveSupplier(db(), prompt, garant, true), SupplierSave::WarrantyOrders);
     EXPECT_EQ(prompt.texts().last(), warrantyOrdersText());
     EXPECT_TRUE(loadSupplier(db(), garant.id)->garant);
+}
+
+TEST_P(DeliveryTest, ReturnToASupplierTakesThePiecesAndSettlesAtItsLastPrice)
+{
+    Supplier second{0, QStringLiteral("Втори доставчик"), {}, false};
+    ASSERT_EQ(saveSupplier(db(), prompt, second, false), SupplierSave::Saved);
+    auto deliver = [&](qint64 from, DeliveryLine l, QDate day) {
+        DeliveryClose c = close(false);
+        c.supplierId = from;
+        c.day = day;
+        ASSERT_TRUE(closeDelivery(db(), c, {l}, rates).ok());
+    };
+    deliver(supplier, line(phone, 2, 11, 2), QDate(2026, 11, 1));
+    deliver(supplier, line(phone, 3, 12.5, 2), QDate(2026, 12, 1));
+    deliver(second.id, line(phone, 1, 9, 1), QDate(2026, 12, 5));
+    QStringList names;
+    for (const Supplier &s : suppliersOfArticle(db(), phone))
+        names << s.name;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Мобиленд ООД"), QStringLiteral("Втори доставчик")}));
+    const auto last = lastDeliveryPrice(db(), phone, supplier);
+    ASSERT_TRUE(last);
+    EXPECT_DOUBLE_EQ(last->price, 12.5);
+    EXPECT_EQ(last->currency, 2);
+
+    const QDateTime when(QDate(2026, 12, 12), QTime(9, 0));
+    const double owedBefore =
+        db().scalar(QStringLiteral("select sum(Suma) from payments where idDost = ? and idVal = 2"),
+                    {supplier})
+            .toDouble();
+    EXPECT_FALSE(returnToSupplier(db(), {phone, supplier, 3, {}, false, 1, when}));
+    EXPECT_DOUBLE_EQ(
+        db().scalar(QStringLiteral("select sum(Suma) from payments where idDost = ? and idVal = 2"),
+                    {supplier})
+            .toDouble(),
+        owedBefore - 37.5);
+    EXPECT_FALSE(returnToSupplier(db(), {phone, supplier, 1, {}, true, 1, when}));
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select Suma from kasa where idVal = 2")).toDouble(), 12.5);
+    EXPECT_EQ(count(db(), QStringLiteral("select amnt from parts where id = ?"), {phone}), 2);
+
+    // More than in stock, nothing delivered by anyone, a serial not in stock: refused, nothing written.
+    const int rows = count(db(), QStringLiteral("select count(*) from payments")) +
+                     count(db(), QStringLiteral("select count(*) from kasa"));
+    EXPECT_TRUE(returnToSupplier(db(), {phone, supplier, 3, {}, false, 1, when}));
+    EXPECT_EQ(returnToSupplier(db(), {display, supplier, 1, {}, false, 1, when}), noSupplierText());
+    EXPECT_TRUE(returnToSupplier(db(), {phone, supplier, 1, QStringLiteral("NO-SUCH"), false, 1, when}));
+    EXPECT_EQ(count(db(), QStringLiteral("select count(*) from payments")) +
+                  count(db(), QStringLiteral("select count(*) from kasa")),
+              rows);
+    EXPECT_EQ(count(db(), QStringLiteral("select amnt from parts where id = ?"), {phone}), 2);
+
+    // A serial piece goes back by its serial.
+    db().insert(QStringLiteral("PartSN"),
+                {{QStringLiteral("idPart"), phone}, {QStringLiteral("SN"), QStringLiteral("IMEI-9")}});
+    EXPECT_FALSE(returnToSupplier(db(), {phone, supplier, 1, QStringLiteral("IMEI-9"), false, 1, when}));
+    EXPECT_EQ(count(db(), QStringLiteral("select count(*) from PartSN")), 0);
+    EXPECT_EQ(count(db(), QStringLiteral("select amnt from parts where id = ?"), {phone}), 1);
 }
 
 MORLENTA_ON_BOTH_ENGINES(DeliveryTest);

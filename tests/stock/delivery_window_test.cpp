@@ -9,6 +9,7 @@
 #include "shell/tsr_main.h"
 #include "stock/delivery.h"
 #include "stock/stock_fixture.h"
+#include "stock/tfrm_back_dlvr.h"
 #include "stock/tsr_dost.h"
 #include "stock/tsr_dost_data.h"
 #include "stock/tsr_dost_parts.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -226,6 +228,37 @@ TEST_P(DeliveryWindow, LeavingWithLinesAsksAndTheStockViewChangesPrices)
         db().scalar(QStringLiteral("select outPrice from parts where id = ?"), {display}).toDouble(), 32.5);
     nal.mnNal->setChecked(false);
     EXPECT_EQ(nal.dxDBGrid1->rowCount(), 2);
+}
+
+TEST_P(DeliveryWindow, TheStockViewSendsPiecesBackToTheirSupplier)
+{
+    const qint64 supplier =
+        db().insert(QStringLiteral("delivers"), {{QStringLiteral("Name"), QStringLiteral("Мобиленд ООД")}});
+    db().insert(QStringLiteral("sprDost"), {{QStringLiteral("partID"), display},
+                                            {QStringLiteral("Data"), QDate(2026, 12, 1)},
+                                            {QStringLiteral("Price"), 10.0},
+                                            {QStringLiteral("idVal"), 1},
+                                            {QStringLiteral("amnt"), 2},
+                                            {QStringLiteral("serial"), QString()},
+                                            {QStringLiteral("idDost"), supplier}});
+    shell::TsrMain main(session, 3.8);
+    onDialog<TsrDostParts>([](TsrDostParts *nal) {
+        ASSERT_EQ(nal->dxDBGrid1->rowCount(), 1);
+        onDialog<TfrmBackDlvr>([](TfrmBackDlvr *back) {
+            EXPECT_EQ(back->cmbDost->currentText(), QStringLiteral("Мобиленд ООД"));
+            EXPECT_EQ(back->eLastPrice->text(), QStringLiteral("10.00"));
+            EXPECT_TRUE(back->eAmnt->isEnabled());
+            back->eAmnt->setValue(2);
+            back->cmbKasa->setCurrentIndex(1);
+            click(back->btnRec);
+        });
+        click(nal->mnBack);
+        EXPECT_EQ(nal->dxDBGrid1->rowCount(), 0); // nothing left in stock
+        nal->close();
+    });
+    EXPECT_TRUE(main.commands().run(QStringLiteral("mnPartsClick")));
+    EXPECT_EQ(count(db(), QStringLiteral("select amnt from parts where id = ?"), {display}), 0);
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select Suma from kasa")).toDouble(), 20.0);
 }
 
 MORLENTA_ON_BOTH_ENGINES(DeliveryWindow);
