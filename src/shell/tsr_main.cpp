@@ -34,6 +34,7 @@
 #include "stock/tsr_dost.h"
 #include "stock/tsr_dost_parts.h"
 #include "stock/tsr_parts.h"
+#include "stock/tsr_spr_dost.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -137,6 +138,10 @@ void TsrMain::bindCommands()
         w.exec();
     });
     commands_.bind(QStringLiteral("btInpPartsClick"), [this] { openDelivery(); });
+    commands_.bind(QStringLiteral("mnDostClick"), [this] {
+        stock::TsrSprDost w(session_, this);
+        w.exec();
+    });
     commands_.bind(QStringLiteral("mnPartsClick"), [this] {
         session_.prompt->waitMessage(QStringLiteral("Зареждане на номенклатурата, моля изчакайте ..."));
         stock::TsrDostParts w(session_, scanner_, stock::DostMode::StockView, 0, {}, {}, this);

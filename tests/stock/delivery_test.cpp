@@ -2,6 +2,7 @@
 
 #include "common/prompt.h"
 #include "finance/rates.h"
+#include "stock/delivery_report.h"
 #include "stock/stock_fixture.h"
 #include "stock/supplier_return.h"
 #include "stock/suppliers.h"
@@ -345,6 +346,45 @@ TEST_P(DeliveryTest, ReturnToASupplierTakesThePiecesAndSettlesAtItsLastPrice)
     EXPECT_FALSE(returnToSupplier(db(), {phone, supplier, 1, QStringLiteral("IMEI-9"), false, 1, when}));
     EXPECT_EQ(count(db(), QStringLiteral("select count(*) from PartSN")), 0);
     EXPECT_EQ(count(db(), QStringLiteral("select amnt from parts where id = ?"), {phone}), 1);
+}
+
+TEST_P(DeliveryTest, TheDeliveryReportFindsByTextPeriodAndSupplier)
+{
+    Supplier second{0, QStringLiteral("Втори доставчик"), {}, false};
+    ASSERT_EQ(saveSupplier(db(), prompt, second, false), SupplierSave::Saved);
+    DeliveryClose early = close(false);
+    early.day = QDate(2026, 11, 20);
+    ASSERT_TRUE(closeDelivery(db(), early, {line(display, 2, 15), line(phone, 1, 200)}, rates).ok());
+    DeliveryClose other = close(false);
+    other.supplierId = second.id;
+    ASSERT_TRUE(closeDelivery(db(), other, {line(phone, 3, 190)}, rates).ok());
+
+    auto rows = [&](const DeliveryReportCriteria &c) {
+        const Statement s = deliveryReportStatement(db(), c);
+        QSqlQuery q = db().exec(s.sql, s.params);
+        QStringList out;
+        while (q.next())
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(q.value(QStringLiteral("Dost")).toString(),
+                            q.value(QStringLiteral("Part")).toString())
+                       .arg(q.value(QStringLiteral("amnt")).toInt())
+                       .arg(q.value(QStringLiteral("Suma")).toDouble());
+        return out;
+    };
+    EXPECT_EQ(rows({}).size(), 3);
+    EXPECT_EQ(rows({{}, {}, {}, ReportField::Part, second.id}),
+              QStringList{QStringLiteral("Втори доставчик Телефон A15 3 570")});
+    // Letter case aside, the user's "*" inside the text; by type; by period.
+    EXPECT_EQ(rows({{}, {}, QStringLiteral("ДИСП*50"), ReportField::Part, 0}),
+              QStringList{QStringLiteral("Мобиленд ООД Дисплей A50 2 30")});
+    EXPECT_EQ(rows({{}, {}, QStringLiteral("дисп"), ReportField::Type, 0}).size(), 3);
+    EXPECT_EQ(rows({QDate(2026, 12, 1), QDate(2026, 12, 31), {}, ReportField::Part, 0}).size(), 1);
+    // A text of two characters searches nothing (the window warns).
+    EXPECT_TRUE(searchTooShort(QStringLiteral(" A5 ")));
+    EXPECT_EQ(rows({{}, {}, QStringLiteral("A5"), ReportField::Part, supplier}).size(), 2);
+
+    EXPECT_EQ(defaultReportStart(QDate(2027, 1, 1)), QDate(2026, 12, 1));
+    EXPECT_EQ(defaultReportStart(QDate(2026, 12, 12)), QDate(2026, 12, 1));
 }
 
 MORLENTA_ON_BOTH_ENGINES(DeliveryTest);

@@ -13,11 +13,13 @@
 #include "stock/tsr_dost.h"
 #include "stock/tsr_dost_data.h"
 #include "stock/tsr_dost_parts.h"
+#include "stock/tsr_spr_dost.h"
 #include "support/modal.h"
 #include "support/session_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -259,6 +261,36 @@ TEST_P(DeliveryWindow, TheStockViewSendsPiecesBackToTheirSupplier)
     EXPECT_TRUE(main.commands().run(QStringLiteral("mnPartsClick")));
     EXPECT_EQ(count(db(), QStringLiteral("select amnt from parts where id = ?"), {display}), 0);
     EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select Suma from kasa")).toDouble(), 20.0);
+}
+
+TEST_P(DeliveryWindow, TheDeliveryReportShowsTheChosenSuppliersRows)
+{
+    const qint64 supplier =
+        db().insert(QStringLiteral("delivers"), {{QStringLiteral("Name"), QStringLiteral("Мобиленд ООД")}});
+    db().insert(QStringLiteral("delivers"), {{QStringLiteral("Name"), QStringLiteral("Друг")}});
+    ASSERT_TRUE(closeDelivery(db(), {supplier, QDate::currentDate(), false, 1, QDateTime::currentDateTime()},
+                              {DeliveryLine{display, {}, {}, {}, {}, {}, 0, 0, 3, 12, 1, 30, 35, 1, {}}}, {})
+                    .ok());
+    shell::TsrMain main(session, 3.8);
+    int shown = -1, afterOther = -1;
+    onDialog<TsrSprDost>([&](TsrSprDost *w) {
+        EXPECT_EQ(w->grid->rowCount(), 0); // empty until a report is run
+        EXPECT_EQ(w->eClient->itemText(0), QStringLiteral("--- без избор ---"));
+        w->eClient->setCurrentIndex(1);
+        click(w->btnSpr);
+        shown = w->grid->rowCount();
+        EXPECT_TRUE(w->BitBtn3->isEnabled());
+        w->pFilt->setChecked(true);
+        w->eClient->setCurrentIndex(2);
+        typeInto(w->searchStr, QStringLiteral("A5"));
+        click(w->btnSpr);
+        afterOther = w->grid->rowCount();
+        click(w->BitBtn4);
+    });
+    EXPECT_TRUE(main.commands().run(QStringLiteral("mnDostClick")));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(afterOther, 0);
+    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("Въведете поне 3 символа за търсене!")});
 }
 
 MORLENTA_ON_BOTH_ENGINES(DeliveryWindow);
