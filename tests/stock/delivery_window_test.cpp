@@ -263,6 +263,26 @@ TEST_P(DeliveryWindow, TheStockViewSendsPiecesBackToTheirSupplier)
     EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select Suma from kasa")).toDouble(), 20.0);
 }
 
+TEST_P(DeliveryWindow, AScannedBarcodeAddsItsArticleOrStartsANewOne)
+{
+    const qint64 supplier =
+        db().insert(QStringLiteral("delivers"), {{QStringLiteral("Name"), QStringLiteral("Мобиленд ООД")}});
+    TsrDostParts w(session, nullptr, DostMode::Delivery, supplier, QStringLiteral("Мобиленд ООД"),
+                   QDate::currentDate());
+    w.show();
+    onDialog<TsrDostData>([](TsrDostData *d) { fillLine(d, QStringLiteral("2"), QStringLiteral("11")); });
+    w.barcodeScanned(QStringLiteral("3800000000011"));
+    ASSERT_EQ(w.lines().size(), 1);
+    EXPECT_EQ(w.lines().first().partId, display);
+    // An unknown code offers a new article with that code.
+    prompt.expectQuestion(QStringLiteral("Този баркод не е намерен"), PromptAnswer::Yes);
+    w.barcodeScanned(QStringLiteral("4006381333931"));
+    ASSERT_TRUE(w.pEdit->isVisible());
+    EXPECT_EQ(w.dbBarcode->text(), QStringLiteral("4006381333931"));
+    click(w.btnCancel);
+    click(w.btnHide);
+}
+
 TEST_P(DeliveryWindow, TheDeliveryReportShowsTheChosenSuppliersRows)
 {
     const qint64 supplier =
