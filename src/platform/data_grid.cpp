@@ -1,5 +1,7 @@
 #include "platform/data_grid.h"
 
+#include <functional>
+
 #include "common/prompt.h"
 #include "platform/grid_export.h"
 #include "platform/grid_print.h"
@@ -385,6 +387,31 @@ void DataGrid::bestFit()
             w += view_->indentation() * (depth + 1);
         view_->setColumnWidth(c, qMin(w, 600));
     }
+    if (depth == 0)
+        return;
+    // A group row's caption runs from the first column up to the first summed one:
+    // the first column grows when the caption would not fit there.
+    int need = 0, seen = 0;
+    std::function<void(const QModelIndex &, int)> groups = [&](const QModelIndex &parent, int level) {
+        for (int r = 0; r < model_->rowCount(parent) && seen < 5000; ++r) {
+            const QModelIndex g = model_->index(r, 0, parent);
+            if (!model_->isGroup(g))
+                return;
+            ++seen;
+            need = qMax(need, boldFm.horizontalAdvance(g.data(GridModel::GroupTextRole).toString()) + pad +
+                                  view_->indentation() * (level + 1));
+            groups(g, level + 1);
+        }
+    };
+    groups(QModelIndex(), 0);
+    int span = 0;
+    for (int c : visualColumns()) {
+        if (model_->isSummed(c))
+            break;
+        span += view_->columnWidth(c);
+    }
+    if (need > span)
+        view_->setColumnWidth(first, qMin(view_->columnWidth(first) + need - span, 600));
 }
 
 void DataGrid::showColumnChooser(bool show)

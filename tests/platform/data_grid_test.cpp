@@ -343,6 +343,29 @@ TEST(GridBestFit, FitsTheWidestTextAlsoOffScreen)
     EXPECT_LT(grid.columnWidth(QStringLiteral("id")), grid.columnWidth(QStringLiteral("Part")));
 }
 
+TEST(GridBestFit, GroupCaptionsFitBeforeTheFirstSummedColumn)
+{
+    GridRowsModel rows;
+    const QString day = QStringLiteral("Доставчик с дълго име на фирма ООД");
+    rows.setRows({QStringLiteral("Dost"), QStringLiteral("d"), QStringLiteral("sum")},
+                 {{day, 1, 10.0}, {day, 2, 5.0}});
+    DataGrid grid;
+    grid.resize(600, 200);
+    grid.setModel(&rows);
+    grid.setSummedColumns({QStringLiteral("sum")});
+    grid.setGroupColumns({QStringLiteral("Dost")});
+    grid.show();
+    grid.bestFit();
+    QFont bold = grid.view()->font();
+    bold.setBold(true);
+    // The group's caption ("Dost: <name> (2)") is drawn from the first visible column to "sum".
+    const int span = (grid.isColumnVisible(QStringLiteral("Dost")) ? grid.columnWidth(QStringLiteral("Dost")) : 0) +
+                     grid.columnWidth(QStringLiteral("d"));
+    const QString caption = grid.gridModel()->index(0, 0).data(GridModel::GroupTextRole).toString();
+    ASSERT_TRUE(caption.contains(day));
+    EXPECT_GE(span, QFontMetrics(bold).horizontalAdvance(caption));
+}
+
 TEST(GridRows, LongListShowsItsFirstRowsAndTheRestFromTheEventLoop)
 {
     QTemporaryDir dir;
