@@ -104,7 +104,7 @@ TsrKasa::TsrKasa(Session &session, QWidget *parent)
     };
     grKasa->setColumnFormatter(QStringLiteral("inSum"), money);
     grKasa->setColumnFormatter(QStringLiteral("outSum"), money);
-    const std::pair<const char *, int> widths[] = {{"Data", 90},   {"Chas", 70}, {"inSum", 90},
+    const std::pair<const char *, int> widths[] = {{"Data", 110},  {"Chas", 70}, {"inSum", 90},
                                                    {"outSum", 90}, {"Val", 55},  {"Notes", 330},
                                                    {"User", 130}};
     for (const auto &[column, width] : widths)

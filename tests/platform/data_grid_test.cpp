@@ -347,8 +347,8 @@ TEST(GridBestFit, GroupCaptionsFitBeforeTheFirstSummedColumn)
 {
     GridRowsModel rows;
     const QString day = QStringLiteral("Доставчик с дълго име на фирма ООД");
-    rows.setRows({QStringLiteral("Dost"), QStringLiteral("d"), QStringLiteral("sum")},
-                 {{day, 1, 10.0}, {day, 2, 5.0}});
+    rows.setRows({QStringLiteral("Dost"), QStringLiteral("sum"), QStringLiteral("d")},
+                 {{day, 10.0, 1}, {day, 5.0, 2}});
     DataGrid grid;
     grid.resize(600, 200);
     grid.setModel(&rows);
@@ -358,9 +358,8 @@ TEST(GridBestFit, GroupCaptionsFitBeforeTheFirstSummedColumn)
     grid.bestFit();
     QFont bold = grid.view()->font();
     bold.setBold(true);
-    // The group's caption ("Dost: <name> (2)") is drawn from the first visible column to "sum".
-    const int span = (grid.isColumnVisible(QStringLiteral("Dost")) ? grid.columnWidth(QStringLiteral("Dost")) : 0) +
-                     grid.columnWidth(QStringLiteral("d"));
+    // The group's caption ("Dost: <name> (2)", bold) is drawn from the first column up to "sum".
+    const int span = grid.columnWidth(QStringLiteral("Dost"));
     const QString caption = grid.gridModel()->index(0, 0).data(GridModel::GroupTextRole).toString();
     ASSERT_TRUE(caption.contains(day));
     EXPECT_GE(span, QFontMetrics(bold).horizontalAdvance(caption));
