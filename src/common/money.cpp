@@ -40,6 +40,12 @@ QString localCurrencyLabel()
     return QStringLiteral("лв.");
 }
 
+QDate reportPeriodStart(const QDate &today)
+{
+    const QDate first(today.year(), today.month(), 1);
+    return today.day() == 1 ? first.addMonths(-1) : first;
+}
+
 QString currencyLabel(int currencyId)
 {
     switch (currencyId) {

@@ -24,6 +24,9 @@ QString amountText(double amount);
 QString dateText(const QDate &date);         // "dd.MM.yyyy"; empty for a null date
 QString timeText(const QTime &time);         // "hh:mm:ss"; empty for a null time
 QString dateTimeText(const QDateTime &when); // "dd.MM.yyyy hh:mm:ss"
+// Where a report's period starts when its window opens: the first of this
+// month, or of the previous month on the first day of a month.
+QDate reportPeriodStart(const QDate &today);
 
 // "лв.", "USD", "EUR"; empty for an unknown id.
 QString currencyLabel(int currencyId);

@@ -618,6 +618,8 @@ constexpr IndexDef kIndexes[] = {
     {"ux_PartSN_SN", "PartSN", "SN", true, "SN is not null and SN <> ''"},
     {"ux_clerks_Name", "clerks", "Name", true},
     {"ux_delivers_Name", "delivers", "Name", true},
+    {"ux_typepr_type", "typepr", "type", true},
+    {"ux_typeexpenses_type", "typeexpenses", "type", true},
     {"ux_Operations_Code", "Operations", "Code", true, "Code is not null and Code <> ''"},
     {"ux_banks_Smetka", "banks", "Smetka", true, "Smetka is not null and Smetka <> ''"},
     {"ux_valcourse_Data", "valcourse", "Data", true},

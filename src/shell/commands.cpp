@@ -27,6 +27,8 @@ constexpr CommandDef kCommands[] = {
     {"mnValClick",    "mnVal",    0,              false, MenuGroup::Nomenclatures, nullptr, "Валутни курсове"},
     {"bKasaClick",    "bKasa",    Right::CashDesk,false, MenuGroup::Reports, "kasa",  "Каса"},
     {"mnDostClick",   "mnDost",   Right::DeliveryReport, false, MenuGroup::Reports, nullptr, "Справка доставки"},
+    {"btRazhClick",   "bRazh",    Right::IncomeExpenses, false, MenuGroup::Reports, "razh", "Разходи"},
+    {"bPrihClick",    "bPrih",    Right::IncomeExpenses, false, MenuGroup::Reports, "prih", "Допълнителни приходи"},
     {"TBItem11Click", "TBItem11", 0,              false, MenuGroup::Nomenclatures, nullptr, "Работни операции"},
     {"N6Click",       "N6",       0,              false, MenuGroup::Archive, nullptr, "Архивиране на базите данни"},
     {"mnRestoreClick","mnRestore",Right::Restore, false, MenuGroup::Archive, nullptr, "Възстановяване от архив"},

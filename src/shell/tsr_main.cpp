@@ -8,6 +8,7 @@
 #include "finance/rates.h"
 #include "finance/tsr_course.h"
 #include "finance/tsr_kasa.h"
+#include "finance/tsr_prih_razh.h"
 #include "maintenance/archive_actions.h"
 #include "maintenance/tsr_arhiv.h"
 #include "orders/order_parts.h"
@@ -138,6 +139,12 @@ void TsrMain::bindCommands()
         w.exec();
     });
     commands_.bind(QStringLiteral("btInpPartsClick"), [this] { openDelivery(); });
+    for (const auto &[handler, kind] : {std::pair{"btRazhClick", finance::BookingKind::Expense},
+                                        std::pair{"bPrihClick", finance::BookingKind::Income}})
+        commands_.bind(QLatin1String(handler), [this, kind = kind] {
+            finance::TsrPrihRazh w(session_, kind, QDate::currentDate(), this);
+            w.exec();
+        });
     commands_.bind(QStringLiteral("mnDostClick"), [this] {
         stock::TsrSprDost w(session_, this);
         w.exec();

@@ -1,5 +1,6 @@
 #include "stock/delivery_report.h"
 
+#include "common/money.h"
 #include "data/database.h"
 #include "data/dialect.h"
 
@@ -61,8 +62,7 @@ Statement deliveryReportStatement(const data::Database &db, const DeliveryReport
 
 QDate defaultReportStart(const QDate &today)
 {
-    const QDate first(today.year(), today.month(), 1);
-    return today.day() == 1 ? first.addMonths(-1) : first;
+    return reportPeriodStart(today);
 }
 
 void correctReportPeriod(QDate &from, QDate &to, bool fromChanged, const QDate &today)

@@ -1,0 +1,188 @@
+#include "finance/bookings.h"
+
+#include "common/prompt.h"
+#include "common/session.h"
+#include "data/database.h"
+#include "data/transaction.h"
+#include "finance/cash_desk.h"
+#include "finance/cash_ledger.h"
+
+#include <QSqlQuery>
+
+namespace morlenta::finance {
+
+namespace {
+
+QString table(const char *name)
+{
+    return QLatin1String(name);
+}
+
+} // namespace
+
+const BookingConfig &bookingConfig(BookingKind kind)
+{
+    static const BookingConfig income{"prihodi",
+                                      "typepr",
+                                      "TsrPrih",
+                                      "Допълнителни приходи",
+                                      "Приход от ",
+                                      "Допълнителни приходи за периода",
+                                      "Prihodi",
+                                      "Въведете вида на прихода!",
+                                      "Вече е въведен такъв вид приход",
+                                      1};
+    static const BookingConfig expense{"expenses",
+                                       "typeexpenses",
+                                       "TsrRazh",
+                                       "Разходи",
+                                       "Разход за ",
+                                       "Разходи за периода",
+                                       "Razhodi",
+                                       "Въведете вида на разхода!",
+                                       "Вече е въведен такъв вид разход",
+                                       -1};
+    return kind == BookingKind::Income ? income : expense;
+}
+
+qint64 fixedCategory(data::Database &db, BookingKind kind, const QString &name)
+{
+    const QString categories = table(bookingConfig(kind).categoryTable);
+    const QVariant id =
+        db.scalar(QStringLiteral("select id from %1 where type = ? order by id").arg(categories), {name});
+    if (!id.isNull())
+        return id.toLongLong();
+    return db.insert(categories, {{QStringLiteral("type"), name}});
+}
+
+void addFixedBooking(data::Database &db, BookingKind kind, const QString &category, const QDate &day,
+                     double amount, const QString &notes)
+{
+    data::Transaction tx(db);
+    db.insert(table(bookingConfig(kind).rowTable),
+              {{QStringLiteral("typeid"), fixedCategory(db, kind, category)},
+               {QStringLiteral("data"), day},
+               {QStringLiteral("suma"), amount},
+               {QStringLiteral("notes"), notes}});
+    tx.commit();
+}
+
+QList<BookingCategory> bookingCategories(data::Database &db, BookingKind kind)
+{
+    QList<BookingCategory> out;
+    QSqlQuery q = db.exec(QStringLiteral("select id, type from %1 order by type, id")
+                              .arg(table(bookingConfig(kind).categoryTable)));
+    while (q.next())
+        out << BookingCategory{q.value(0).toLongLong(), q.value(1).toString()};
+    return out;
+}
+
+CategorySave saveCategory(data::Database &db, BookingKind kind, qint64 &id, const QString &rawName)
+{
+    const QString name = rawName.trimmed();
+    if (name.isEmpty())
+        return CategorySave::Empty;
+    const QString categories = table(bookingConfig(kind).categoryTable);
+    try {
+        data::Transaction tx(db);
+        // Taken in any letter case, here or on another computer meanwhile.
+        const bool taken =
+            db.scalar(QStringLiteral("select count(*) from %1 where ").arg(categories) +
+                          db.likeCondition(QStringLiteral("type")) + QStringLiteral(" and id <> ?"),
+                      {data::exactPattern(name), id})
+                .toInt() > 0;
+        if (taken)
+            return CategorySave::Duplicate;
+        if (id == 0)
+            id = db.insert(categories, {{QStringLiteral("type"), name}});
+        else
+            db.execute(QStringLiteral("update %1 set type = ? where id = ?").arg(categories), {name, id});
+        tx.commit();
+    } catch (const data::DbError &e) {
+        if (!e.isUniqueViolation())
+            throw;
+        return CategorySave::Duplicate;
+    }
+    return CategorySave::Saved;
+}
+
+QString amountAboveZeroText()
+{
+    return QStringLiteral("Въведете сума, по-голяма от нула");
+}
+
+BookingResult book(Session &session, BookingKind kind, std::optional<qint64> categoryId,
+                   const QString &amountText, const QString &notes, const QDateTime &now)
+{
+    const BookingConfig &c = bookingConfig(kind);
+    Prompt &prompt = *session.prompt;
+    data::Database &db = *session.db;
+    const QString category =
+        categoryId ? db.scalar(QStringLiteral("select type from %1 where id = ?").arg(table(c.categoryTable)),
+                               {*categoryId})
+                         .toString()
+                   : QString();
+    if (category.isEmpty()) {
+        prompt.show(Prompt::messageCaption(), QString::fromUtf8(c.missingText), PromptIcon::Error);
+        return BookingResult::FixCategory;
+    }
+    const std::optional<double> amount = parseAmount(amountText);
+    if (!amount || !(*amount > 0)) {
+        prompt.show(Prompt::messageCaption(), amountAboveZeroText(), PromptIcon::Warning);
+        return BookingResult::FixAmount;
+    }
+    bool clockBehind = false;
+    {
+        data::Transaction tx(db);
+        const QDate last = db.scalar(QStringLiteral("select max(Data) from kasa")).toDate();
+        clockBehind = last.isValid() && last > now.date();
+        if (!clockBehind) {
+            postCash(db, session.clerkId,
+                     {c.sign * *amount, 1, QString::fromUtf8(c.notesPrefix) + category, CashRounding::Exact},
+                     now);
+            db.insert(table(c.rowTable), {{QStringLiteral("typeid"), *categoryId},
+                                          {QStringLiteral("data"), now.date()},
+                                          {QStringLiteral("suma"), *amount},
+                                          {QStringLiteral("notes"), notes}});
+            tx.commit();
+        }
+    }
+    if (clockBehind) {
+        prompt.error(CashDesk::clockText());
+        return BookingResult::ClockGuard;
+    }
+    return BookingResult::Saved;
+}
+
+BookingList bookingList(BookingKind kind, const QDate &from, const QDate &to, const QDate &today)
+{
+    const BookingConfig &c = bookingConfig(kind);
+    BookingList l;
+    l.sql = QStringLiteral("select r.id, r.data, r.typeid, t.type as TypeName, r.suma, r.notes from %1 r "
+                           "left join %2 t on t.id = r.typeid where r.data <= ?")
+                .arg(table(c.rowTable), table(c.categoryTable));
+    l.params << (to.isValid() ? to : today);
+    if (from.isValid()) {
+        l.sql += QStringLiteral(" and r.data >= ?");
+        l.params << from;
+    }
+    l.sql += QStringLiteral(" order by r.data, r.id");
+    return l;
+}
+
+void correctBookingPeriod(QDate &from, QDate &to, bool fromChanged, const QDate &today)
+{
+    QDate &changed = fromChanged ? from : to;
+    if (!changed.isValid())
+        return;
+    if (changed > today)
+        changed = today;
+    if (from.isValid() && to.isValid() && from > to) {
+        if (fromChanged)
+            to = from;
+        else
+            from = to;
+    }
+}
+
+} // namespace morlenta::finance
