@@ -2,8 +2,6 @@
 
 #include "data/database.h"
 
-#include <QMetaObject>
-
 namespace morlenta::sales {
 
 namespace {
@@ -68,8 +66,10 @@ bool DiscountsModel::post()
     if (!id)
         return false;
     rows_[pendingRow_].id = *id;
+    const int row = pendingRow_;
     pendingRow_ = -1;
     setState(State::Browsing);
+    Q_EMIT dataChanged(index(row, 0), index(row, Count - 1));
     return true;
 }
 
@@ -171,18 +171,6 @@ Qt::ItemFlags DiscountsModel::flags(const QModelIndex &index) const
     return f;
 }
 
-void DiscountsModel::changedLater(int row, int column)
-{
-    // The grid rebuilds on a change; not while the view is still finishing the edit.
-    QMetaObject::invokeMethod(
-        this,
-        [this, row, column] {
-            if (row < rows_.size())
-                Q_EMIT dataChanged(index(row, column), index(row, column));
-        },
-        Qt::QueuedConnection);
-}
-
 bool DiscountsModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable) || index.row() >= rows_.size())
@@ -223,7 +211,8 @@ bool DiscountsModel::setData(const QModelIndex &index, const QVariant &value, in
     } else {
         rows_[index.row()] = changed;
     }
-    changedLater(index.row(), index.column());
+    // No change signal while the row is pending: the grid would rebuild and close
+    // the editor of the next cell; the grid reads the values as they are.
     return true;
 }
 

@@ -53,7 +53,6 @@ Q_SIGNALS:
 private:
     void setState(State s);
     QString nameOf(const QList<std::pair<qint64, QString>> &list, qint64 id) const;
-    void changedLater(int row, int column);
 
     DiscountTable &table_;
     data::Database &db_;

@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -24,16 +25,44 @@ namespace morlenta::sales {
 
 namespace {
 
-// Brand and type are chosen from their lists.
-class ChoiceDelegate final : public QStyledItemDelegate {
+// Tab and Backtab go along the row being edited (a tree view would go down a row).
+class CellDelegate : public QStyledItemDelegate {
 public:
-    ChoiceDelegate(const DiscountsModel &model, bool brands, QObject *parent)
-        : QStyledItemDelegate(parent), model_(model), brands_(brands)
+    CellDelegate(std::function<void(bool forward)> move, QObject *parent)
+        : QStyledItemDelegate(parent), move_(std::move(move))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                auto *editor = qobject_cast<QWidget *>(object);
+                Q_EMIT commitData(editor);
+                Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+                move_(key == Qt::Key_Tab);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    std::function<void(bool)> move_;
+};
+
+// Brand and type are chosen from their lists.
+class ChoiceDelegate final : public CellDelegate {
+public:
+    ChoiceDelegate(const DiscountsModel &model, bool brands, std::function<void(bool)> move, QObject *parent)
+        : CellDelegate(std::move(move), parent), model_(model), brands_(brands)
     {
     }
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        QComboBox *c = namedComboBox(parent, brands_ ? "cmbMarka" : "cmbType", true);
+        QComboBox *c = namedComboBox(parent, brands_ ? "cmbMarka" : "cmbType");
         for (const auto &[id, name] : brands_ ? model_.brands() : model_.types())
             c->addItem(name, id);
         return c;
@@ -46,10 +75,8 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
         auto *c = static_cast<QComboBox *>(editor);
-        // A name typed that is not on the list leaves the cell as it was.
-        const int i = c->findText(c->currentText().trimmed(), Qt::MatchFixedString);
-        if (i >= 0)
-            model->setData(index, c->itemData(i), Qt::EditRole);
+        if (c->currentIndex() >= 0)
+            model->setData(index, c->currentData(), Qt::EditRole);
     }
 
 private:
@@ -58,9 +85,9 @@ private:
 };
 
 // A percentage: digits and one decimal separator; a minus sign never gets in.
-class PercentDelegate final : public QStyledItemDelegate {
+class PercentDelegate final : public CellDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using CellDelegate::CellDelegate;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
     {
         QLineEdit *e = namedLineEdit(parent, "ePercent", 10);
@@ -115,12 +142,14 @@ TfrmDiscounts::TfrmDiscounts(Session &session, QWidget *parent)
     grid->setLayoutKey(QStringLiteral("Discounts"), session_.settings ? &session_.settings->raw() : nullptr);
     QTreeView *view = grid->view();
     const GridModel *gm = grid->gridModel();
+    auto move = [this](bool forward) { moveAlongRow(forward); };
     view->setItemDelegateForColumn(gm->columnIndex(QStringLiteral("Marka")),
-                                   new ChoiceDelegate(*model_, true, this));
+                                   new ChoiceDelegate(*model_, true, move, this));
     view->setItemDelegateForColumn(gm->columnIndex(QStringLiteral("Type")),
-                                   new ChoiceDelegate(*model_, false, this));
+                                   new ChoiceDelegate(*model_, false, move, this));
     for (const char *column : {"discDlvr", "discSale"})
-        view->setItemDelegateForColumn(gm->columnIndex(QLatin1String(column)), new PercentDelegate(this));
+        view->setItemDelegateForColumn(gm->columnIndex(QLatin1String(column)),
+                                       new PercentDelegate(move, this));
     view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
 
@@ -199,6 +228,26 @@ void TfrmDiscounts::focusPending(int column)
     view->edit(cell);
 }
 
+void TfrmDiscounts::moveAlongRow(bool forward)
+{
+    static const char *const order[] = {"Marka", "Type", "discDlvr", "discSale"};
+    QTreeView *view = grid->view();
+    const QModelIndex current = view->currentIndex();
+    const GridModel *gm = grid->gridModel();
+    int at = 0;
+    for (int i = 0; i < 4; ++i)
+        if (gm->columnIndex(QLatin1String(order[i])) == current.column())
+            at = i;
+    const int next = forward ? at + 1 : at - 1;
+    if (next < 0 || next > 3) {
+        view->setFocus();
+        return;
+    }
+    const QModelIndex cell = current.sibling(current.row(), gm->columnIndex(QLatin1String(order[next])));
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+}
+
 void TfrmDiscounts::insertRow()
 {
     model_->startInsert();
@@ -227,13 +276,16 @@ void TfrmDiscounts::postRow()
         Q_EMIT delegate->commitData(editor);
         Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+    const int row = model_->pendingRow();
     bool saved = false;
     try {
         saved = model_->post();
     } catch (const data::DbError &e) {
         session_.prompt->error(e.message());
     }
-    if (!saved)
+    if (saved && row >= 0)
+        grid->setCurrentSourceRow(row); // the saved row stays current
+    else if (!saved)
         focusPending(grid->gridModel()->columnIndex(QStringLiteral("Marka")));
 }
 

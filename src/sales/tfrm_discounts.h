@@ -49,6 +49,7 @@ protected:
 private:
     void stateChanged();
     void focusPending(int column);
+    void moveAlongRow(bool forward);
 
     Session &session_;
     DiscountTable table_;
