@@ -115,7 +115,7 @@ TsrTransact::TsrTransact(Session &session, QWidget *parent)
     };
     grid->setColumnFormatter(QStringLiteral("inpSum"), money);
     grid->setColumnFormatter(QStringLiteral("outSum"), money);
-    const std::pair<const char *, int> widths[] = {{"data", 90},    {"chas", 70}, {"inpSum", 100},
+    const std::pair<const char *, int> widths[] = {{"data", 160},   {"chas", 70}, {"inpSum", 100},
                                                    {"outSum", 100}, {"Val", 55},  {"Notes", 380}};
     for (const auto &[column, width] : widths)
         grid->setColumnWidth(QLatin1String(column), width);

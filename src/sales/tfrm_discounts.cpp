@@ -33,6 +33,14 @@ public:
     {
     }
 
+    // Rows high enough for the editors, so that a list is not squeezed into a text line.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(std::max(s.height(), option.fontMetrics.height() + 12));
+        return s;
+    }
+
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {

@@ -75,6 +75,8 @@ TfrmPartToClerks::TfrmPartToClerks(Session &session, QWidget *parent)
     oznSearch->setPlaceholderText(QStringLiteral("означение + Enter"));
     ctlgSearch = namedLineEdit(toolbar, "ctlgSearch");
     ctlgSearch->setPlaceholderText(QStringLiteral("каталожен номер + Enter"));
+    oznSearch->setMinimumWidth(180);
+    ctlgSearch->setMinimumWidth(180);
     cmbClerks = namedComboBox(toolbar, "cmbClerks");
     for (const Technician &t : loadTechnicians(*session_.db))
         cmbClerks->addItem(t.name, t.id);
