@@ -212,6 +212,27 @@ TEST_P(ClerkHoldingsTest, ASerialBackInStockAlreadyIsRefusedWhole)
     EXPECT_EQ(footprint(), before);
 }
 
+TEST_P(ClerkHoldingsTest, AFailureHalfWayLeavesStockAndSerialsAsTheyWere)
+{
+    ClerkHoldings h(session);
+    const ClerkHoldings::Outcome held = h.handOut(petar, battery, QStringLiteral("2"));
+    ASSERT_EQ(held.result, Result::Done);
+    // The article is deleted from the catalogue meanwhile: its pieces have nowhere to go.
+    db().execute(QStringLiteral("delete from parts where id = ?"), {battery});
+    QList<int> before = footprint();
+    EXPECT_EQ(h.takeBack(held.lineId, QStringLiteral("1")).result, Result::Refused);
+    EXPECT_EQ(prompt.texts().last(), ClerkHoldings::noArticleText());
+    EXPECT_EQ(footprint(), before);
+
+    // The holding cannot be written: the serial and the piece taken out first come back.
+    db().execute(QStringLiteral("drop table PartsInClerks"));
+    EXPECT_THROW(h.handOut(petar, board, QString(), QStringLiteral("PL-55")), data::DbError);
+    EXPECT_THROW(h.handOut(ivan, board, QString(), QStringLiteral("PL-56")), data::DbError);
+    EXPECT_EQ(SerialStock(db()).serialsOf(board),
+              (QStringList{QStringLiteral("PL-55"), QStringLiteral("PL-56")}));
+    EXPECT_EQ(inStock(db(), board), 2);
+}
+
 TEST_P(ClerkHoldingsTest, TheOrderWindowIssuesFromTheLinesWritten)
 {
     fx->order(12, QStringLiteral("IMEI-350001"), 5);
