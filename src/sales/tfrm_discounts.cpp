@@ -9,7 +9,6 @@
 #include "sales/discounts_model.h"
 #include "stock/tsr_type.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
