@@ -35,6 +35,8 @@ TsrDate::TsrDate(QWidget *parent, const QString &caption) : QDialog(parent)
     buttons->addWidget(btnOk_);
     buttons->addWidget(btnCancel_);
     layout->addLayout(buttons, 1, 0, 1, 2);
+    // Wide enough for its caption in the title bar.
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 150);
     eDate_->setFocus();
 }
 

@@ -19,6 +19,7 @@
 #include "orders/tfrm_work_op.h"
 #include "orders/tsr_por.h"
 #include "platform/barcode_scanner.h"
+#include "platform/date_dialog.h"
 #include "platform/help_viewer.h"
 #include "shell/hourly.h"
 #include "shell/own_firm.h"
@@ -26,9 +27,14 @@
 #include "shell/tfrm_myinfo.h"
 #include "staff/clerks.h"
 #include "staff/tsr_clerks.h"
+#include "stock/suppliers.h"
 #include "stock/tfrm_arts_marks.h"
+#include "stock/tfrm_back_dlvr.h"
 #include "stock/tfrm_nal_sn.h"
+#include "stock/tsr_dost.h"
+#include "stock/tsr_dost_parts.h"
 #include "stock/tsr_parts.h"
+#include "stock/tsr_spr_dost.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -126,6 +132,26 @@ void TsrMain::bindCommands()
         stock::TsrParts w(session_, scanner_, this);
         w.exec();
         session_.prompt->waitMessage(QString());
+    });
+    commands_.bind(QStringLiteral("mnDostavClick"), [this] {
+        stock::TsrDost w(*session_.db, *session_.prompt, this);
+        w.exec();
+    });
+    commands_.bind(QStringLiteral("btInpPartsClick"), [this] { openDelivery(); });
+    commands_.bind(QStringLiteral("mnDostClick"), [this] {
+        stock::TsrSprDost w(session_, this);
+        w.exec();
+    });
+    commands_.bind(QStringLiteral("mnPartsClick"), [this] {
+        session_.prompt->waitMessage(QStringLiteral("Зареждане на номенклатурата, моля изчакайте ..."));
+        stock::TsrDostParts w(session_, scanner_, stock::DostMode::StockView, 0, {}, {}, this);
+        w.returnToSupplier = [this, &w](qint64 partId) {
+            stock::TfrmBackDlvr back(session_, partId, &w);
+            if (back.usable())
+                back.exec();
+        };
+        session_.prompt->waitMessage(QString());
+        w.exec();
     });
     commands_.bind(QStringLiteral("TBItem7Click"), [this] {
         stock::TfrmArtsMarks w(*session_.db, *session_.prompt, this);
@@ -303,6 +329,28 @@ void TsrMain::bindOrderWindow(orders::TfrmOtchet &w)
             session_.prompt->show(Prompt::errorCaption(), e.message(), PromptIcon::Error);
         }
     };
+}
+
+void TsrMain::openDelivery()
+{
+    while (!stock::anySupplier(*session_.db)) {
+        if (!session_.prompt->yesNo(
+                QStringLiteral("Няма въведени доставчици. Желаете ли да въведете доставчици?")))
+            return;
+        if (!commands_.run(QStringLiteral("mnDostavClick")))
+            return; // no right to the suppliers window
+    }
+    const auto day = TsrDate::choose(this, QStringLiteral("Дата на доставката"), QDate::currentDate());
+    if (!day)
+        return;
+    stock::TsrIzbDost supplier(*session_.db, this);
+    if (supplier.exec() != QDialog::Accepted || supplier.supplierId() == 0)
+        return;
+    session_.prompt->waitMessage(QStringLiteral("Зареждане на номенклатурата, моля изчакайте ..."));
+    stock::TsrDostParts w(session_, scanner_, stock::DostMode::Delivery, supplier.supplierId(),
+                          supplier.supplierName(), *day, this);
+    session_.prompt->waitMessage(QString());
+    w.exec();
 }
 
 void TsrMain::mnClerksClick()

@@ -69,6 +69,7 @@ private:
     void openOrder(int mode);
     // The catalogue and the parts picker behind the order window's commands.
     void bindOrderWindow(orders::TfrmOtchet &w);
+    void openDelivery();
     void mnClerksClick();
     QString databaseLocation() const;
     QString templatesFolder() const;
