@@ -1,0 +1,377 @@
+#include "finance/tsr_transact.h"
+
+#include "common/local_settings.h"
+#include "common/money.h"
+#include "common/prompt.h"
+#include "common/session.h"
+#include "data/database.h"
+#include "finance/cash_desk.h"
+#include "orders/order_register.h"
+#include "platform/data_grid.h"
+#include "platform/form_widgets.h"
+#include "platform/grid_rows_model.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace morlenta::finance {
+
+namespace {
+
+// The lowest date stands for "no date".
+const QDate kNoDate(2000, 1, 1);
+
+QDateEdit *periodEdit(const char *name, QWidget *parent)
+{
+    auto *e = new QDateEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    e->setMinimumDate(kNoDate);
+    e->setSpecialValueText(QStringLiteral(" "));
+    return e;
+}
+
+QDate dateOf(const QDateEdit *e)
+{
+    return e->date() == kNoDate ? QDate() : e->date();
+}
+
+void setDateOf(QDateEdit *e, const QDate &d)
+{
+    const QSignalBlocker block(e);
+    e->setDate(d.isValid() ? d : kNoDate);
+}
+
+QLineEdit *balanceField(const char *name, QWidget *parent)
+{
+    QLineEdit *e = namedLineEdit(parent, name);
+    e->setReadOnly(true);
+    e->setAlignment(Qt::AlignRight);
+    e->setFocusPolicy(Qt::ClickFocus);
+    return e;
+}
+
+} // namespace
+
+TsrTransact::TsrTransact(Session &session, QWidget *parent)
+    : QDialog(parent), session_(session), account_(session), suppliers_(loadSuppliers(*session.db))
+{
+    setObjectName(QStringLiteral("TsrTransact"));
+    setWindowTitle(QStringLiteral("Транзакции с доставчици"));
+    resize(900, 600);
+
+    body_ = new QWidget(this);
+    cmbDost = namedComboBox(body_, "cmbDost");
+    for (const Supplier &s : suppliers_)
+        cmbDost->addItem(s.name, s.id);
+    cmbDost->setMinimumWidth(240);
+    date1 = periodEdit("date1", body_);
+    date2 = periodEdit("date2", body_);
+    btnRefresh = namedButton(body_, "btnRefresh", QStringLiteral("Справка"));
+    btnNal = namedButton(body_, "btnNal", QStringLiteral("Задължения"));
+    btnTransact = namedButton(body_, "btnTransact", QStringLiteral("Нова транзакция..."));
+    btnPrn = namedButton(body_, "btnPrn", QStringLiteral("Печат"));
+    TBItem1 = namedButton(body_, "TBItem1", QStringLiteral("Експорт"));
+    BitBtn4 = namedButton(body_, "BitBtn4", QStringLiteral("Изход"));
+    eBGN = balanceField("eBGN", body_);
+    eUSD = balanceField("eUSD", body_);
+    eEUR = balanceField("eEUR", body_);
+
+    grid = new DataGrid(body_);
+    grid->setObjectName(QStringLiteral("grid"));
+    grid->setPrompt(session_.prompt);
+    grid->setPrintFooter(session_.printFooter);
+    grid->setExportName(QStringLiteral("Zadylzhenia_Dostavchici"),
+                        QStringLiteral("Експорт на задълженията към доставчика"));
+    grid->setKeyColumn(QStringLiteral("id"));
+    rows_ = new GridRowsModel(this);
+    rows_->setRows({QStringLiteral("id"), QStringLiteral("data"), QStringLiteral("chas"),
+                    QStringLiteral("inpSum"), QStringLiteral("outSum"), QStringLiteral("Val"),
+                    QStringLiteral("Notes"), QStringLiteral("Suma"), QStringLiteral("idVal")},
+                   {});
+    grid->setModel(rows_);
+    const std::pair<const char *, const char *> captions[] = {
+        {"data", "Дата"},      {"chas", "Час"},   {"inpSum", "Задължение"},
+        {"outSum", "Плащане"}, {"Val", "Валута"}, {"Notes", "Основание"},
+    };
+    for (const auto &[column, caption] : captions)
+        grid->setColumnCaption(QLatin1String(column), QString::fromUtf8(caption));
+    for (const char *hidden : {"id", "Suma", "idVal"})
+        grid->setColumnVisible(QLatin1String(hidden), false);
+    grid->setColumnFormatter(QStringLiteral("chas"), [](const QVariant &v) { return timeText(v.toTime()); });
+    auto money = [](const QVariant &v) {
+        return v.isNull() ? QString() : amountText(v.toDouble()).trimmed();
+    };
+    grid->setColumnFormatter(QStringLiteral("inpSum"), money);
+    grid->setColumnFormatter(QStringLiteral("outSum"), money);
+    const std::pair<const char *, int> widths[] = {{"data", 160},   {"chas", 70}, {"inpSum", 100},
+                                                   {"outSum", 100}, {"Val", 55},  {"Notes", 380}};
+    for (const auto &[column, width] : widths)
+        grid->setColumnWidth(QLatin1String(column), width);
+    grid->setGroupColumns({QStringLiteral("data")});
+    // Sums across currencies would add leva to dollars.
+    if (!account_.currencyChoice())
+        grid->setSummedColumns({QStringLiteral("inpSum"), QStringLiteral("outSum")});
+    grid->setLayoutKey(QStringLiteral("Transact"), session_.settings ? &session_.settings->raw() : nullptr);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Доставчик:"), body_));
+    top->addWidget(cmbDost);
+    top->addSpacing(12);
+    top->addWidget(new QLabel(QStringLiteral("От:"), body_));
+    top->addWidget(date1);
+    top->addWidget(new QLabel(QStringLiteral("до:"), body_));
+    top->addWidget(date2);
+    top->addWidget(btnRefresh);
+    top->addStretch();
+
+    auto *balances = new QGroupBox(QStringLiteral("Задължения към доставчика"), body_);
+    auto *balanceRow = new QHBoxLayout(balances);
+    balanceRow->addWidget(new QLabel(localCurrencyLabel(), balances));
+    balanceRow->addWidget(eBGN);
+    balanceRow->addWidget(new QLabel(QStringLiteral("USD"), balances));
+    balanceRow->addWidget(eUSD);
+    balanceRow->addWidget(new QLabel(QStringLiteral("EUR"), balances));
+    balanceRow->addWidget(eEUR);
+    balanceRow->addWidget(btnNal);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(btnTransact);
+    bottom->addStretch();
+    bottom->addWidget(btnPrn);
+    bottom->addWidget(TBItem1);
+    bottom->addWidget(BitBtn4);
+
+    auto *bodyLayout = new QVBoxLayout(body_);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->addLayout(top);
+    bodyLayout->addWidget(grid, 1);
+    bodyLayout->addWidget(balances);
+    bodyLayout->addLayout(bottom);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(body_);
+
+    // The entry panel floats over the disabled window.
+    pPay = new QFrame(this);
+    pPay->setObjectName(QStringLiteral("pPay"));
+    pPay->setFrameShape(QFrame::Panel);
+    pPay->setFrameShadow(QFrame::Raised);
+    pPay->setLineWidth(2);
+    pPay->setAutoFillBackground(true);
+    PayType = namedComboBox(pPay, "PayType");
+    for (AccountDirection d : {AccountDirection::ToSupplier, AccountDirection::FromSupplier})
+        PayType->addItem(directionCaption(d), int(d));
+    eSuma = namedLineEdit(pPay, "eSuma");
+    eSuma->setAlignment(Qt::AlignRight);
+    eVal = namedComboBox(pPay, "eVal");
+    for (int c : {CurLeva, CurUsd, CurEur})
+        eVal->addItem(currencyLabel(c), c);
+    eNote = namedLineEdit(pPay, "eNote", 250);
+    btnRec = namedButton(pPay, "btnRec", QStringLiteral("Запис"));
+    btnCancel = namedButton(pPay, "btnCancel", QStringLiteral("Отказ"));
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Вид:"), PayType);
+    auto *amountRow = new QHBoxLayout;
+    amountRow->addWidget(eSuma, 1);
+    amountRow->addWidget(eVal);
+    form->addRow(QStringLiteral("Сума:"), amountRow);
+    form->addRow(QStringLiteral("Основание:"), eNote);
+    auto *panelButtons = new QHBoxLayout;
+    panelButtons->addStretch();
+    panelButtons->addWidget(btnRec);
+    panelButtons->addWidget(btnCancel);
+    auto *panelLayout = new QVBoxLayout(pPay);
+    panelLayout->addWidget(new QLabel(QStringLiteral("<b>Транзакция с доставчик</b>"), pPay));
+    panelLayout->addLayout(form);
+    panelLayout->addLayout(panelButtons);
+    pPay->setMinimumWidth(460);
+    pPay->hide();
+
+    connect(cmbDost, &QComboBox::currentIndexChanged, this, [this] { btnRefresh->setEnabled(supplier()); });
+    connect(date1, &QDateEdit::dateChanged, this, [this] { dateChanged(true); });
+    connect(date2, &QDateEdit::dateChanged, this, [this] { dateChanged(false); });
+    connect(btnRefresh, &QPushButton::clicked, this, &TsrTransact::btnRefreshClick);
+    connect(btnNal, &QPushButton::clicked, this, &TsrTransact::btnNalClick);
+    connect(btnTransact, &QPushButton::clicked, this, &TsrTransact::btnTransactClick);
+    connect(btnRec, &QPushButton::clicked, this, &TsrTransact::btnRecClick);
+    connect(eNote, &QLineEdit::returnPressed, this, &TsrTransact::btnRecClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TsrTransact::endEntry);
+    connect(btnPrn, &QPushButton::clicked, this, [this] {
+        if (preparePrint())
+            grid->printPreview();
+    });
+    connect(TBItem1, &QPushButton::clicked, this, [this] {
+        if (grid->rowCount() > 0)
+            grid->exportWithDialog();
+    });
+    connect(BitBtn4, &QPushButton::clicked, this, &TsrTransact::close);
+
+    const AccountPeriod start = initialAccountPeriod(QDate::currentDate());
+    setDateOf(date1, start.from);
+    setDateOf(date2, start.to);
+    btnRefreshClick();
+}
+
+const Supplier *TsrTransact::supplier() const
+{
+    const int i = cmbDost->currentIndex();
+    return i >= 0 && size_t(i) < suppliers_.size() ? &suppliers_[size_t(i)] : nullptr;
+}
+
+AccountPeriod TsrTransact::period() const
+{
+    return {dateOf(date1), dateOf(date2)};
+}
+
+void TsrTransact::dateChanged(bool fromChanged)
+{
+    QDate from = dateOf(date1), to = dateOf(date2);
+    orders::correctPeriod(from, to, fromChanged, QDate::currentDate());
+    setDateOf(date1, from);
+    setDateOf(date2, to);
+    btnRefresh->setEnabled(supplier());
+}
+
+void TsrTransact::btnRefreshClick()
+{
+    if (!dateOf(date2).isValid())
+        setDateOf(date2, QDate::currentDate());
+    std::vector<QVariantList> rows;
+    if (const Supplier *s = supplier()) {
+        for (const AccountRow &r : loadSupplierAccount(*session_.db, s->id, period()))
+            rows.push_back({r.id, r.date, r.time, kasaInSum(r.amount), kasaOutSum(r.amount),
+                            currencyLabel(r.currency), r.notes, r.amount, r.currency});
+    }
+    rows_->setRows(rows_->fields(), std::move(rows));
+    const std::vector<int> order = grid->gridModel()->rowsInOrder();
+    if (!order.empty()) {
+        grid->fullExpand();
+        grid->setCurrentSourceRow(order.front());
+    }
+    btnRefresh->setEnabled(false);
+    btnNalClick();
+}
+
+void TsrTransact::btnNalClick()
+{
+    std::array<double, 3> b{0, 0, 0};
+    if (const Supplier *s = supplier())
+        b = supplierBalances(*session_.db, s->id);
+    eBGN->setText(amountText(b[0]).trimmed());
+    eUSD->setText(amountText(b[1]).trimmed());
+    eEUR->setText(amountText(b[2]).trimmed());
+}
+
+void TsrTransact::btnTransactClick()
+{
+    if (!supplier())
+        return;
+    entering_ = true;
+    PayType->setCurrentIndex(0);
+    eSuma->setText(QStringLiteral("0"));
+    eVal->setCurrentIndex(0);
+    eVal->setEnabled(account_.currencyChoice());
+    eNote->clear();
+    body_->setEnabled(false);
+    placePanel();
+    pPay->show();
+    pPay->raise();
+    eSuma->setFocus();
+    eSuma->selectAll();
+}
+
+void TsrTransact::btnRecClick()
+{
+    const Supplier *s = supplier();
+    if (!entering_ || !s)
+        return;
+    const AccountEntry entry{eSuma->text(), AccountDirection(PayType->currentData().toInt()),
+                             eVal->currentData().toInt(), eNote->text()};
+    SupplierAccount::Result result;
+    try {
+        result = account_.book(*s, entry);
+    } catch (const data::DbError &e) {
+        // Nothing was written; the entry stays on the panel.
+        session_.prompt->error(e.message());
+        return;
+    }
+    switch (result) {
+    case SupplierAccount::Result::Booked:
+        endEntry();
+        btnRefreshClick(); // the new row and the balances
+        break;
+    case SupplierAccount::Result::FixAmount:
+    case SupplierAccount::Result::Declined:
+        eSuma->setFocus();
+        eSuma->selectAll();
+        break;
+    case SupplierAccount::Result::FixReason: eNote->setFocus(); break;
+    case SupplierAccount::Result::NoSupplier:
+    case SupplierAccount::Result::NotAllowed: endEntry(); break;
+    }
+}
+
+void TsrTransact::endEntry()
+{
+    entering_ = false;
+    pPay->hide();
+    body_->setEnabled(true);
+    cmbDost->setFocus();
+}
+
+bool TsrTransact::preparePrint()
+{
+    const Supplier *s = supplier();
+    if (!s || grid->rowCount() == 0)
+        return false;
+    grid->fullExpand();
+    const auto b = supplierBalances(*session_.db, s->id);
+    grid->setPrintTitle(s->name, {QString(),
+                                  QStringLiteral("Задължения:") + amountText(b[0]) + QStringLiteral(" ") +
+                                      localCurrencyLabel() + QStringLiteral("; ") + amountText(b[1]) +
+                                      QStringLiteral(" USD; ") + amountText(b[2]) + QStringLiteral(" EUR; "),
+                                  QStringLiteral("Финансови операции за периода ") + dateText(dateOf(date1)) +
+                                      QStringLiteral("-") + dateText(dateOf(date2))});
+    grid->setPrintFooter(session_.printFooter);
+    return true;
+}
+
+void TsrTransact::placePanel()
+{
+    pPay->adjustSize();
+    pPay->move((width() - pPay->width()) / 2, (height() - pPay->height()) / 2);
+}
+
+void TsrTransact::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (pPay->isVisible())
+        placePanel();
+}
+
+void TsrTransact::closeEvent(QCloseEvent *event)
+{
+    if (entering_)
+        event->ignore();
+}
+
+void TsrTransact::reject()
+{
+    if (entering_)
+        endEntry(); // Escape abandons the entry, the window stays
+    else
+        QDialog::reject();
+}
+
+} // namespace morlenta::finance

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "finance/supplier_account.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLineEdit;
+class QPushButton;
+
+namespace morlenta {
+struct Session;
+class DataGrid;
+class GridRowsModel;
+} // namespace morlenta
+
+namespace morlenta::finance {
+
+// The account of one supplier for a period with the balances of the whole
+// account, and the booking of a payment to or from the supplier.
+class TsrTransact : public QDialog {
+    Q_OBJECT
+public:
+    explicit TsrTransact(Session &session, QWidget *parent = nullptr);
+
+    bool entering() const { return entering_; }
+    // The print header; false (nothing to print) for an empty list.
+    bool preparePrint();
+
+    QComboBox *cmbDost;
+    QDateEdit *date1, *date2;
+    QPushButton *btnRefresh, *btnNal, *btnTransact, *btnPrn, *TBItem1, *BitBtn4;
+    DataGrid *grid;
+    QLineEdit *eBGN, *eUSD, *eEUR;
+    // The entry panel.
+    QFrame *pPay;
+    QComboBox *PayType, *eVal;
+    QLineEdit *eSuma, *eNote;
+    QPushButton *btnRec, *btnCancel;
+
+protected:
+    void closeEvent(class QCloseEvent *event) override;
+    void reject() override;
+    void resizeEvent(class QResizeEvent *event) override;
+
+private:
+    void btnRefreshClick();
+    void btnNalClick();
+    void btnTransactClick();
+    void btnRecClick();
+    void endEntry();
+    void dateChanged(bool fromChanged);
+    void placePanel();
+    AccountPeriod period() const;
+    const Supplier *supplier() const;
+
+    Session &session_;
+    SupplierAccount account_;
+    std::vector<Supplier> suppliers_;
+    GridRowsModel *rows_;
+    QWidget *body_;
+    bool entering_ = false;
+};
+
+} // namespace morlenta::finance
