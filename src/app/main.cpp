@@ -13,6 +13,7 @@
 #include "platform/message_prompt.h"
 #include "platform/single_instance.h"
 #include "shell/login.h"
+#include "shell/own_firm.h"
 #include "shell/startup.h"
 #include "shell/tsr_main.h"
 #include "shell/tsr_pass.h"
@@ -27,6 +28,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
+
+#include <cstdio>
 
 using namespace morlenta;
 
@@ -155,6 +158,13 @@ int main(int argc, char *argv[])
 
     shell::Login login(*started.db, prompt, settings);
     shell::TsrPass pass(login);
+    // For bench/startup_bench: tell when the login window is up and end there.
+    if (qEnvironmentVariableIsSet("MORLENTA_EXIT_AT_LOGIN"))
+        QTimer::singleShot(0, &pass, [&pass] {
+            std::fputs("login window shown\n", stdout);
+            std::fflush(stdout);
+            pass.reject();
+        });
     if (pass.exec() != QDialog::Accepted)
         return 0;
 
@@ -170,6 +180,12 @@ int main(int argc, char *argv[])
     session.printFooter = QStringLiteral("Отпечатано с програмата за сервизи Morlenta");
 
     shell::TsrMain window(session, kVersion);
+    if (demo.wanted) {
+        QString shop = shell::loadOwnFirm(*started.db).name.trimmed();
+        if (shop.isEmpty())
+            shop = QStringLiteral("Демонстрационен сервиз");
+        window.showShopInCaption(shop + QStringLiteral(" (демонстрация)"));
+    }
     prompt.setParent(&window);
     window.serverTemplatesFolder = dataFolder;
     window.archiveDefaultFolder = archiveFolder;

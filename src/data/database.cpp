@@ -382,6 +382,24 @@ void Database::compact()
         execute(QStringLiteral("vacuum"));
 }
 
+Database::PageCounts Database::pageCounts()
+{
+    if (engine() != Engine::Sqlite)
+        return {};
+    // Both are read from the file's header: no cost that grows with the data.
+    return {scalar(QStringLiteral("pragma page_count")).toLongLong(),
+            scalar(QStringLiteral("pragma freelist_count")).toLongLong()};
+}
+
+bool Database::compactIfWasteful()
+{
+    const PageCounts c = pageCounts();
+    if (c.pages == 0 || c.free * 5 <= c.pages)
+        return false;
+    compact();
+    return true;
+}
+
 bool Database::aloneOnDatabase()
 {
     if (engine() == Engine::Sqlite) {

@@ -97,6 +97,17 @@ public:
     bool hasSearchIndex(const SearchIndexDef &index);
     // Rebuilds the file to reclaim space; nothing to do on a server.
     void compact();
+    // The file's pages and how many of them are free (both 0 on a server).
+    struct PageCounts {
+        qint64 pages = 0;
+        qint64 free = 0;
+    };
+    PageCounts pageCounts();
+    // Compacts only when free pages make up more than a fifth of the file:
+    // rebuilding rewrites the whole file, which at a million orders takes
+    // seconds, while a few free pages are reused by the next writes anyway.
+    // True when it compacted.
+    bool compactIfWasteful();
 
     int transactionDepth() const { return depth_; }
 

@@ -11,18 +11,18 @@ namespace {
 constexpr CommandDef kCommands[] = {
     {"mnMyInfoClick", "mnMyInfo", Right::OwnFirm, false, MenuGroup::System,  nullptr, "Данни за фирмата"},
     {"mnExitClick",   "mnExit",   0,              false, MenuGroup::System,  nullptr, "Изход"},
-    {"btPorClick",    "bNew",     Right::NewOrder,      false, MenuGroup::Orders, "new_por", "Нова поръчка"},
-    {"mnPorClick",    "mnPor",    Right::OrderRegister, true,  MenuGroup::Orders, "spr_por", "Справка за поръчки"},
+    {"btPorClick",    "bNew",     Right::NewOrder,      false, MenuGroup::Orders, "new_por", "Нова поръчка", "Ctrl+N"},
+    {"mnPorClick",    "mnPor",    Right::OrderRegister, true,  MenuGroup::Orders, "spr_por", "Справка за поръчки", "Ctrl+R"},
     {"bOtClick",      "bOt",      Right::CompleteOrder, true, MenuGroup::Orders, "ot_por", "Отчет на поръчка"},
     {"bPayClick",     "bPay",     Right::PayOrder,      true, MenuGroup::Orders, "pay_por", "Плащане на поръчка"},
     {"bPPorClick",    "bPPor",    Right::OrderPartsAndWork, true, MenuGroup::Orders, "parts_por", "Части към поръчка"},
     {"TBItem14Click", "TBItem14", 0,              false, MenuGroup::Nomenclatures, nullptr, "Симптоми на повреди"},
-    {"btPartsClick",  "bNom",     Right::PartsCatalogue, true, MenuGroup::Nomenclatures, nullptr, "Номенклатура резервни части"},
+    {"btPartsClick",  "bNom",     Right::PartsCatalogue, true, MenuGroup::Nomenclatures, nullptr, "Номенклатура резервни части", "Ctrl+M"},
     {"TBItem7Click",  "TBItem7",  0,              false, MenuGroup::Nomenclatures, nullptr, "Артикули и марки"},
     {"TBItem19Click", "TBItem19", Right::StockReports, false, MenuGroup::Reports, nullptr, "Серийни номера в наличност"},
     {"mnClerksClick", "mnClerks", Right::Clerks,  false, MenuGroup::Nomenclatures, nullptr, "Служители"},
     {"mnValClick",    "mnVal",    0,              false, MenuGroup::Nomenclatures, nullptr, "Валутни курсове"},
-    {"bKasaClick",    "bKasa",    Right::CashDesk,false, MenuGroup::Reports, "kasa",  "Каса"},
+    {"bKasaClick",    "bKasa",    Right::CashDesk,false, MenuGroup::Reports, "kasa",  "Каса", "Ctrl+K"},
     {"TBItem11Click", "TBItem11", 0,              false, MenuGroup::Nomenclatures, nullptr, "Работни операции"},
     {"N6Click",       "N6",       0,              false, MenuGroup::Archive, nullptr, "Архивиране на базите данни"},
     {"mnRestoreClick","mnRestore",Right::Restore, false, MenuGroup::Archive, nullptr, "Възстановяване от архив"},
@@ -67,6 +67,8 @@ bool CommandTable::run(const QString &handler)
     if (it == actions_.constEnd() || !*it)
         return false;
     (*it)();
+    if (afterRun)
+        afterRun();
     return true;
 }
 

@@ -122,7 +122,7 @@ StartupResult runStartup(Prompt &prompt, LocalSettings &settings, const StartupO
             result.db = data::Database::open(location);
             if (!server && !onNetwork(location)) {
                 try {
-                    result.db->compact();
+                    result.db->compactIfWasteful();
                 } catch (const data::DbError &) {
                     // Compaction is housekeeping; the file is used as it is.
                 }

@@ -160,6 +160,41 @@ TEST_F(StartupTest, FailedOpenOffersTheRestore)
     EXPECT_EQ(restores, 1);
 }
 
+TEST_F(StartupTest, FileIsCompactedOnlyWhenAFifthOfItIsFree)
+{
+    struct Case {
+        int deletedRows; // of 400 rows of about half a page each
+        bool compacted;
+    };
+    for (const Case c : {Case{0, false}, Case{40, false}, Case{360, true}}) {
+        SCOPED_TRACE(c.deletedRows);
+        const QString path = makeDatabase(QStringLiteral("Space%1.sv").arg(c.deletedRows));
+        data::Database::PageCounts before;
+        {
+            auto db = data::Database::open(path);
+            const QString notes(1800, QLatin1Char('x'));
+            for (int i = 0; i < 400; ++i)
+                db->insert(QStringLiteral("kasa"),
+                           {{QStringLiteral("Notes"), notes}, {QStringLiteral("Suma"), i}});
+            db->execute(QStringLiteral("delete from kasa where Suma < ?"), {c.deletedRows});
+            before = db->pageCounts();
+        }
+        ASSERT_EQ(before.free > 0, c.deletedRows > 0);
+        settings->setValue(QLatin1String(Local::BaseFile), path);
+        StartupResult r = start();
+        ASSERT_TRUE(r);
+        const data::Database::PageCounts after = r.db->pageCounts();
+        if (c.compacted) {
+            EXPECT_EQ(after.free, 0);
+            EXPECT_LT(after.pages, before.pages);
+        } else {
+            EXPECT_EQ(after.free, before.free);
+            EXPECT_EQ(after.pages, before.pages);
+        }
+        EXPECT_EQ(r.db->scalar(QStringLiteral("select count(*) from kasa")).toInt(), 400 - c.deletedRows);
+    }
+}
+
 TEST(Caption, VersionWithTwoDecimalsAndAPoint)
 {
     EXPECT_EQ(mainCaption(3.8), QStringLiteral("Morlenta - версия 3.80"));

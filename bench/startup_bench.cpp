@@ -1,0 +1,129 @@
+// From process start to the login window, on the demo shop of 10 000,
+// 100 000 and 1 000 000 orders, beside a bare Qt window's start to shown on
+// the same machine. Each run is a new process (QProcess), timed from its
+// launch to the line it prints once its window is up: the program does that
+// when MORLENTA_EXIT_AT_LOGIN is set, and then ends.
+//
+// The shops are the SQLite files of register_bench, /tmp/morlenta-bench-<orders>.sv
+// (MORLENTA_BENCH_DIR to change the folder), made once when missing. Every
+// run gets a home folder of its own, so no one's settings are touched. One
+// untimed run per file comes first: it warms the system's file cache for
+// both sides alike and lets a file made by an older build take its upgrade.
+//
+// Run with a display (or QT_QPA_PLATFORM=offscreen); both sides use the same.
+
+#include "maintenance/demo_database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+using namespace morlenta;
+
+namespace {
+
+QString shopPath(int orders)
+{
+    const QString dir = qEnvironmentVariable("MORLENTA_BENCH_DIR", QStringLiteral("/tmp"));
+    const QString path = QDir(dir).filePath(QStringLiteral("morlenta-bench-%1.sv").arg(orders));
+    if (!QFileInfo::exists(path)) {
+        std::fprintf(stderr, "making %s\n", qPrintable(path));
+        maintenance::DemoOptions o;
+        o.orders = orders;
+        maintenance::createDemoDatabase(path, o, [](int done, int total) {
+            std::fprintf(stderr, "\r  demo shop: %d / %d orders", done, total);
+            if (done == total)
+                std::fprintf(stderr, "\n");
+            return true;
+        });
+    }
+    return path;
+}
+
+// One launch; the seconds from start to the line, or a negative value when
+// the process ended or hung without it.
+double timedLaunch(const QString &program, const QString &database)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.insert(QStringLiteral("MORLENTA_EXIT_AT_LOGIN"), QStringLiteral("1"));
+    if (!database.isEmpty()) {
+        QSettings s(home.filePath(QStringLiteral("config/Dravik/Morlenta.conf")), QSettings::IniFormat);
+        s.setValue(QStringLiteral("BaseFile"), database);
+        s.setValue(QStringLiteral("user"), QStringLiteral("Administrator"));
+    }
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    p.start(program, {});
+    QByteArray out;
+    while (!out.contains('\n')) {
+        if (!p.waitForReadyRead(60000))
+            break;
+        out += p.readAllStandardOutput();
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (!p.waitForFinished(60000))
+        p.kill();
+    return out.contains("shown") ? seconds : -1;
+}
+
+void run(benchmark::State &state, const QString &program, const QString &database)
+{
+    if (timedLaunch(program, database) < 0) {
+        state.SkipWithError("no window was shown");
+        return;
+    }
+    for (auto _ : state) {
+        const double seconds = timedLaunch(program, database);
+        if (seconds < 0) {
+            state.SkipWithError("no window was shown");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+void BM_BareQtWindow(benchmark::State &state)
+{
+    run(state, QStringLiteral(MORLENTA_BARE_WINDOW), QString());
+}
+
+void BM_StartToLoginWindow(benchmark::State &state)
+{
+    run(state, QStringLiteral(MORLENTA_PROGRAM), shopPath(int(state.range(0))));
+}
+
+} // namespace
+
+BENCHMARK(BM_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartToLoginWindow)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
