@@ -11,8 +11,12 @@
 // both sides alike and lets a file made by an older build take its upgrade.
 //
 // Run with a display (or QT_QPA_PLATFORM=offscreen); both sides use the same.
+// BM_DaySummary times the main window's day lines on the same files.
 
+#include "data/database.h"
+#include "finance/till_balance.h"
 #include "maintenance/demo_database.h"
+#include "shell/day_summary.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,8 +112,23 @@ void BM_StartToLoginWindow(benchmark::State &state)
     run(state, QStringLiteral(MORLENTA_PROGRAM), shopPath(int(state.range(0))));
 }
 
+// The main window's day lines, read once it is up (not part of the start):
+// without and with the till's balance.
+void BM_DaySummary(benchmark::State &state)
+{
+    auto db = data::Database::open(shopPath(int(state.range(0))));
+    finance::TillBalance till;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            shell::daySummary(*db, QDate::currentDate(), state.range(1) != 0 ? &till : nullptr));
+}
+
 } // namespace
 
+BENCHMARK(BM_DaySummary)
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->ArgNames({"orders", "till"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StartToLoginWindow)
     ->Arg(10000)

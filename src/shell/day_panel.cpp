@@ -110,7 +110,7 @@ void DayPanel::refresh(const Session &session, const QDate &today)
     const bool till = session.hasRight(Right::CashDesk);
     DaySummary s;
     try {
-        s = daySummary(*session.db, today, till);
+        s = daySummary(*session.db, today, till ? &till_ : nullptr);
     } catch (const data::DbError &) {
         // Read again at the next refresh; the window stays usable meanwhile.
         lblError->setText(QStringLiteral("Данните за деня не могат да бъдат прочетени в момента."));

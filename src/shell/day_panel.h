@@ -4,6 +4,7 @@
 // of the order register's lists and opens the register on it; the till's
 // balance shows only to a clerk with the till's right.
 
+#include "finance/till_balance.h"
 #include "orders/order_register.h"
 
 #include <QWidget>
@@ -26,6 +27,8 @@ public:
     // Counts again for `today`. Lines stay unclickable without the
     // register's right (or with nothing to show).
     void refresh(const Session &session, const QDate &today);
+    // Another database is open: its till is summed whole at the next refresh.
+    void forgetTill() { till_.forget(); }
 
     QLabel *Label1;        // today's date
     QPushButton *btnTaken; // taken in today
@@ -39,6 +42,8 @@ Q_SIGNALS:
 
 private:
     QPushButton *addLine(const char *name);
+
+    finance::TillBalance till_;
 };
 
 } // namespace morlenta::shell

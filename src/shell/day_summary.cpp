@@ -1,7 +1,7 @@
 #include "shell/day_summary.h"
 
 #include "data/database.h"
-#include "finance/cash_ledger.h"
+#include "finance/till_balance.h"
 #include "orders/order_register.h"
 
 #include <QSqlQuery>
@@ -31,7 +31,7 @@ DayCount countList(data::Database &db, orders::ReadyList list, const char *dateC
 
 } // namespace
 
-DaySummary daySummary(data::Database &db, const QDate &today, bool withTill)
+DaySummary daySummary(data::Database &db, const QDate &today, finance::TillBalance *till)
 {
     using orders::ReadyList;
     DaySummary s;
@@ -40,8 +40,8 @@ DaySummary daySummary(data::Database &db, const QDate &today, bool withTill)
     s.readyUncollected = countList(db, ReadyList::ReadyUnpaid, "readyDate", today);
     s.atOutsideService = countList(db, ReadyList::AtOutsideService, "PorDate", today);
     s.protocolsDue = countList(db, ReadyList::ProtocolsDue, "PorDate", today);
-    if (withTill)
-        s.till = finance::cashBalances(db);
+    if (till)
+        s.till = till->read(db);
     return s;
 }
 

@@ -13,6 +13,9 @@
 namespace morlenta::data {
 class Database;
 }
+namespace morlenta::finance {
+class TillBalance;
+}
 
 namespace morlenta::shell {
 
@@ -35,6 +38,7 @@ struct DaySummary {
     std::optional<std::array<double, 3>> till;
 };
 
-DaySummary daySummary(data::Database &db, const QDate &today, bool withTill);
+// `till` (kept by the caller between reads) is null without the till's right.
+DaySummary daySummary(data::Database &db, const QDate &today, finance::TillBalance *till);
 
 } // namespace morlenta::shell

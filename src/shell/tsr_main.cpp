@@ -453,6 +453,7 @@ void TsrMain::reopenDatabase(const std::function<void()> &work)
         return;
     // Another database: its preferences decide the commands, its orders the day.
     statusWhere_->setText(session_.db->location());
+    dayPanel_->forgetTill();
     session_.templatesFolder = templatesFolder();
     updateCommandVisibility();
     refreshDay();

@@ -392,8 +392,11 @@ TEST_P(DayTest, RestoreBringsTheCommandsAndTheDayOfTheRestoredDatabase)
     };
     prompt.expectQuestion(maintenance::ArchiveActions::restoreQuestion(), PromptAnswer::Yes);
     whenShown<QFileDialog>([&](QFileDialog *d) {
-        d->selectFile(archive);
-        static_cast<QDialog *>(d)->accept(); // the dialog's own accept, as its Open button does
+        // The clerk types the archive's path and presses Enter.
+        auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(archive);
+        QTest::keyClick(name, Qt::Key_Return);
     });
     w.archiveDefaultFolder = tempPath(QString());
     w.findChild<QAction *>(QStringLiteral("mnRestore"))->trigger();
