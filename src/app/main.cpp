@@ -108,18 +108,12 @@ int main(int argc, char *argv[])
     }
 
     shell::TsrSplash splash;
-    splash.show();
-    QApplication::processEvents();
 
     // The demo runs with settings of its own: the shop's "BaseFile" and
     // automatic archive stay as they are.
     const maintenance::DemoRequest demo = maintenance::demoRequest(QCoreApplication::arguments());
-    if (demo.wanted) {
-        splash.hide();
-        if (!prepareDemo(demo, prompt))
-            return 0;
-        splash.show();
-    }
+    if (demo.wanted && !prepareDemo(demo, prompt))
+        return 0;
     std::unique_ptr<LocalSettings> ownSettings =
         demo.wanted ? std::make_unique<LocalSettings>(maintenance::demoSettingsPath(defaultDatabasePath()))
                     : std::make_unique<LocalSettings>();
@@ -134,7 +128,7 @@ int main(int argc, char *argv[])
     options.defaultDatabasePath = defaultDatabasePath();
     options.version = kVersion;
     options.today = QDate::currentDate();
-    options.showSplash = [&](bool visible) { splash.setVisible(visible); };
+    options.showSplash = [&](bool visible) { splash.pause(!visible); };
     options.advance = [&] { splash.advance(10); };
     options.chooseDatabaseFile = [&] {
         const QString start = QFileInfo(settings.text(QLatin1String(Local::BaseFile))).absolutePath();
@@ -153,7 +147,6 @@ int main(int argc, char *argv[])
     shell::StartupResult started = shell::runStartup(prompt, settings, options);
     if (!started)
         return 1;
-    splash.advance(20);
     splash.hide();
 
     shell::Login login(*started.db, prompt, settings);

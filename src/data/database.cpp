@@ -326,6 +326,18 @@ bool Database::hasColumn(const QString &table, const QString &column)
     return columns(table).contains(column, Qt::CaseInsensitive);
 }
 
+QStringList Database::indexes()
+{
+    QStringList names;
+    QSqlQuery q =
+        exec(engine() == Engine::Sqlite
+                 ? QStringLiteral("select name from sqlite_master where type = 'index'")
+                 : QStringLiteral("select indexname from pg_indexes where schemaname = current_schema()"));
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
 void Database::createTable(const TableDef &table)
 {
     QStringList cols;
@@ -391,13 +403,10 @@ Database::PageCounts Database::pageCounts()
             scalar(QStringLiteral("pragma freelist_count")).toLongLong()};
 }
 
-bool Database::compactIfWasteful()
+bool Database::worthCompacting()
 {
     const PageCounts c = pageCounts();
-    if (c.pages == 0 || c.free * 5 <= c.pages)
-        return false;
-    compact();
-    return true;
+    return c.pages > 0 && c.free * 5 > c.pages;
 }
 
 bool Database::aloneOnDatabase()

@@ -34,6 +34,7 @@ const QString kOlderVersion =
 const QString kNotFound = QStringLiteral("Не е намерена базата данни!\n\nЖелаете ли да я потърсите ръчно?");
 const QString kOpenFailed = QStringLiteral("Грешка при отварянето на базата данни!");
 const QString kRestoreQuestion = QStringLiteral("Желаете ли да възстановите архив?");
+const QString kCompacting = QStringLiteral("Уплътняване на базата данни, моля изчакайте ...");
 
 bool sameFile(const QString &a, const QString &b)
 {
@@ -122,7 +123,10 @@ StartupResult runStartup(Prompt &prompt, LocalSettings &settings, const StartupO
             result.db = data::Database::open(location);
             if (!server && !onNetwork(location)) {
                 try {
-                    result.db->compactIfWasteful();
+                    if (result.db->worthCompacting()) {
+                        WaitMessage wait(prompt, kCompacting);
+                        result.db->compact();
+                    }
                 } catch (const data::DbError &) {
                     // Compaction is housekeeping; the file is used as it is.
                 }

@@ -187,9 +187,14 @@ TEST_F(StartupTest, FileIsCompactedOnlyWhenAFifthOfItIsFree)
         if (c.compacted) {
             EXPECT_EQ(after.free, 0);
             EXPECT_LT(after.pages, before.pages);
+            // The rebuild of a big file takes a while: the clerk is told.
+            EXPECT_EQ(prompt.waits().value(0),
+                      QStringLiteral("Уплътняване на базата данни, моля изчакайте ..."));
+            EXPECT_FALSE(prompt.waitShown());
         } else {
             EXPECT_EQ(after.free, before.free);
             EXPECT_EQ(after.pages, before.pages);
+            EXPECT_TRUE(prompt.waits().isEmpty());
         }
         EXPECT_EQ(r.db->scalar(QStringLiteral("select count(*) from kasa")).toInt(), 400 - c.deletedRows);
     }

@@ -13,6 +13,7 @@
 #include "shell/tfrm_myinfo.h"
 #include "shell/tsr_main.h"
 #include "shell/tsr_pass.h"
+#include "shell/tsr_splash.h"
 #include "support/db_fixture.h"
 #include "support/fake_prompt.h"
 
@@ -404,6 +405,28 @@ TEST_P(DayTest, RestoreBringsTheCommandsAndTheDayOfTheRestoredDatabase)
     EXPECT_EQ(prompt.waits().last(), QStringLiteral("Възстановяването от архива е успешно"));
     EXPECT_TRUE(rates->isVisible());
     EXPECT_TRUE(w.dayPanel()->btnWaiting->text().startsWith(QStringLiteral("Чакат части: 1 — ")));
+}
+
+TEST(Splash, AppearsOnlyWhenTheStartTakesAWhileAndStepsAsideForDialogs)
+{
+    TsrSplash quick(60000);
+    quick.advance(10);
+    EXPECT_FALSE(quick.isVisible());
+    EXPECT_EQ(quick.progress(), 10);
+
+    TsrSplash slow(0);
+    slow.pause(true); // a question before anything was shown
+    slow.advance();
+    EXPECT_FALSE(slow.isVisible());
+    slow.pause(false);
+    EXPECT_FALSE(slow.isVisible());
+    slow.advance();
+    EXPECT_TRUE(slow.isVisible());
+    slow.pause(true);
+    EXPECT_FALSE(slow.isVisible());
+    slow.pause(false);
+    EXPECT_TRUE(slow.isVisible());
+    EXPECT_EQ(slow.progress(), 2);
 }
 
 MORLENTA_ON_BOTH_ENGINES(WindowsTest);
