@@ -1,6 +1,7 @@
 // From process start to the login window, on the demo shop of 10 000,
 // 100 000 and 1 000 000 orders, beside a bare Qt window's start to shown on
-// the same machine. Each run is a new process (QProcess), timed from its
+// the same machine (and a plain dialog with two fields: the part of the gap
+// any window with text has). Each run is a new process (QProcess), timed from its
 // launch to the line it prints once its window is up: the program does that
 // when MORLENTA_EXIT_AT_LOGIN is set, and then ends.
 //
@@ -54,7 +55,7 @@ QString shopPath(int orders)
 
 // One launch; the seconds from start to the line, or a negative value when
 // the process ended or hung without it.
-double timedLaunch(const QString &program, const QString &database)
+double timedLaunch(const QString &program, const QString &database, const QStringList &arguments = {})
 {
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -73,7 +74,7 @@ double timedLaunch(const QString &program, const QString &database)
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;
     timer.start();
-    p.start(program, {});
+    p.start(program, arguments);
     QByteArray out;
     while (!out.contains('\n')) {
         if (!p.waitForReadyRead(60000))
@@ -86,14 +87,15 @@ double timedLaunch(const QString &program, const QString &database)
     return out.contains("shown") ? seconds : -1;
 }
 
-void run(benchmark::State &state, const QString &program, const QString &database)
+void run(benchmark::State &state, const QString &program, const QString &database,
+         const QStringList &arguments = {})
 {
-    if (timedLaunch(program, database) < 0) {
+    if (timedLaunch(program, database, arguments) < 0) {
         state.SkipWithError("no window was shown");
         return;
     }
     for (auto _ : state) {
-        const double seconds = timedLaunch(program, database);
+        const double seconds = timedLaunch(program, database, arguments);
         if (seconds < 0) {
             state.SkipWithError("no window was shown");
             return;
@@ -105,6 +107,11 @@ void run(benchmark::State &state, const QString &program, const QString &databas
 void BM_BareQtWindow(benchmark::State &state)
 {
     run(state, QStringLiteral(MORLENTA_BARE_WINDOW), QString());
+}
+
+void BM_PlainQtDialog(benchmark::State &state)
+{
+    run(state, QStringLiteral(MORLENTA_BARE_WINDOW), QString(), {QStringLiteral("--text")});
 }
 
 void BM_StartToLoginWindow(benchmark::State &state)
@@ -130,6 +137,7 @@ BENCHMARK(BM_DaySummary)
     ->ArgNames({"orders", "till"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PlainQtDialog)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StartToLoginWindow)
     ->Arg(10000)
     ->Arg(100000)

@@ -82,7 +82,9 @@ StartupResult runStartup(Prompt &prompt, LocalSettings &settings, const StartupO
         if (!go)
             return {};
     }
-    settings.setValue(QLatin1String(Local::Version), versionText(o.version));
+    // Written only when it changes: every write of the settings file waits for the disk.
+    if (settings.text(QLatin1String(Local::Version)) != versionText(o.version))
+        settings.setValue(QLatin1String(Local::Version), versionText(o.version));
     step();
 
     if (settings.text(QLatin1String(Local::BaseFile)).trimmed().isEmpty())

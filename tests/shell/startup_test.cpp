@@ -4,6 +4,7 @@
 #include "common/preferences.h"
 #include "data/database.h"
 #include "data/default_database.h"
+#include "data/transaction.h"
 #include "support/fake_prompt.h"
 #include "support/qt_print.h"
 
@@ -173,10 +174,12 @@ TEST_F(StartupTest, FileIsCompactedOnlyWhenAFifthOfItIsFree)
         {
             auto db = data::Database::open(path);
             const QString notes(1800, QLatin1Char('x'));
+            data::Transaction tx(*db);
             for (int i = 0; i < 400; ++i)
                 db->insert(QStringLiteral("kasa"),
                            {{QStringLiteral("Notes"), notes}, {QStringLiteral("Suma"), i}});
             db->execute(QStringLiteral("delete from kasa where Suma < ?"), {c.deletedRows});
+            tx.commit();
             before = db->pageCounts();
         }
         ASSERT_EQ(before.free > 0, c.deletedRows > 0);
