@@ -6,10 +6,11 @@
 // when MORLENTA_EXIT_AT_LOGIN is set, and then ends.
 //
 // The shops are the SQLite files of register_bench, /tmp/morlenta-bench-<orders>.sv
-// (MORLENTA_BENCH_DIR to change the folder), made once when missing. Every
-// run gets a home folder of its own, so no one's settings are touched. One
-// untimed run per file comes first: it warms the system's file cache for
-// both sides alike and lets a file made by an older build take its upgrade.
+// (MORLENTA_BENCH_DIR to change the folder), made once when missing. Each
+// benchmark runs in a home folder of its own, so no one's settings are
+// touched. One untimed run comes first: it warms the system's file cache for
+// both sides alike, lets a file made by an older build take its upgrade and
+// writes the settings of a first start, so the timed ones are ordinary starts.
 //
 // Run with a display (or QT_QPA_PLATFORM=offscreen); both sides use the same.
 // BM_DaySummary times the main window's day lines on the same files.
@@ -53,24 +54,40 @@ QString shopPath(int orders)
     return path;
 }
 
-// One launch; the seconds from start to the line, or a negative value when
-// the process ended or hung without it.
-double timedLaunch(const QString &program, const QString &database, const QStringList &arguments = {})
-{
-    QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    env.insert(QStringLiteral("MORLENTA_EXIT_AT_LOGIN"), QStringLiteral("1"));
-    if (!database.isEmpty()) {
-        QSettings s(home.filePath(QStringLiteral("config/Dravik/Morlenta.conf")), QSettings::IniFormat);
+// A computer's home folder with the program's settings pointing at the shop,
+// kept for all the runs of one benchmark: after the untimed first run every
+// start is an ordinary one (nothing left to write before the login).
+class Home {
+public:
+    explicit Home(const QString &database)
+    {
+        if (database.isEmpty())
+            return;
+        QSettings s(dir_.filePath(QStringLiteral("config/Dravik/Morlenta.conf")), QSettings::IniFormat);
         s.setValue(QStringLiteral("BaseFile"), database);
         s.setValue(QStringLiteral("user"), QStringLiteral("Administrator"));
     }
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), dir_.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
+        env.insert(QStringLiteral("MORLENTA_EXIT_AT_LOGIN"), QStringLiteral("1"));
+        return env;
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// One launch; the seconds from start to the line, or a negative value when
+// the process ended or hung without it.
+double timedLaunch(const QString &program, const Home &home, const QStringList &arguments)
+{
     QProcess p;
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(home.environment());
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;
     timer.start();
@@ -90,12 +107,13 @@ double timedLaunch(const QString &program, const QString &database, const QStrin
 void run(benchmark::State &state, const QString &program, const QString &database,
          const QStringList &arguments = {})
 {
-    if (timedLaunch(program, database, arguments) < 0) {
+    const Home home(database);
+    if (timedLaunch(program, home, arguments) < 0) {
         state.SkipWithError("no window was shown");
         return;
     }
     for (auto _ : state) {
-        const double seconds = timedLaunch(program, database, arguments);
+        const double seconds = timedLaunch(program, home, arguments);
         if (seconds < 0) {
             state.SkipWithError("no window was shown");
             return;
