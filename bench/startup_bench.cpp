@@ -30,7 +30,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace morlenta;
 
@@ -154,15 +156,22 @@ BENCHMARK(BM_DaySummary)
     ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
     ->ArgNames({"orders", "till"})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_PlainQtDialog)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_StartToLoginWindow)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+// One launch per repetition: the median and the fastest of 15 say more than
+// a mean on a machine where others work too.
+void launches(benchmark::internal::Benchmark *b)
+{
+    b->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(15)
+        ->ComputeStatistics(
+            "min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+        ->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_BareQtWindow)->Apply(launches);
+BENCHMARK(BM_PlainQtDialog)->Apply(launches);
+BENCHMARK(BM_StartToLoginWindow)->Arg(10000)->Arg(100000)->Arg(1000000)->Apply(launches);
 
 int main(int argc, char **argv)
 {
