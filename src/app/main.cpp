@@ -13,6 +13,7 @@
 #include "platform/message_prompt.h"
 #include "platform/single_instance.h"
 #include "shell/login.h"
+#include "shell/own_firm.h"
 #include "shell/startup.h"
 #include "shell/tsr_main.h"
 #include "shell/tsr_pass.h"
@@ -27,6 +28,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
+
+#include <cstdio>
 
 using namespace morlenta;
 
@@ -105,18 +108,12 @@ int main(int argc, char *argv[])
     }
 
     shell::TsrSplash splash;
-    splash.show();
-    QApplication::processEvents();
 
     // The demo runs with settings of its own: the shop's "BaseFile" and
     // automatic archive stay as they are.
     const maintenance::DemoRequest demo = maintenance::demoRequest(QCoreApplication::arguments());
-    if (demo.wanted) {
-        splash.hide();
-        if (!prepareDemo(demo, prompt))
-            return 0;
-        splash.show();
-    }
+    if (demo.wanted && !prepareDemo(demo, prompt))
+        return 0;
     std::unique_ptr<LocalSettings> ownSettings =
         demo.wanted ? std::make_unique<LocalSettings>(maintenance::demoSettingsPath(defaultDatabasePath()))
                     : std::make_unique<LocalSettings>();
@@ -131,7 +128,7 @@ int main(int argc, char *argv[])
     options.defaultDatabasePath = defaultDatabasePath();
     options.version = kVersion;
     options.today = QDate::currentDate();
-    options.showSplash = [&](bool visible) { splash.setVisible(visible); };
+    options.showSplash = [&](bool visible) { splash.pause(!visible); };
     options.advance = [&] { splash.advance(10); };
     options.chooseDatabaseFile = [&] {
         const QString start = QFileInfo(settings.text(QLatin1String(Local::BaseFile))).absolutePath();
@@ -150,11 +147,17 @@ int main(int argc, char *argv[])
     shell::StartupResult started = shell::runStartup(prompt, settings, options);
     if (!started)
         return 1;
-    splash.advance(20);
     splash.hide();
 
     shell::Login login(*started.db, prompt, settings);
     shell::TsrPass pass(login);
+    // For bench/startup_bench: tell when the login window is up and end there.
+    if (qEnvironmentVariableIsSet("MORLENTA_EXIT_AT_LOGIN"))
+        QTimer::singleShot(0, &pass, [&pass] {
+            std::fputs("login window shown\n", stdout);
+            std::fflush(stdout);
+            pass.reject();
+        });
     if (pass.exec() != QDialog::Accepted)
         return 0;
 
@@ -170,6 +173,12 @@ int main(int argc, char *argv[])
     session.printFooter = QStringLiteral("Отпечатано с програмата за сервизи Morlenta");
 
     shell::TsrMain window(session, kVersion);
+    if (demo.wanted) {
+        QString shop = shell::loadOwnFirm(*started.db).name.trimmed();
+        if (shop.isEmpty())
+            shop = QStringLiteral("Демонстрационен сервиз");
+        window.showShopInCaption(shop + QStringLiteral(" (демонстрация)"));
+    }
     prompt.setParent(&window);
     window.serverTemplatesFolder = dataFolder;
     window.archiveDefaultFolder = archiveFolder;

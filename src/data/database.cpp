@@ -326,6 +326,18 @@ bool Database::hasColumn(const QString &table, const QString &column)
     return columns(table).contains(column, Qt::CaseInsensitive);
 }
 
+QStringList Database::indexes()
+{
+    QStringList names;
+    QSqlQuery q =
+        exec(engine() == Engine::Sqlite
+                 ? QStringLiteral("select name from sqlite_master where type = 'index'")
+                 : QStringLiteral("select indexname from pg_indexes where schemaname = current_schema()"));
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
 void Database::createTable(const TableDef &table)
 {
     QStringList cols;
@@ -380,6 +392,21 @@ void Database::compact()
 {
     if (engine() == Engine::Sqlite)
         execute(QStringLiteral("vacuum"));
+}
+
+Database::PageCounts Database::pageCounts()
+{
+    if (engine() != Engine::Sqlite)
+        return {};
+    // Both are read from the file's header: no cost that grows with the data.
+    return {scalar(QStringLiteral("pragma page_count")).toLongLong(),
+            scalar(QStringLiteral("pragma freelist_count")).toLongLong()};
+}
+
+bool Database::worthCompacting()
+{
+    const PageCounts c = pageCounts();
+    return c.pages > 0 && c.free * 5 > c.pages;
 }
 
 bool Database::aloneOnDatabase()

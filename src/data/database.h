@@ -85,6 +85,8 @@ public:
     bool hasTable(const QString &name);
     QStringList columns(const QString &table);
     bool hasColumn(const QString &table, const QString &column);
+    // The names of the indexes there are (as the engine spells them).
+    QStringList indexes();
     void createTable(const TableDef &table);
     void addColumn(const QString &table, const ColumnDef &column);
     void dropTable(const QString &name);
@@ -97,6 +99,17 @@ public:
     bool hasSearchIndex(const SearchIndexDef &index);
     // Rebuilds the file to reclaim space; nothing to do on a server.
     void compact();
+    // The file's pages and how many of them are free (both 0 on a server).
+    struct PageCounts {
+        qint64 pages = 0;
+        qint64 free = 0;
+    };
+    PageCounts pageCounts();
+    // True when free pages make up more than a fifth of the file: only then
+    // is compacting worth it. Rebuilding rewrites the whole file, which at a
+    // million orders takes seconds, while a few free pages are reused by the
+    // next writes anyway. Never on a server.
+    bool worthCompacting();
 
     int transactionDepth() const { return depth_; }
 

@@ -98,8 +98,10 @@ UpgradeResult upgradeDatabase(Database &db, Prompt &prompt)
 {
     UpgradeResult result;
 
+    // Names read once: the checks of a current file cost the same at any size.
+    const QStringList tables = db.tables();
     for (const TableDef &t : schemaTables()) {
-        if (!t.createdAtStart || db.hasTable(QString::fromLatin1(t.name)))
+        if (!t.createdAtStart || tables.contains(QString::fromLatin1(t.name), Qt::CaseInsensitive))
             continue;
         try {
             db.createTable(t);
@@ -137,7 +139,10 @@ UpgradeResult upgradeDatabase(Database &db, Prompt &prompt)
     // Unique indexes keep numbers unique; an old file that already holds
     // duplicates keeps working without the index ("if not exists" leaves a
     // current file as it is).
+    const QStringList indexes = db.indexes();
     for (const IndexDef &i : schemaIndexes()) {
+        if (indexes.contains(QString::fromLatin1(i.name), Qt::CaseInsensitive))
+            continue;
         try {
             db.createIndex(i);
         } catch (const DbError &) {

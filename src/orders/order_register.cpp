@@ -29,10 +29,9 @@ QString quoted(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-} // namespace
-
-std::optional<RegisterQuery> readyListQuery(ReadyList list, const QDate &from, const QDate &to,
-                                            const QDate &today, Prompt &prompt)
+// Without a prompt, a period list without dates is never asked for.
+std::optional<RegisterQuery> listQuery(ReadyList list, const QDate &from, const QDate &to, const QDate &today,
+                                       Prompt *prompt)
 {
     switch (list) {
     case ReadyList::Open:
@@ -46,6 +45,19 @@ std::optional<RegisterQuery> readyListQuery(ReadyList list, const QDate &from, c
         return RegisterQuery{QStringLiteral("ready = true and payed = false"),
                              {},
                              QStringLiteral("Всички готови, но непредадени поръчки")};
+    case ReadyList::WaitingParts:
+        return RegisterQuery{QStringLiteral("ready = ? and porState = ?"),
+                             {false, int(StateWaitingParts)},
+                             QStringLiteral("Неотчетени поръчки, чакащи части")};
+    case ReadyList::AtOutsideService:
+        return RegisterQuery{QStringLiteral("idPor in (select idPor from externals where back = ?)"),
+                             {false},
+                             QStringLiteral("Поръчки във външен сервиз, още невърнати")};
+    case ReadyList::ProtocolsDue:
+        return RegisterQuery{
+            QStringLiteral("idPor in (select idPor from protokol_ka where DateEnd = ? and closed = ?)"),
+            {today, false},
+            QStringLiteral("Касови апарати с протокол, изтичащ на ") + dateText(today)};
     default: break;
     }
     static const PeriodTexts kTexts[] = {
@@ -67,10 +79,24 @@ std::optional<RegisterQuery> readyListQuery(ReadyList list, const QDate &from, c
     if (from.isValid())
         return RegisterQuery{
             column + QStringLiteral(" >= ?"), {from}, QString::fromUtf8(t.after) + dateText(from)};
-    if (!prompt.yesNo(QStringLiteral("Не сте задали дати за търсене - ще бъдат показани\nвсички ремонти от "
-                                     "началото на ползване на програмата\n\nЖелаете ли да продължите?")))
+    if (!prompt ||
+        !prompt->yesNo(QStringLiteral("Не сте задали дати за търсене - ще бъдат показани\nвсички ремонти от "
+                                      "началото на ползване на програмата\n\nЖелаете ли да продължите?")))
         return std::nullopt;
     return RegisterQuery{};
+}
+
+} // namespace
+
+std::optional<RegisterQuery> readyListQuery(ReadyList list, const QDate &from, const QDate &to,
+                                            const QDate &today, Prompt &prompt)
+{
+    return listQuery(list, from, to, today, &prompt);
+}
+
+RegisterQuery dayListQuery(ReadyList list, const QDate &today)
+{
+    return *listQuery(list, today, today, today, nullptr);
 }
 
 QString leftSuffix()

@@ -30,12 +30,24 @@ struct RegisterQuery {
     QString sql() const;
 };
 
-// rb1 .. rb6 of the window.
-enum class ReadyList { Open, Overdue, ReadyUnpaid, TakenIn, Finished, Paid };
+// rb1 .. rb9 of the window.
+enum class ReadyList {
+    Open,
+    Overdue,
+    ReadyUnpaid,
+    TakenIn,
+    Finished,
+    Paid,
+    WaitingParts,     // not completed, marked as waiting for parts
+    AtOutsideService, // sent to another service and not back yet
+    ProtocolsDue,     // a cash register whose open protocol ends on `today`
+};
 
 // A period list without dates asks first; nothing when the user declines.
 std::optional<RegisterQuery> readyListQuery(ReadyList list, const QDate &from, const QDate &to,
                                             const QDate &today, Prompt &prompt);
+// The list as of `today`, never asking: a period list covers that one day.
+RegisterQuery dayListQuery(ReadyList list, const QDate &today);
 
 // "Без избор" and then the technicians; one who left is listed with " - напуснал".
 struct RegisterTechnician {

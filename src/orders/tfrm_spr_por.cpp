@@ -135,14 +135,18 @@ void TfrmSprPor::buildFilter()
     rb3 = new QRadioButton(QStringLiteral("Приети уреди за период"), lists);
     rb4 = new QRadioButton(QStringLiteral("Извършени ремонти за период"), lists);
     rb5 = new QRadioButton(QStringLiteral("Платени ремонти за период"), lists);
-    const char *rbNames[] = {"rb1", "rb6", "rb2", "rb3", "rb4", "rb5"};
-    QRadioButton *rbs[] = {rb1, rb6, rb2, rb3, rb4, rb5};
+    rb7 = new QRadioButton(QStringLiteral("Чакащи части"), lists);
+    rb8 = new QRadioButton(QStringLiteral("Във външен сервиз"), lists);
+    rb9 = new QRadioButton(QStringLiteral("Касови апарати с протокол, изтичащ днес"), lists);
+    const char *rbNames[] = {"rb1", "rb6", "rb7", "rb8", "rb9", "rb2", "rb3", "rb4", "rb5"};
+    QRadioButton *rbs[] = {rb1, rb6, rb7, rb8, rb9, rb2, rb3, rb4, rb5};
+    constexpr int kLists = int(std::size(rbs));
     date1 = dateEdit(lists, "date1");
     date2 = dateEdit(lists, "date2");
     BitBtn1 = new QPushButton(QStringLiteral("Покажи"), lists);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     auto *lg = new QGridLayout(lists);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < kLists; ++i) {
         rbs[i]->setObjectName(QLatin1String(rbNames[i]));
         lg->addWidget(rbs[i], i, 0, 1, 4);
         connect(rbs[i], &QRadioButton::toggled, this, [this] {
@@ -151,11 +155,11 @@ void TfrmSprPor::buildFilter()
             date2->setEnabled(period);
         });
     }
-    lg->addWidget(new QLabel(QStringLiteral("от"), lists), 6, 0);
-    lg->addWidget(date1, 6, 1);
-    lg->addWidget(new QLabel(QStringLiteral("до"), lists), 6, 2);
-    lg->addWidget(date2, 6, 3);
-    lg->addWidget(BitBtn1, 7, 3);
+    lg->addWidget(new QLabel(QStringLiteral("от"), lists), kLists, 0);
+    lg->addWidget(date1, kLists, 1);
+    lg->addWidget(new QLabel(QStringLiteral("до"), lists), kLists, 2);
+    lg->addWidget(date2, kLists, 3);
+    lg->addWidget(BitBtn1, kLists + 1, 3);
 
     auto *crit = new QGroupBox(QStringLiteral("Търсене по критерии"), pnlFilter);
     ePorNo = namedLineEdit(crit, "ePorNo");
@@ -485,6 +489,12 @@ void TfrmSprPor::BitBtn1Click()
     ReadyList list = ReadyList::Open;
     if (rb6->isChecked())
         list = ReadyList::Overdue;
+    else if (rb7->isChecked())
+        list = ReadyList::WaitingParts;
+    else if (rb8->isChecked())
+        list = ReadyList::AtOutsideService;
+    else if (rb9->isChecked())
+        list = ReadyList::ProtocolsDue;
     else if (rb2->isChecked())
         list = ReadyList::ReadyUnpaid;
     else if (rb3->isChecked())
@@ -495,6 +505,27 @@ void TfrmSprPor::BitBtn1Click()
         list = ReadyList::Paid;
     if (const auto q = readyListQuery(list, dateOf(date1), dateOf(date2), today_, *session_.prompt))
         runQuery(*q);
+}
+
+void TfrmSprPor::showReadyList(ReadyList list, const QDate &day)
+{
+    QRadioButton *const radios[] = {rb1, rb6, rb2, rb3, rb4, rb5, rb7, rb8, rb9};
+    const auto kinds = {ReadyList::Open,         ReadyList::Overdue,          ReadyList::ReadyUnpaid,
+                        ReadyList::TakenIn,      ReadyList::Finished,         ReadyList::Paid,
+                        ReadyList::WaitingParts, ReadyList::AtOutsideService, ReadyList::ProtocolsDue};
+    int i = 0;
+    for (const ReadyList kind : kinds) {
+        if (kind == list)
+            radios[i]->setChecked(true);
+        ++i;
+    }
+    if (date1->isEnabled()) {
+        correcting_ = true;
+        date1->setDate(day);
+        date2->setDate(day);
+        correcting_ = false;
+    }
+    BitBtn1Click();
 }
 
 void TfrmSprPor::BitBtn2Click()

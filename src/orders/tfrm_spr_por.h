@@ -51,6 +51,8 @@ public:
     void reload();
 
     void BitBtn1Click(); // the ready-made list
+    // Ticks a ready-made list and shows it; a period list covers `day` alone.
+    void showReadyList(ReadyList list, const QDate &day);
     void BitBtn2Click(); // the criteria search
     void mnWaitPartClick();
     void btnExportClick();
@@ -68,7 +70,7 @@ public:
     QLineEdit *ePorNo, *eNames, *eAdres, *ePhone, *eModel, *eSN, *eOuter;
     QComboBox *eArt, *eMarka, *eClerk, *eWarr;
     QDateEdit *fdate1, *fdate2, *date1, *date2;
-    QRadioButton *rb1, *rb2, *rb3, *rb4, *rb5, *rb6;
+    QRadioButton *rb1, *rb2, *rb3, *rb4, *rb5, *rb6, *rb7, *rb8, *rb9;
     QPushButton *BitBtn1, *BitBtn2;
     // The list.
     QLabel *lblFilter;

@@ -1,22 +1,35 @@
 #include "platform/single_instance.h"
 
 #include <QDir>
-#include <QLockFile>
+#include <QFile>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace morlenta {
 
-SingleInstance::SingleInstance()
+SingleInstance::SingleInstance(const QString &folder)
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString dir = folder;
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty())
         dir = QDir::tempPath();
     QDir().mkpath(dir);
-    lock_ = std::make_unique<QLockFile>(dir + QStringLiteral("/morlenta.lock"));
-    // A lock left by a crashed copy is taken over (QLockFile checks its process).
-    first_ = lock_->tryLock(0);
+    // An advisory lock on an open file: the system drops it when the copy
+    // ends, even by a crash, so there is never a stale lock to clear, and
+    // nothing is written (no wait for the disk at every start).
+    const QByteArray path = QFile::encodeName(dir + QStringLiteral("/morlenta.lock"));
+    fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    first_ = fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
 
 } // namespace morlenta

@@ -11,22 +11,26 @@ namespace {
 constexpr CommandDef kCommands[] = {
     {"mnMyInfoClick", "mnMyInfo", Right::OwnFirm, false, MenuGroup::System,  nullptr, "Данни за фирмата"},
     {"mnExitClick",   "mnExit",   0,              false, MenuGroup::System,  nullptr, "Изход"},
-    {"btPorClick",    "bNew",     Right::NewOrder,      false, MenuGroup::Orders, "new_por", "Нова поръчка"},
-    {"mnPorClick",    "mnPor",    Right::OrderRegister, true,  MenuGroup::Orders, "spr_por", "Справка за поръчки"},
+    {"btPorClick",    "bNew",     Right::NewOrder,      false, MenuGroup::Orders, "new_por", "Нова поръчка", "Ctrl+N"},
+    {"mnPorClick",    "mnPor",    Right::OrderRegister, true,  MenuGroup::Orders, "spr_por", "Справка за поръчки", "Ctrl+R"},
     {"bOtClick",      "bOt",      Right::CompleteOrder, true, MenuGroup::Orders, "ot_por", "Отчет на поръчка"},
     {"bPayClick",     "bPay",     Right::PayOrder,      true, MenuGroup::Orders, "pay_por", "Плащане на поръчка"},
     {"bPPorClick",    "bPPor",    Right::OrderPartsAndWork, true, MenuGroup::Orders, "parts_por", "Части към поръчка"},
     {"TBItem14Click", "TBItem14", 0,              false, MenuGroup::Nomenclatures, nullptr, "Симптоми на повреди"},
-    {"btPartsClick",  "bNom",     Right::PartsCatalogue, true, MenuGroup::Nomenclatures, nullptr, "Номенклатура резервни части"},
+    {"btPartsClick",  "bNom",     Right::PartsCatalogue, true, MenuGroup::Nomenclatures, nullptr, "Номенклатура резервни части", "Ctrl+M"},
     {"TBItem7Click",  "TBItem7",  0,              false, MenuGroup::Nomenclatures, nullptr, "Артикули и марки"},
     {"btInpPartsClick", "bDost",  Right::Deliveries, true, MenuGroup::Nomenclatures, "dost", "Доставка"},
     {"mnPartsClick",  "mnParts",  Right::StockReports, true, MenuGroup::Nomenclatures, "nal", "Наличност на резервни части"},
     {"mnDostavClick", "mnDostav", Right::Suppliers, false, MenuGroup::Nomenclatures, nullptr, "Доставчици"},
+    {"mnCorespondClick", "mnCorespond", Right::Deliveries, false, MenuGroup::Nomenclatures, nullptr, "Отстъпки по марки и типове части"},
+    {"mnPartToClerksClick", "mnPartToClerks", Right::PartsToTechnicians, false, MenuGroup::Nomenclatures, nullptr, "Резервни части в техниците"},
     {"TBItem19Click", "TBItem19", Right::StockReports, false, MenuGroup::Reports, nullptr, "Серийни номера в наличност"},
     {"mnClerksClick", "mnClerks", Right::Clerks,  false, MenuGroup::Nomenclatures, nullptr, "Служители"},
     {"mnValClick",    "mnVal",    0,              false, MenuGroup::Nomenclatures, nullptr, "Валутни курсове"},
-    {"bKasaClick",    "bKasa",    Right::CashDesk,false, MenuGroup::Reports, "kasa",  "Каса"},
+    {"bKasaClick",    "bKasa",    Right::CashDesk,false, MenuGroup::Reports, "kasa",  "Каса", "Ctrl+K"},
     {"mnDostClick",   "mnDost",   Right::DeliveryReport, false, MenuGroup::Reports, nullptr, "Справка доставки"},
+    {"N8Click",       "N8",       Right::SupplierTransactions, false, MenuGroup::Reports, nullptr, "Транзакции с доставчици"},
+    {"TBItem22Click", "TBItem22", Right::StockReports, false, MenuGroup::Reports, nullptr, "Движение на части по поръчки"},
     {"btRazhClick",   "bRazh",    Right::IncomeExpenses, false, MenuGroup::Reports, "razh", "Разходи"},
     {"bPrihClick",    "bPrih",    Right::IncomeExpenses, false, MenuGroup::Reports, "prih", "Допълнителни приходи"},
     {"TBItem11Click", "TBItem11", 0,              false, MenuGroup::Nomenclatures, nullptr, "Работни операции"},
@@ -73,6 +77,8 @@ bool CommandTable::run(const QString &handler)
     if (it == actions_.constEnd() || !*it)
         return false;
     (*it)();
+    if (afterRun)
+        afterRun();
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The main window's commands as data: handler, right, "not during sale",
-// menu group, quick-link anchor and caption. Each area adds its own rows
+// menu group, quick-link anchor, caption and keyboard shortcut. Each area adds its own rows
 // when its window exists. Running a command goes through one guard.
 
 #include <QHash>
@@ -24,8 +24,9 @@ struct CommandDef {
     int right;           // 0: no right needed
     bool notDuringSale;  // inert while the shop sale window is open
     MenuGroup group;
-    const char *anchor;  // quick-link keyword, or nullptr
-    const char *caption; // UTF-8
+    const char *anchor;             // quick-link keyword, or nullptr
+    const char *caption;            // UTF-8
+    const char *shortcut = nullptr; // a QKeySequence text, shown in the menu
 };
 
 std::span<const CommandDef> mainCommands();
@@ -42,6 +43,8 @@ public:
     bool run(const QString &handler);
     // The command a quick link's keyword stands for.
     bool runAnchor(const QString &anchor);
+    // Called after every command that ran (its window has closed by then).
+    std::function<void()> afterRun;
 
 private:
     const Session &session_;

@@ -34,6 +34,7 @@ const QString kOlderVersion =
 const QString kNotFound = QStringLiteral("Не е намерена базата данни!\n\nЖелаете ли да я потърсите ръчно?");
 const QString kOpenFailed = QStringLiteral("Грешка при отварянето на базата данни!");
 const QString kRestoreQuestion = QStringLiteral("Желаете ли да възстановите архив?");
+const QString kCompacting = QStringLiteral("Уплътняване на базата данни, моля изчакайте ...");
 
 bool sameFile(const QString &a, const QString &b)
 {
@@ -81,7 +82,9 @@ StartupResult runStartup(Prompt &prompt, LocalSettings &settings, const StartupO
         if (!go)
             return {};
     }
-    settings.setValue(QLatin1String(Local::Version), versionText(o.version));
+    // Written only when it changes: every write of the settings file waits for the disk.
+    if (settings.text(QLatin1String(Local::Version)) != versionText(o.version))
+        settings.setValue(QLatin1String(Local::Version), versionText(o.version));
     step();
 
     if (settings.text(QLatin1String(Local::BaseFile)).trimmed().isEmpty())
@@ -122,7 +125,10 @@ StartupResult runStartup(Prompt &prompt, LocalSettings &settings, const StartupO
             result.db = data::Database::open(location);
             if (!server && !onNetwork(location)) {
                 try {
-                    result.db->compact();
+                    if (result.db->worthCompacting()) {
+                        WaitMessage wait(prompt, kCompacting);
+                        result.db->compact();
+                    }
                 } catch (const data::DbError &) {
                     // Compaction is housekeeping; the file is used as it is.
                 }

@@ -9,6 +9,7 @@
 #include "finance/tsr_course.h"
 #include "finance/tsr_kasa.h"
 #include "finance/tsr_prih_razh.h"
+#include "finance/tsr_transact.h"
 #include "maintenance/archive_actions.h"
 #include "maintenance/tsr_arhiv.h"
 #include "orders/order_parts.h"
@@ -22,16 +23,21 @@
 #include "platform/barcode_scanner.h"
 #include "platform/date_dialog.h"
 #include "platform/help_viewer.h"
+#include "sales/tfrm_discounts.h"
+#include "shell/day_panel.h"
 #include "shell/hourly.h"
 #include "shell/own_firm.h"
 #include "shell/startup.h"
 #include "shell/tfrm_myinfo.h"
 #include "staff/clerks.h"
 #include "staff/tsr_clerks.h"
+#include "stock/clerk_holdings.h"
 #include "stock/suppliers.h"
 #include "stock/tfrm_arts_marks.h"
 #include "stock/tfrm_back_dlvr.h"
 #include "stock/tfrm_nal_sn.h"
+#include "stock/tfrm_part_moves.h"
+#include "stock/tfrm_part_to_clerks.h"
 #include "stock/tsr_dost.h"
 #include "stock/tsr_dost_parts.h"
 #include "stock/tsr_parts.h"
@@ -41,7 +47,9 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDockWidget>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -76,29 +84,14 @@ TsrMain::TsrMain(Session &session, double version, QWidget *parent)
     setWindowTitle(mainCaption(version));
     resize(1000, 680);
 
-    auto *centre = new QWidget(this);
-    auto *layout = new QVBoxLayout(centre);
-    auto *title = new QLabel(QStringLiteral("Сервизи"), centre);
-    QFont f = title->font();
-    f.setPointSize(f.pointSize() * 3);
-    f.setBold(true);
-    title->setFont(f);
-    title->setAlignment(Qt::AlignCenter);
-    auto *dateLabel = new QLabel(centre);
-    dateLabel->setObjectName(QStringLiteral("Label1"));
-    dateLabel->setAlignment(Qt::AlignCenter);
-    dateLabel->setText(QStringLiteral("Формат на датата: dd.MM.yyyy"));
-    layout->addStretch();
-    layout->addWidget(title);
-    layout->addWidget(dateLabel);
-    layout->addStretch();
-    setCentralWidget(centre);
+    buildDayPanel();
 
     statusUser_ = new QLabel(QStringLiteral("Потребител: ") + session_.clerkName, this);
     statusUser_->setObjectName(QStringLiteral("statusUser"));
     statusBar()->addWidget(statusUser_, 1);
-    auto *where = new QLabel(session_.db ? session_.db->location() : QString(), this);
-    statusBar()->addPermanentWidget(where);
+    statusWhere_ = new QLabel(session_.db ? session_.db->location() : QString(), this);
+    statusWhere_->setObjectName(QStringLiteral("statusWhere"));
+    statusBar()->addPermanentWidget(statusWhere_);
 
     session_.templatesFolder = templatesFolder();
     if (session_.settings)
@@ -109,8 +102,8 @@ TsrMain::TsrMain(Session &session, double version, QWidget *parent)
     buildMenus();
     updateCommandVisibility();
 
-    // A screen exactly 800 pixels wide gets the whole screen.
-    if (const QScreen *s = QGuiApplication::primaryScreen(); s && s->geometry().width() == 800)
+    // A small screen gets the whole screen: the window's lines and menus need it.
+    if (const QScreen *s = QGuiApplication::primaryScreen(); s && smallScreen(s->availableGeometry().size()))
         setWindowState(windowState() | Qt::WindowMaximized);
 
     hourTimer_ = new QTimer(this);
@@ -145,6 +138,29 @@ void TsrMain::bindCommands()
             finance::TsrPrihRazh w(session_, kind, QDate::currentDate(), this);
             w.exec();
         });
+    commands_.bind(QStringLiteral("mnCorespondClick"), [this] { openDiscounts(this); });
+    commands_.bind(QStringLiteral("mnPartToClerksClick"), [this] {
+        if (stock::loadTechnicians(*session_.db).empty()) {
+            session_.prompt->show(Prompt::messageCaption(), QStringLiteral("Няма въведени техници!"),
+                                  PromptIcon::Warning);
+            return;
+        }
+        stock::TfrmPartToClerks w(session_, this);
+        w.exec();
+    });
+    commands_.bind(QStringLiteral("TBItem22Click"), [this] {
+        stock::TfrmPartMoves w(session_, this);
+        w.exec();
+    });
+    commands_.bind(QStringLiteral("N8Click"), [this] {
+        if (!stock::anySupplier(*session_.db)) {
+            session_.prompt->show(Prompt::messageCaption(), QStringLiteral("Няма въведени доставчици"),
+                                  PromptIcon::Warning);
+            return;
+        }
+        finance::TsrTransact w(session_, this);
+        w.exec();
+    });
     commands_.bind(QStringLiteral("mnDostClick"), [this] {
         stock::TsrSprDost w(session_, this);
         w.exec();
@@ -237,6 +253,8 @@ void TsrMain::buildMenus()
             }
             QAction *a = menu->addAction(QString::fromUtf8(c.caption));
             a->setObjectName(QLatin1String(c.object));
+            if (c.shortcut)
+                a->setShortcut(QKeySequence(QLatin1String(c.shortcut)));
             const QString handler = QLatin1String(c.handler);
             connect(a, &QAction::triggered, this, [this, handler] { commands_.run(handler); });
             if (c.anchor)
@@ -338,6 +356,15 @@ void TsrMain::bindOrderWindow(orders::TfrmOtchet &w)
     };
 }
 
+void TsrMain::openDiscounts(QWidget *over)
+{
+    // The same right as the menu command, also when a delivery line opens it.
+    if (!session_.hasRight(Right::Deliveries))
+        return;
+    sales::TfrmDiscounts w(session_, over);
+    w.exec();
+}
+
 void TsrMain::openDelivery()
 {
     while (!stock::anySupplier(*session_.db)) {
@@ -356,6 +383,7 @@ void TsrMain::openDelivery()
     session_.prompt->waitMessage(QStringLiteral("Зареждане на номенклатурата, моля изчакайте ..."));
     stock::TsrDostParts w(session_, scanner_, stock::DostMode::Delivery, supplier.supplierId(),
                           supplier.supplierName(), *day, this);
+    w.openDiscounts = [this, &w] { openDiscounts(&w); };
     session_.prompt->waitMessage(QString());
     w.exec();
 }
@@ -452,9 +480,7 @@ void TsrMain::mnRestoreClick()
     w.show();
     const QString location = databaseLocation();
     const QString folder = templatesFolder();
-    auto work = [&] { actions.restore(location, folder); };
-    if (withDatabaseClosed)
-        withDatabaseClosed(work);
+    reopenDatabase([&] { actions.restore(location, folder); });
     w.close();
 }
 
@@ -470,6 +496,66 @@ void TsrMain::closeEvent(QCloseEvent *event)
             autoArchive();
     }
     event->accept();
+}
+
+bool TsrMain::smallScreen(const QSize &available)
+{
+    return available.width() < 1366 || available.height() < 800;
+}
+
+void TsrMain::buildDayPanel()
+{
+    dayPanel_ = new DayPanel(this);
+    setCentralWidget(dayPanel_);
+    connect(dayPanel_, &DayPanel::listChosen, this, &TsrMain::openRegisterOn);
+    connect(dayPanel_, &DayPanel::tillChosen, this, [this] { commands_.run(QStringLiteral("bKasaClick")); });
+    // Counted once the window is up, never on the way to it, and again after every command.
+    commands_.afterRun = [this] { refreshDay(); };
+    QTimer::singleShot(0, this, &TsrMain::refreshDay);
+}
+
+void TsrMain::refreshDay()
+{
+    dayPanel_->refresh(session_, QDate::currentDate());
+}
+
+void TsrMain::openRegisterOn(orders::ReadyList list)
+{
+    // The register resets its search each time it opens; the list follows
+    // once it is up. Without the register's right nothing opens.
+    QTimer::singleShot(0, this, [this, list] {
+        if (register_ && register_->isVisible())
+            register_->showReadyList(list, QDate::currentDate());
+    });
+    commands_.run(QStringLiteral("mnPorClick"));
+}
+
+bool TsrMain::event(QEvent *e)
+{
+    // Back from another window or program: the day may have moved on.
+    if (e->type() == QEvent::WindowActivate && session_.db)
+        refreshDay();
+    return QMainWindow::event(e);
+}
+
+void TsrMain::reopenDatabase(const std::function<void()> &work)
+{
+    if (withDatabaseClosed)
+        withDatabaseClosed(work);
+    if (!session_.db)
+        return;
+    // Another database: its preferences decide the commands, its orders the day.
+    statusWhere_->setText(session_.db->location());
+    dayPanel_->forgetTill();
+    session_.templatesFolder = templatesFolder();
+    updateCommandVisibility();
+    refreshDay();
+}
+
+void TsrMain::showShopInCaption(const QString &shop)
+{
+    setWindowTitle(shop.isEmpty() ? mainCaption(version_)
+                                  : mainCaption(version_) + QStringLiteral(" — ") + shop);
 }
 
 } // namespace morlenta::shell

@@ -7,11 +7,13 @@
 #include <functional>
 
 class QLabel;
+class QSize;
 class QTimer;
 
 namespace morlenta {
 struct Session;
 namespace orders {
+enum class ReadyList;
 class TfrmSprPor;
 class TfrmOtchet;
 } // namespace orders
@@ -19,6 +21,8 @@ class BarcodeScanner;
 } // namespace morlenta
 
 namespace morlenta::shell {
+
+class DayPanel;
 
 // The main window: the menu groups, the quick links, the status bar with the
 // logged-in clerk and the hourly checks. Every command goes through the
@@ -51,14 +55,31 @@ public:
     // The barcode scanner the scanning windows share.
     BarcodeScanner *scanner() const { return scanner_; }
     // Shows the commands that depend on the preferences (the rates only with
-    // foreign currencies); called again after the settings change.
+    // foreign currencies); called again after the settings change and
+    // whenever the database was opened again (reopenDatabase).
     void updateCommandVisibility();
+
+    // Closes the database, runs the work (a restore, a change of database)
+    // and opens it again through withDatabaseClosed; then the window follows
+    // the database it has now.
+    void reopenDatabase(const std::function<void()> &work);
+    // The day's lines in the centre, read again.
+    void refreshDay();
+    DayPanel *dayPanel() const { return dayPanel_; }
+    // Opens the order register on one of its ready-made lists (the register's right applies).
+    void openRegisterOn(orders::ReadyList list);
+    // The shop's name after the version in the caption (the demo shop).
+    void showShopInCaption(const QString &shop);
+    // A screen this small gets a maximised main window.
+    static bool smallScreen(const QSize &available);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void buildMenus();
+    void buildDayPanel();
     void bindCommands();
     void scheduleHourTimer();
     void mnMyInfoClick(bool firstStart);
@@ -70,6 +91,7 @@ private:
     // The catalogue and the parts picker behind the order window's commands.
     void bindOrderWindow(orders::TfrmOtchet &w);
     void openDelivery();
+    void openDiscounts(QWidget *over);
     void mnClerksClick();
     QString databaseLocation() const;
     QString templatesFolder() const;
@@ -78,6 +100,8 @@ private:
     double version_;
     CommandTable commands_;
     QLabel *statusUser_ = nullptr;
+    QLabel *statusWhere_ = nullptr;
+    DayPanel *dayPanel_ = nullptr;
     QLabel *AdvPanel1 = nullptr;
     QTimer *hourTimer_ = nullptr;
     orders::TfrmSprPor *register_ = nullptr;

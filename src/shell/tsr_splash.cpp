@@ -7,9 +7,16 @@
 
 namespace morlenta::shell {
 
-TsrSplash::TsrSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+TsrSplash::TsrSplash(int delayMs, QWidget *parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), delayMs_(delayMs)
 {
+    started_.start();
     setObjectName(QStringLiteral("TsrSplash"));
+}
+
+void TsrSplash::build()
+{
+    // Made when first shown: a quick start never pays for the window.
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(QStringLiteral("Сервизи"), this);
     title->setObjectName(QStringLiteral("lblTitle"));
@@ -22,8 +29,8 @@ TsrSplash::TsrSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::F
     sub->setAlignment(Qt::AlignCenter);
     bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("pbProgress"));
-    bar_->setRange(0, 67);
-    bar_->setValue(0);
+    bar_->setRange(0, kSteps);
+    bar_->setValue(progress_);
     layout->addStretch();
     layout->addWidget(title);
     layout->addWidget(sub);
@@ -35,13 +42,35 @@ TsrSplash::TsrSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::F
 
 void TsrSplash::advance(int steps)
 {
-    bar_->setValue(std::min(bar_->maximum(), bar_->value() + steps));
+    progress_ = std::min(kSteps, progress_ + steps);
+    if (bar_)
+        bar_->setValue(progress_);
+    if (paused_)
+        return;
+    if (!shown_) {
+        if (started_.elapsed() < delayMs_)
+            return;
+        shown_ = true;
+        build();
+        show();
+    } else if (painted_.isValid() && painted_.elapsed() < 50) {
+        return;
+    }
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    painted_.start();
+}
+
+void TsrSplash::pause(bool paused)
+{
+    paused_ = paused;
+    setVisible(shown_ && !paused);
+    if (isVisible())
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 int TsrSplash::progress() const
 {
-    return bar_->value();
+    return progress_;
 }
 
 } // namespace morlenta::shell

@@ -5,6 +5,7 @@
 #include "data/transaction.h"
 #include "finance/cash_ledger.h"
 #include "finance/rates.h"
+#include "sales/discounts.h"
 #include "stock/serial_stock.h"
 #include "stock/suppliers.h"
 
@@ -54,12 +55,7 @@ QString deliveryCaption(const QString &supplierName, const QDate &day)
 
 std::optional<double> supplierDiscount(data::Database &db, qint64 idMarka, qint64 idType)
 {
-    const QVariant v = db.scalar(
-        QStringLiteral("select discDlvr from discounts where idMarka = ? and idType = ? order by id"),
-        {idMarka, idType});
-    if (v.isNull())
-        return std::nullopt;
-    return v.toDouble();
+    return sales::deliveryDiscount(db, idMarka, idType);
 }
 
 NewLine newDeliveryLine(data::Database &db, qint64 partId, qint64 supplierId, bool currencies)

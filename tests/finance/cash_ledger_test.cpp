@@ -3,6 +3,7 @@
 #include "common/money.h"
 #include "data/transaction.h"
 #include "finance/finance_fixture.h"
+#include "finance/till_balance.h"
 
 #include <QSqlQuery>
 #include <QTime>
@@ -88,6 +89,37 @@ TEST_P(CashLedgerTest, BalancesSumEveryRowOfEachCurrencyWhateverItsDate)
     EXPECT_DOUBLE_EQ(b[0], 69.75);
     EXPECT_DOUBLE_EQ(b[1], 0); // no USD rows
     EXPECT_DOUBLE_EQ(b[2], 50);
+}
+
+TEST_P(CashLedgerTest, TillBalanceReadOftenFollowsEveryChangeOfTheLedger)
+{
+    TillBalance till;
+    auto agrees = [&] {
+        const auto kept = till.read(db());
+        const auto whole = cashBalances(db());
+        for (size_t i = 0; i < 3; ++i)
+            if (roundCents(kept[i]) != roundCents(whole[i]))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(agrees()); // empty ledger
+    postCash(db(), 1, {100, CurLeva, QStringLiteral("a")});
+    postCash(db(), 1, {20, CurUsd, QStringLiteral("b")});
+    EXPECT_TRUE(agrees());
+    // Appended by another computer meanwhile.
+    postCash(*openAnother(), 2, {-40.5, CurLeva, QStringLiteral("c")});
+    EXPECT_TRUE(agrees());
+    EXPECT_DOUBLE_EQ(till.read(db())[0], 59.5);
+    // The till emptied by the data clearing, then new postings.
+    db().execute(QStringLiteral("delete from kasa"));
+    EXPECT_TRUE(agrees());
+    postCash(db(), 1, {7, CurEur, QStringLiteral("d")});
+    postCash(db(), 1, {3, CurLeva, QStringLiteral("e")});
+    EXPECT_TRUE(agrees());
+    db().execute(QStringLiteral("delete from kasa"));
+    for (int i = 0; i < 3; ++i)
+        postCash(db(), 1, {1, CurLeva, QStringLiteral("f")});
+    EXPECT_TRUE(agrees());
 }
 
 MORLENTA_ON_BOTH_ENGINES(CashLedgerTest);

@@ -244,6 +244,53 @@ TEST_P(RegisterDb, ReadyListsSelectByFlagsAndDates)
     EXPECT_EQ(list(ReadyList::Paid), QList<qint64>{paid});
 }
 
+TEST_P(RegisterDb, DayListsFindWaitingOutsideAndProtocolsOfTheDay)
+{
+    const qint64 waiting = add(QStringLiteral("Чака"), QStringLiteral("W1"));
+    const qint64 outside = add(QStringLiteral("Вън"), QStringLiteral("O1"));
+    const qint64 returned = add(QStringLiteral("Върната"), QStringLiteral("O2"));
+    const qint64 due = add(QStringLiteral("Каса днес"), QStringLiteral("K1"));
+    const qint64 closed = add(QStringLiteral("Каса затворен"), QStringLiteral("K2"));
+    const qint64 later = add(QStringLiteral("Каса утре"), QStringLiteral("K3"));
+    db().execute(QStringLiteral("update porychka set PorDate = ? where idPor <> ?"),
+                 {kToday.addDays(-3), due});
+    markWaitingForParts(db(), waiting, QStringLiteral("Мария"), kToday);
+    // Waiting once, completed since: no longer waiting.
+    const qint64 done = add(QStringLiteral("Готова"), QStringLiteral("W2"));
+    markWaitingForParts(db(), done, QStringLiteral("Мария"), kToday);
+    db().execute(QStringLiteral("update porychka set ready = ?, PorDate = ? where idPor = ?"),
+                 {true, kToday.addDays(-3), done});
+    for (const qint64 id : {outside, returned})
+        ASSERT_FALSE(recordDispatch(db(), id, {QStringLiteral("Сервиз Юг"), QString(), true, true}, kToday));
+    db().execute(QStringLiteral("update externals set back = ? where idPor = ?"), {true, returned});
+    struct Protocol {
+        qint64 order;
+        QDate end;
+        bool closed;
+    };
+    int number = 0;
+    for (const Protocol &p : {Protocol{due, kToday, false}, Protocol{closed, kToday, true},
+                              Protocol{later, kToday.addDays(1), false}})
+        db().insert(QStringLiteral("protokol_ka"), {{QStringLiteral("idPor"), p.order},
+                                                    {QStringLiteral("ProtNo"), ++number},
+                                                    {QStringLiteral("DateEnd"), p.end},
+                                                    {QStringLiteral("TimeEnd"), QTime(18, 0)},
+                                                    {QStringLiteral("closed"), p.closed}});
+    const std::pair<ReadyList, QList<qint64>> cases[] = {
+        {ReadyList::TakenIn, {due}},
+        {ReadyList::WaitingParts, {waiting}},
+        {ReadyList::AtOutsideService, {outside}},
+        {ReadyList::ProtocolsDue, {due}},
+    };
+    for (const auto &[list, ids] : cases)
+        EXPECT_EQ(found(dayListQuery(list, kToday)), ids) << int(list);
+    EXPECT_EQ(dayListQuery(ReadyList::ProtocolsDue, kToday).description,
+              QStringLiteral("Касови апарати с протокол, изтичащ на 11.12.2026"));
+    EXPECT_EQ(dayListQuery(ReadyList::TakenIn, kToday).description,
+              QStringLiteral("Приети уреди през периода 11.12.2026 - 11.12.2026"));
+    EXPECT_TRUE(prompt.records().isEmpty());
+}
+
 TEST_P(RegisterDb, WaitingForPartsAndDispatches)
 {
     const qint64 id = add(QStringLiteral("Клиент"), QStringLiteral("S1"), 1);

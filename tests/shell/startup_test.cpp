@@ -4,6 +4,7 @@
 #include "common/preferences.h"
 #include "data/database.h"
 #include "data/default_database.h"
+#include "data/transaction.h"
 #include "support/fake_prompt.h"
 #include "support/qt_print.h"
 
@@ -158,6 +159,48 @@ TEST_F(StartupTest, FailedOpenOffersTheRestore)
     no.expectQuestion(QStringLiteral("възстановите архив"), PromptAnswer::No);
     EXPECT_FALSE(runStartup(no, *settings, options));
     EXPECT_EQ(restores, 1);
+}
+
+TEST_F(StartupTest, FileIsCompactedOnlyWhenAFifthOfItIsFree)
+{
+    struct Case {
+        int deletedRows; // of 400 rows of about half a page each
+        bool compacted;
+    };
+    for (const Case c : {Case{0, false}, Case{40, false}, Case{360, true}}) {
+        SCOPED_TRACE(c.deletedRows);
+        const QString path = makeDatabase(QStringLiteral("Space%1.sv").arg(c.deletedRows));
+        data::Database::PageCounts before;
+        {
+            auto db = data::Database::open(path);
+            const QString notes(1800, QLatin1Char('x'));
+            data::Transaction tx(*db);
+            for (int i = 0; i < 400; ++i)
+                db->insert(QStringLiteral("kasa"),
+                           {{QStringLiteral("Notes"), notes}, {QStringLiteral("Suma"), i}});
+            db->execute(QStringLiteral("delete from kasa where Suma < ?"), {c.deletedRows});
+            tx.commit();
+            before = db->pageCounts();
+        }
+        ASSERT_EQ(before.free > 0, c.deletedRows > 0);
+        settings->setValue(QLatin1String(Local::BaseFile), path);
+        StartupResult r = start();
+        ASSERT_TRUE(r);
+        const data::Database::PageCounts after = r.db->pageCounts();
+        if (c.compacted) {
+            EXPECT_EQ(after.free, 0);
+            EXPECT_LT(after.pages, before.pages);
+            // The rebuild of a big file takes a while: the clerk is told.
+            EXPECT_EQ(prompt.waits().value(0),
+                      QStringLiteral("Уплътняване на базата данни, моля изчакайте ..."));
+            EXPECT_FALSE(prompt.waitShown());
+        } else {
+            EXPECT_EQ(after.free, before.free);
+            EXPECT_EQ(after.pages, before.pages);
+            EXPECT_TRUE(prompt.waits().isEmpty());
+        }
+        EXPECT_EQ(r.db->scalar(QStringLiteral("select count(*) from kasa")).toInt(), 400 - c.deletedRows);
+    }
 }
 
 TEST(Caption, VersionWithTwoDecimalsAndAPoint)

@@ -1,0 +1,145 @@
+#include "shell/day_panel.h"
+
+#include "common/money.h"
+#include "common/rights.h"
+#include "common/session.h"
+#include "data/database.h"
+#include "finance/rates.h"
+#include "shell/day_summary.h"
+
+#include <QDate>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace morlenta::shell {
+
+namespace {
+
+QString daysText(qint64 days)
+{
+    return days == 1 ? QStringLiteral("1 ден") : QString::number(days) + QStringLiteral(" дни");
+}
+
+// "Готови, но непредадени: 7 — най-старата от 10.10.2026 (63 дни), над 30 дни: 4"
+QString lineText(const QString &caption, const DayCount &c, const QDate &today, bool withAge)
+{
+    QString text = caption + QStringLiteral(": ") + QString::number(c.count);
+    if (!withAge || c.count == 0 || !c.oldest.isValid())
+        return text;
+    text += QStringLiteral(" — най-старата от ") + dateText(c.oldest) + QStringLiteral(" (") +
+            daysText(c.oldest.daysTo(today)) + QLatin1Char(')');
+    if (c.overLimit > 0)
+        text += QStringLiteral(", над %1 дни: %2").arg(kLongWaitDays).arg(c.overLimit);
+    return text;
+}
+
+} // namespace
+
+DayPanel::DayPanel(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("pnlDay"));
+    auto *outer = new QHBoxLayout(this);
+    auto *column = new QVBoxLayout;
+    outer->addStretch(1);
+    outer->addLayout(column, 4);
+    outer->addStretch(1);
+
+    auto *title = new QLabel(QStringLiteral("Денят в сервиза"), this);
+    QFont f = title->font();
+    f.setPointSizeF(f.pointSizeF() * 1.8);
+    f.setBold(true);
+    title->setFont(f);
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    column->addStretch(1);
+    column->addWidget(title);
+    column->addWidget(Label1);
+    column->addSpacing(12);
+
+    setStyleSheet(QStringLiteral(
+        "QPushButton { text-align: left; padding: 9px 14px; border: 1px solid palette(mid);"
+        " border-radius: 4px; background: palette(base); }"
+        "QPushButton:hover { background: palette(alternate-base); border-color: palette(highlight); }"
+        "QPushButton:disabled { color: palette(dark); }"));
+    btnTaken = addLine("btnDayTaken");
+    btnWaiting = addLine("btnDayWaiting");
+    btnReady = addLine("btnDayReady");
+    btnExternal = addLine("btnDayExternal");
+    btnProtocols = addLine("btnDayProtocols");
+    btnTill = addLine("btnDayTill");
+    for (QPushButton *b : {btnTaken, btnWaiting, btnReady, btnExternal, btnProtocols, btnTill})
+        column->addWidget(b);
+    lblError = new QLabel(this);
+    lblError->setObjectName(QStringLiteral("lblDayError"));
+    lblError->setWordWrap(true);
+    lblError->hide();
+    btnTill->hide();
+    column->addWidget(lblError);
+    column->addStretch(2);
+
+    const std::pair<QPushButton *, orders::ReadyList> lists[] = {
+        {btnTaken, orders::ReadyList::TakenIn},          {btnWaiting, orders::ReadyList::WaitingParts},
+        {btnReady, orders::ReadyList::ReadyUnpaid},      {btnExternal, orders::ReadyList::AtOutsideService},
+        {btnProtocols, orders::ReadyList::ProtocolsDue},
+    };
+    for (const auto &[button, list] : lists)
+        connect(button, &QPushButton::clicked, this, [this, list] { Q_EMIT listChosen(list); });
+    connect(btnTill, &QPushButton::clicked, this, &DayPanel::tillChosen);
+}
+
+QPushButton *DayPanel::addLine(const char *name)
+{
+    auto *b = new QPushButton(this);
+    b->setObjectName(QLatin1String(name));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::TabFocus);
+    QFont f = b->font();
+    f.setPointSizeF(f.pointSizeF() * 1.15);
+    b->setFont(f);
+    return b;
+}
+
+void DayPanel::refresh(const Session &session, const QDate &today)
+{
+    Label1->setText(QStringLiteral("Днес е ") + QLocale(QLocale::Bulgarian).dayName(today.dayOfWeek()) +
+                    QStringLiteral(", ") + dateText(today));
+    if (!session.db)
+        return;
+    const bool till = session.hasRight(Right::CashDesk);
+    DaySummary s;
+    try {
+        s = daySummary(*session.db, today, till ? &till_ : nullptr);
+    } catch (const data::DbError &) {
+        // Read again at the next refresh; the window stays usable meanwhile.
+        lblError->setText(QStringLiteral("Данните за деня не могат да бъдат прочетени в момента."));
+        lblError->show();
+        return;
+    }
+    lblError->hide();
+    const bool canOpen = session.hasRight(Right::OrderRegister);
+    const std::tuple<QPushButton *, const char *, const DayCount *, bool> lines[] = {
+        {btnTaken, "Приети днес", &s.takenToday, false},
+        {btnWaiting, "Чакат части", &s.waitingParts, true},
+        {btnReady, "Готови, но непредадени", &s.readyUncollected, true},
+        {btnExternal, "Във външен сервиз", &s.atOutsideService, true},
+        {btnProtocols, "Протоколи за касови апарати, изтичащи днес", &s.protocolsDue, false},
+    };
+    for (const auto &[button, caption, count, withAge] : lines) {
+        button->setText(lineText(QString::fromUtf8(caption), *count, today, withAge));
+        button->setEnabled(canOpen && count->count > 0);
+    }
+    btnTill->setVisible(s.till.has_value());
+    if (s.till) {
+        QStringList amounts{amountText((*s.till)[0]).trimmed() + QLatin1Char(' ') + currencyLabel(CurLeva)};
+        // Foreign currencies count only in multi-currency mode, or when the till holds some.
+        for (const int cur : {CurUsd, CurEur})
+            if (finance::multiCurrency(session.prefs) || roundCents((*s.till)[size_t(cur - 1)]) != 0)
+                amounts << amountText((*s.till)[size_t(cur - 1)]).trimmed() + QLatin1Char(' ') +
+                               currencyLabel(cur);
+        btnTill->setText(QStringLiteral("Наличност в касата: ") + amounts.join(QStringLiteral(", ")));
+    }
+}
+
+} // namespace morlenta::shell
