@@ -57,6 +57,8 @@ void TsrPass::showEvent(QShowEvent *event)
         // The first start here explains how to log in, once the window is up,
         // beside the window so that its fields stay in sight and in focus.
         QTimer::singleShot(0, this, [this] {
+            if (!isVisible())
+                return; // the login is already over
             showHelpBeside(QStringLiteral("ИмеПарола"), this);
             ePass->setFocus();
         });
