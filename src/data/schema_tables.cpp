@@ -620,6 +620,8 @@ constexpr IndexDef kIndexes[] = {
     {"ux_delivers_Name", "delivers", "Name", true},
     {"ux_typepr_type", "typepr", "type", true},
     {"ux_typeexpenses_type", "typeexpenses", "type", true},
+    // One paid salary per clerk and month, also when two computers pay at once.
+    {"ux_zaplati_month", "zaplati", "idClerk, mesec, godina", true},
     {"ux_Operations_Code", "Operations", "Code", true, "Code is not null and Code <> ''"},
     {"ux_banks_Smetka", "banks", "Smetka", true, "Smetka is not null and Smetka <> ''"},
     {"ux_valcourse_Data", "valcourse", "Data", true},
@@ -638,6 +640,7 @@ constexpr IndexDef kIndexes[] = {
     {"ix_sprDost_partID", "sprDost", "partID"},
     {"ix_payClient_idName", "payClient", "idName"},
     {"ix_paymClerks_idClerk", "paymClerks", "idClerk"},
+    {"ix_paymClerks_month", "paymClerks", "godina, mesec"},
     {"ix_homevisit_field1", "homevisit", "field1"},
     {"ix_externals_idPor", "externals", "idPor"},
     {"ix_protokol_ka_idPor", "protokol_ka", "idPor"},

@@ -1,0 +1,187 @@
+#include "staff/salaries.h"
+
+#include "common/money.h"
+#include "common/preferences.h"
+#include "common/session.h"
+#include "data/database.h"
+#include "data/transaction.h"
+#include "finance/bookings.h"
+#include "finance/cash_desk.h"
+#include "finance/cash_ledger.h"
+
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace morlenta::staff {
+
+QString monthName(int month)
+{
+    static const char *const kNames[] = {"Януари",    "Февруари", "Март",    "Април",
+                                         "Май",       "Юни",      "Юли",     "Август",
+                                         "Септември", "Октомври", "Ноември", "Декември"};
+    return month >= 1 && month <= 12 ? QString::fromUtf8(kNames[month - 1]) : QString();
+}
+
+QList<PaymItem> monthItems(data::Database &db, qint64 idClerk, int month, int year)
+{
+    QString sql = QStringLiteral("select p.id, p.idClerk, c.Name, p.data, p.noPor, p.notes, p.suma, p.payed "
+                                 "from paymClerks p left join clerks c on c.id = p.idClerk "
+                                 "where p.mesec = ? and p.godina = ?");
+    QVariantList params{month, year};
+    if (idClerk > 0) {
+        sql += QStringLiteral(" and p.idClerk = ?");
+        params << idClerk;
+    }
+    QSqlQuery q = db.exec(sql + QStringLiteral(" order by c.Name, p.data, p.id"), params);
+    QList<PaymItem> out;
+    while (q.next())
+        out << PaymItem{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(),
+                        q.value(3).toDate(),     q.value(4).toLongLong(), q.value(5).toString(),
+                        q.value(6).toDouble(),   q.value(7).toBool()};
+    return out;
+}
+
+bool salaryPaid(data::Database &db, qint64 idClerk, int month, int year)
+{
+    return db.scalar(QStringLiteral(
+                         "select count(*) from zaplati where idClerk = ? and mesec = ? and godina = ?"),
+                     {idClerk, month, year})
+               .toInt() > 0;
+}
+
+QString salaryPaidText()
+{
+    return QStringLiteral(
+        "За този месец вече е изплатена заплатата на избрания служител\nНе можете да въвеждате суми!");
+}
+
+QString positiveAmountText()
+{
+    return QStringLiteral("Въведете положително число");
+}
+
+QString reasonText()
+{
+    return QStringLiteral("Моля въведете основание");
+}
+
+namespace {
+
+QString clerkName(data::Database &db, qint64 idClerk)
+{
+    return db.scalar(QStringLiteral("select Name from clerks where id = ?"), {idClerk}).toString();
+}
+
+} // namespace
+
+std::optional<QString> addItem(Session &session, qint64 idClerk, ItemKind kind, const QString &amountText,
+                               const QString &rawReason, const QDateTime &now)
+{
+    const std::optional<double> amount = finance::parseAmount(amountText);
+    if (!amount || !(*amount > 0))
+        return positiveAmountText();
+    const QString reason = kind == ItemKind::Advance ? QStringLiteral("Аванс") : rawReason.trimmed();
+    if (reason.isEmpty())
+        return reasonText();
+    data::Database &db = *session.db;
+    const int month = now.date().month(), year = now.date().year();
+    data::Transaction tx(db);
+    // Read inside the write: another computer may have paid the month meanwhile.
+    if (salaryPaid(db, idClerk, month, year))
+        return salaryPaidText();
+    if (kind == ItemKind::Advance) {
+        const double a = finance::storedCashAmount(*amount, finance::CashRounding::Cents);
+        const QString text = QStringLiteral("Аванс за ") + clerkName(db, idClerk) + QStringLiteral(" - ") +
+                             monthName(month) + QLatin1Char(' ') + QString::number(year);
+        finance::postCash(db, session.clerkId, {-a, 1, text, finance::CashRounding::Cents}, now);
+        finance::addFixedBooking(db, finance::BookingKind::Expense,
+                                 QLatin1String(finance::Category::Salaries), now.date(), a, text);
+    }
+    db.insert(QStringLiteral("paymClerks"),
+              {{QStringLiteral("idClerk"), idClerk},
+               {QStringLiteral("data"), now.date()},
+               {QStringLiteral("mesec"), month},
+               {QStringLiteral("godina"), year},
+               {QStringLiteral("suma"), kind == ItemKind::Bonus ? *amount : -*amount},
+               {QStringLiteral("payed"), false},
+               {QStringLiteral("notes"), reason}});
+    tx.commit();
+    return std::nullopt;
+}
+
+SalaryFigures salaryFigures(data::Database &db, qint64 idClerk, int month, int year)
+{
+    SalaryFigures f;
+    f.zaplata = db.scalar(QStringLiteral("select Pay from clerks where id = ?"), {idClerk}).toDouble();
+    double earnings = 0;
+    for (const PaymItem &i : monthItems(db, idClerk, month, year)) {
+        f.minus += i.avans();
+        earnings += i.zarabotka();
+    }
+    f.minus = roundCents(f.minus);
+    // The salary row keeps the earnings as a whole number (halves to the even lev).
+    f.percent = int(std::nearbyint(roundCents(earnings)));
+    return f;
+}
+
+YearMonth firstUseMonth(Session &session)
+{
+    const QDate today = QDate::currentDate();
+    if (!session.prefs)
+        return {today.year(), today.month()};
+    return {session.prefs->intValue(QLatin1String(Pref::FirstTimeYear), today.year()),
+            session.prefs->intValue(QLatin1String(Pref::FirstTimeMonth), today.month())};
+}
+
+YearMonth previousMonth(const QDate &today)
+{
+    const QDate p = QDate(today.year(), today.month(), 1).addMonths(-1);
+    return {p.year(), p.month()};
+}
+
+std::optional<QString> paySalary(Session &session, qint64 idClerk, int month, int year, const QDateTime &now)
+{
+    const YearMonth chosen{year, month}, current{now.date().year(), now.date().month()};
+    if (chosen == current)
+        return QStringLiteral("Не можете да плащате преди да е приключил текущия месец");
+    if (current < chosen)
+        return QStringLiteral("Не можете да плащате за бъдещ период");
+    data::Database &db = *session.db;
+    const QString name = clerkName(db, idClerk);
+    const QString period = monthName(month) + QLatin1Char(' ') + QString::number(year);
+    const QString paidTwice = QStringLiteral("Заплатата на %1 за %2 вече е изплатена!").arg(name, period);
+    try {
+        data::Transaction tx(db);
+        // Once per clerk and month, also when two computers pay at once (unique index behind it).
+        if (salaryPaid(db, idClerk, month, year))
+            return paidTwice;
+        const SalaryFigures f = salaryFigures(db, idClerk, month, year);
+        const double a = finance::storedCashAmount(f.net(), finance::CashRounding::Cents);
+        finance::postCash(db, session.clerkId,
+                          {-a, 1, QStringLiteral("Заплата - ") + name + QStringLiteral(" - ") + period,
+                           finance::CashRounding::Cents},
+                          now);
+        finance::addFixedBooking(db, finance::BookingKind::Expense,
+                                 QLatin1String(finance::Category::Salaries), now.date(), a,
+                                 name + QStringLiteral(" - ") + period);
+        db.insert(QStringLiteral("zaplati"), {{QStringLiteral("idClerk"), idClerk},
+                                              {QStringLiteral("data"), now.date()},
+                                              {QStringLiteral("minus"), f.minus},
+                                              {QStringLiteral("percent"), f.percent},
+                                              {QStringLiteral("zaplata"), f.zaplata},
+                                              {QStringLiteral("mesec"), month},
+                                              {QStringLiteral("godina"), year}});
+        db.execute(
+            QStringLiteral("update paymClerks set payed = ? where idClerk = ? and mesec = ? and godina = ?"),
+            {true, idClerk, month, year});
+        tx.commit();
+    } catch (const data::DbError &e) {
+        if (!e.isUniqueViolation())
+            throw;
+        return paidTwice;
+    }
+    return std::nullopt;
+}
+
+} // namespace morlenta::staff

@@ -1,0 +1,129 @@
+#include "staff/salaries.h"
+
+#include "data/database.h"
+#include "support/session_fixture.h"
+
+#include <QSqlQuery>
+
+#include <thread>
+
+using namespace morlenta;
+using namespace morlenta::staff;
+using morlenta::test::SessionTest;
+
+namespace {
+
+class SalariesTest : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        if (IsSkipped())
+            return;
+        clerk = db().insert(QStringLiteral("clerks"), {{QStringLiteral("Name"), QStringLiteral("Петър")},
+                                                       {QStringLiteral("Active"), true},
+                                                       {QStringLiteral("worker"), 0},
+                                                       {QStringLiteral("Pay"), 600.0}});
+    }
+    void earning(double suma, int month = 11)
+    {
+        db().insert(QStringLiteral("paymClerks"), {{QStringLiteral("idClerk"), clerk},
+                                                   {QStringLiteral("data"), QDate(2026, month, 10)},
+                                                   {QStringLiteral("mesec"), month},
+                                                   {QStringLiteral("godina"), 2026},
+                                                   {QStringLiteral("suma"), suma},
+                                                   {QStringLiteral("payed"), false},
+                                                   {QStringLiteral("notes"), QStringLiteral("От поръчка")}});
+    }
+    int rows(const QString &table)
+    {
+        return db().scalar(QStringLiteral("select count(*) from ") + table).toInt();
+    }
+    qint64 clerk = 0;
+    const QDateTime november{QDate(2026, 11, 20), QTime(9, 0)};
+    const QDateTime december{QDate(2026, 12, 12), QTime(9, 0)};
+};
+
+} // namespace
+
+TEST_P(SalariesTest, AdvancesGoThroughTheTillAndTheSalaryAddsUp)
+{
+    earning(12.40);
+    earning(7.35);
+    EXPECT_FALSE(addItem(session, clerk, ItemKind::Advance, QStringLiteral("50"), {}, november));
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select Suma from kasa")).toDouble(), -50.0);
+    EXPECT_EQ(db().scalar(QStringLiteral("select Notes from kasa")).toString(),
+              QStringLiteral("Аванс за Петър - Ноември 2026"));
+    EXPECT_EQ(db().scalar(QStringLiteral("select notes from paymClerks where suma < 0")).toString(),
+              QStringLiteral("Аванс"));
+
+    const SalaryFigures f = salaryFigures(db(), clerk, 11, 2026);
+    EXPECT_EQ(f.percent, 20); // 19.75
+    EXPECT_DOUBLE_EQ(f.minus, 50);
+    EXPECT_DOUBLE_EQ(f.net(), 570);
+
+    EXPECT_EQ(paySalary(session, clerk, 12, 2026, december),
+              QStringLiteral("Не можете да плащате преди да е приключил текущия месец"));
+    EXPECT_EQ(paySalary(session, clerk, 1, 2027, december),
+              QStringLiteral("Не можете да плащате за бъдещ период"));
+    ASSERT_FALSE(paySalary(session, clerk, 11, 2026, december));
+    QSqlQuery k = db().exec(QStringLiteral("select Suma, Notes from kasa order by id desc"));
+    ASSERT_TRUE(k.next());
+    EXPECT_DOUBLE_EQ(k.value(0).toDouble(), -570.0);
+    EXPECT_EQ(k.value(1).toString(), QStringLiteral("Заплата - Петър - Ноември 2026"));
+    EXPECT_DOUBLE_EQ(
+        db().scalar(QStringLiteral("select suma from expenses where notes = 'Петър - Ноември 2026'"))
+            .toDouble(),
+        570.0);
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from paymClerks where payed = ?"), {false}).toInt(),
+              0);
+    EXPECT_EQ(db().scalar(QStringLiteral("select percent from zaplati")).toInt(), 20);
+    // Paid once: again refused, nothing doubled.
+    EXPECT_TRUE(paySalary(session, clerk, 11, 2026, december));
+    EXPECT_EQ(rows(QStringLiteral("zaplati")), 1);
+    EXPECT_EQ(rows(QStringLiteral("kasa")), 2);
+}
+
+TEST_P(SalariesTest, ItemsAreCheckedAndAPaidMonthTakesNoMore)
+{
+    EXPECT_EQ(addItem(session, clerk, ItemKind::Bonus, QStringLiteral("0"), QStringLiteral("x"), november),
+              positiveAmountText());
+    EXPECT_EQ(addItem(session, clerk, ItemKind::Bonus, QStringLiteral("1e5"), QStringLiteral("x"), november),
+              positiveAmountText());
+    EXPECT_EQ(
+        addItem(session, clerk, ItemKind::Deduction, QStringLiteral("10"), QStringLiteral("  "), november),
+        reasonText());
+    EXPECT_FALSE(
+        addItem(session, clerk, ItemKind::Deduction, QStringLiteral("10"), QStringLiteral("щета"), november));
+    EXPECT_FALSE(
+        addItem(session, clerk, ItemKind::Bonus, QStringLiteral("30"), QStringLiteral("награда"), november));
+    EXPECT_EQ(rows(QStringLiteral("kasa")), 0); // only advances go through the till
+    const QList<PaymItem> items = monthItems(db(), clerk, 11, 2026);
+    ASSERT_EQ(items.size(), 2);
+    db().insert(QStringLiteral("zaplati"), {{QStringLiteral("idClerk"), clerk},
+                                            {QStringLiteral("mesec"), 11},
+                                            {QStringLiteral("godina"), 2026}});
+    EXPECT_EQ(addItem(session, clerk, ItemKind::Bonus, QStringLiteral("5"), QStringLiteral("x"), november),
+              salaryPaidText());
+    EXPECT_EQ(monthItems(db(), clerk, 11, 2026).size(), 2);
+    EXPECT_EQ(monthName(1), QStringLiteral("Януари"));
+    EXPECT_EQ(previousMonth(QDate(2027, 1, 15)), (YearMonth{2026, 12}));
+}
+
+TEST_P(SalariesTest, TwoComputersPayingTheSameSalaryPayItOnce)
+{
+    earning(100);
+    std::thread other([&] {
+        auto conn = openAnother();
+        Session s = session;
+        s.db = conn.get();
+        paySalary(s, clerk, 11, 2026, december);
+    });
+    paySalary(session, clerk, 11, 2026, december);
+    other.join();
+    EXPECT_EQ(rows(QStringLiteral("zaplati")), 1);
+    EXPECT_EQ(rows(QStringLiteral("kasa")), 1);
+    EXPECT_EQ(rows(QStringLiteral("expenses")), 1);
+}
+
+MORLENTA_ON_BOTH_ENGINES(SalariesTest);
