@@ -31,6 +31,7 @@
 #include "shell/tfrm_myinfo.h"
 #include "staff/clerks.h"
 #include "staff/tsr_clerks.h"
+#include "staff/tsr_paym.h"
 #include "stock/clerk_holdings.h"
 #include "stock/suppliers.h"
 #include "stock/tfrm_arts_marks.h"
@@ -138,6 +139,22 @@ void TsrMain::bindCommands()
             finance::TsrPrihRazh w(session_, kind, QDate::currentDate(), this);
             w.exec();
         });
+    for (const auto &[handler, kind] : {std::pair{"mnAvansClick", staff::ItemKind::Advance},
+                                        std::pair{"mnGlobaClick", staff::ItemKind::Deduction},
+                                        std::pair{"mnNagradaClick", staff::ItemKind::Bonus}})
+        commands_.bind(QLatin1String(handler), [this, kind = kind] {
+            staff::TsrPaym w(session_, kind, this);
+            w.exec();
+        });
+    commands_.bind(QStringLiteral("mnPaymentClick"), [this] {
+        staff::TsrZapl w(session_, QDate::currentDate(), this);
+        if (w.usable())
+            w.exec();
+    });
+    commands_.bind(QStringLiteral("mnSprPayClick"), [this] {
+        staff::TsrSprZapl w(session_, this);
+        w.exec();
+    });
     commands_.bind(QStringLiteral("mnCorespondClick"), [this] { openDiscounts(this); });
     commands_.bind(QStringLiteral("mnPartToClerksClick"), [this] {
         if (stock::loadTechnicians(*session_.db).empty()) {

@@ -126,4 +126,72 @@ TEST_P(SalariesTest, TwoComputersPayingTheSameSalaryPayItOnce)
     EXPECT_EQ(rows(QStringLiteral("expenses")), 1);
 }
 
+// The windows, worked from the main window's commands.
+#include "common/preferences.h"
+#include "platform/data_grid.h"
+#include "shell/tsr_main.h"
+#include "staff/tsr_paym.h"
+#include "support/modal.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+void click(QPushButton *b)
+{
+    ASSERT_TRUE(b->isVisible()) << b->objectName().toStdString();
+    ASSERT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+} // namespace
+
+TEST_P(SalariesTest, AnAdvanceThisMonthAndLastMonthsSalaryFromTheMainWindow)
+{
+    using morlenta::test::onDialog;
+    const QDate today = QDate::currentDate();
+    const YearMonth last = previousMonth(today);
+    prefs->setInt(QLatin1String(Pref::FirstTimeYear), last.year - 1);
+    db().insert(QStringLiteral("paymClerks"), {{QStringLiteral("idClerk"), clerk},
+                                               {QStringLiteral("data"), QDate(last.year, last.month, 3)},
+                                               {QStringLiteral("mesec"), last.month},
+                                               {QStringLiteral("godina"), last.year},
+                                               {QStringLiteral("suma"), 40.0},
+                                               {QStringLiteral("payed"), false},
+                                               {QStringLiteral("notes"), QStringLiteral("От поръчка")}});
+    shell::TsrMain main(session, 3.8);
+    onDialog<TsrPaym>([](TsrPaym *w) {
+        w->Combo->setCurrentIndex(w->Combo->findText(QStringLiteral("Петър")));
+        onDialog<TsrAddPaym>([](TsrAddPaym *add) {
+            EXPECT_TRUE(add->eNotes->isReadOnly());
+            QTest::keyClicks(add->eSuma, QStringLiteral("50"));
+            click(add->btnRec);
+        });
+        click(w->btnAdd);
+        EXPECT_EQ(w->grid->rowCount(), 1);
+        click(w->btnExit);
+    });
+    EXPECT_TRUE(main.commands().run(QStringLiteral("mnAvansClick")));
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select sum(Suma) from kasa")).toDouble(), -50.0);
+
+    prompt.expectQuestion(QStringLiteral("Желаете ли да изплатите заплатата сега?"), PromptAnswer::Yes);
+    QString shown;
+    onDialog<TsrZapl>([&](TsrZapl *w) {
+        EXPECT_EQ(w->cmbMonth->currentIndex() + 1, last.month);
+        EXPECT_EQ(w->cmbClerk->itemText(w->cmbClerk->count() - 1), QStringLiteral("Всички служители"));
+        w->cmbClerk->setCurrentIndex(w->cmbClerk->findText(QStringLiteral("Петър")));
+        click(w->btnPay);
+        shown = w->lblSalary->text();
+        EXPECT_FALSE(w->btnPay->isVisible()); // paid
+        click(w->btnExit);
+    });
+    EXPECT_TRUE(main.commands().run(QStringLiteral("mnPaymentClick")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("(изплатена)"))) << shown.toStdString();
+    // 600 base pay and 40 earned this last month; this month's advance is not in it.
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select sum(Suma) from kasa")).toDouble(), -50.0 - 640.0);
+}
+
 MORLENTA_ON_BOTH_ENGINES(SalariesTest);
