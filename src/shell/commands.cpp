@@ -31,6 +31,8 @@ constexpr CommandDef kCommands[] = {
     {"mnDostClick",   "mnDost",   Right::DeliveryReport, false, MenuGroup::Reports, nullptr, "Справка доставки"},
     {"N8Click",       "N8",       Right::SupplierTransactions, false, MenuGroup::Reports, nullptr, "Транзакции с доставчици"},
     {"TBItem22Click", "TBItem22", Right::StockReports, false, MenuGroup::Reports, nullptr, "Движение на части по поръчки"},
+    {"mnPechClick",   "mnPech",   Right::Profit, false, MenuGroup::Reports, nullptr, "Справка печалби"},
+    {"TBItem20Click", "TBItem20", Right::Profit, false, MenuGroup::Reports, nullptr, "Финансов резултат"},
     {"btRazhClick",   "bRazh",    Right::IncomeExpenses, false, MenuGroup::Reports, "razh", "Разходи"},
     {"bPrihClick",    "bPrih",    Right::IncomeExpenses, false, MenuGroup::Reports, "prih", "Допълнителни приходи"},
     {"TBItem11Click", "TBItem11", 0,              false, MenuGroup::Nomenclatures, nullptr, "Работни операции"},

@@ -9,6 +9,7 @@
 #include "finance/tsr_course.h"
 #include "finance/tsr_kasa.h"
 #include "finance/tsr_prih_razh.h"
+#include "finance/tsr_spr_pech.h"
 #include "finance/tsr_transact.h"
 #include "maintenance/archive_actions.h"
 #include "maintenance/tsr_arhiv.h"
@@ -153,6 +154,14 @@ void TsrMain::bindCommands()
     });
     commands_.bind(QStringLiteral("mnSprPayClick"), [this] {
         staff::TsrSprZapl w(session_, this);
+        w.exec();
+    });
+    commands_.bind(QStringLiteral("mnPechClick"), [this] {
+        finance::TsrSprPech w(session_, QDate::currentDate(), this);
+        w.exec();
+    });
+    commands_.bind(QStringLiteral("TBItem20Click"), [this] {
+        finance::TfrmFinSum w(session_, QDate::currentDate(), this);
         w.exec();
     });
     commands_.bind(QStringLiteral("mnCorespondClick"), [this] { openDiscounts(this); });

@@ -1,0 +1,43 @@
+#pragma once
+
+// The profit rows (pech) of a period, and the financial summary: profit by
+// source and currency with the additional income and the expenses, each line
+// also in leva at today's rates.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+namespace morlenta::data {
+class Database;
+}
+
+namespace morlenta::finance {
+
+struct DayRates;
+
+// The source's name in the profit report, or in the summary; empty for an unknown code.
+QString profitSourceName(int idNote, bool summary = false);
+
+struct ProfitList {
+    QString sql;
+    QVariantList params;
+};
+// The profit rows up to `to` (today when null), from `from` when given.
+ProfitList profitList(const QDate &from, const QDate &to, const QDate &today);
+
+struct SummaryLine {
+    int idNote = 0; // 8: additional income, 9: expenses
+    double bgn = 0, usd = 0, eur = 0;
+    std::optional<double> calc; // in leva; none when it cannot be known or is 0
+    QString source() const { return profitSourceName(idNote, true); }
+};
+// The lines in the order shown: the profit sources 0, 1, 2, 3, 4, 6, then 8 and 9.
+QList<SummaryLine> financialSummary(data::Database &db, const QDate &from, const QDate &to);
+// The leva of every line at the given rates; a line with foreign amounts and no rate stays without.
+void computeLeva(QList<SummaryLine> &lines, const DayRates *rates);
+
+} // namespace morlenta::finance
