@@ -10,7 +10,9 @@
 #include "platform/data_grid.h"
 #include "platform/form_widgets.h"
 #include "platform/grid_rows_model.h"
+#include "platform/help_viewer.h"
 
+#include <QAction>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -109,6 +111,10 @@ TsrSprPech::TsrSprPech(Session &session, const QDate &today, QWidget *parent)
     layout->addLayout(top);
     layout->addWidget(grid, 1);
     layout->addLayout(bottom);
+    auto *help = new QAction(this);
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    addAction(help);
+    connect(help, &QAction::triggered, this, [this] { showHelpTopic(QStringLiteral("Печалби"), this); });
     connect(period, &PeriodBoxes::changed, this, [this] { btnSpr->setEnabled(true); });
     connect(btnSpr, &QPushButton::clicked, this, &TsrSprPech::btnSprClick);
     connect(BitBtn3, &QPushButton::clicked, this, [this] {
@@ -190,6 +196,10 @@ TfrmFinSum::TfrmFinSum(Session &session, const QDate &today, QWidget *parent)
     layout->addLayout(top);
     layout->addWidget(grid, 1);
     layout->addLayout(bottom);
+    auto *help = new QAction(this);
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    addAction(help);
+    connect(help, &QAction::triggered, this, [this] { showHelpTopic(QStringLiteral("Печалби"), this); });
     connect(period, &PeriodBoxes::changed, this, [this] { btnCalc->setEnabled(true); });
     connect(btnCalc, &QPushButton::clicked, this, &TfrmFinSum::btnCalcClick);
     connect(btnCalcLV, &QPushButton::clicked, this, &TfrmFinSum::btnCalcLVClick);

@@ -27,6 +27,13 @@ constexpr Topic kTopics[] = {
     {"Номенклатура", "nomenklatura.html"},
     {"Въвеждане_редакция_на_служители", "clerks.html"},
     {"WorkOperations", "work_operations.html"},
+    {"ДоставкаЧасти", "deliveries.html"},
+    {"ВъвежданеРедакцияНаДоставчици", "suppliers.html"},
+    {"СправкаДоставки", "delivery_report.html"},
+    {"ПриходиРазходи", "income_expenses.html"},
+    {"Въвеждане_на_плащания_към_служител", "salaries.html"},
+    {"Заработка_и_изплащане_на_заплати", "salaries.html"},
+    {"Печалби", "profit.html"},
 };
 
 QString pageOf(const QString &topic)
