@@ -27,19 +27,6 @@ namespace morlenta::finance {
 
 namespace {
 
-const QDate kNoDate(2000, 1, 1);
-
-QDateEdit *dateEdit(QWidget *parent, const char *name)
-{
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(QLatin1String(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    d->setMinimumDate(kNoDate);
-    d->setSpecialValueText(QStringLiteral(" "));
-    return d;
-}
-
 QFrame *panel(QWidget *parent, const char *name)
 {
     auto *f = new QFrame(parent);
@@ -61,8 +48,8 @@ TsrPrihRazh::TsrPrihRazh(Session &session, BookingKind kind, const QDate &today,
     setWindowTitle(QString::fromUtf8(c.title));
     resize(860, 560);
 
-    date1 = dateEdit(this, "date1");
-    date2 = dateEdit(this, "date2");
+    date1 = clearableDateEdit(this, "date1");
+    date2 = clearableDateEdit(this, "date2");
     Button1 = namedButton(this, "Button1", QStringLiteral("Покажи"));
     btnNew = namedButton(this, "btnNew", QStringLiteral("Нов запис"));
     BitBtn4 = namedButton(this, "BitBtn4", QStringLiteral("Видове..."));
@@ -179,11 +166,6 @@ TsrPrihRazh::TsrPrihRazh(Session &session, BookingKind kind, const QDate &today,
     Button1Click();
 }
 
-QDate TsrPrihRazh::dateOf(const QDateEdit *e) const
-{
-    return e->date() == kNoDate ? QDate() : e->date();
-}
-
 bool TsrPrihRazh::entryOpen() const
 {
     return pEntry->isVisible();
@@ -209,8 +191,8 @@ void TsrPrihRazh::periodChanged(bool fromChanged)
     QDate f = dateOf(date1), t = dateOf(date2);
     correctBookingPeriod(f, t, fromChanged, today_);
     correcting_ = true;
-    date1->setDate(f.isValid() ? f : kNoDate);
-    date2->setDate(t.isValid() ? t : kNoDate);
+    setDateOf(date1, f);
+    setDateOf(date2, t);
     correcting_ = false;
 }
 

@@ -64,7 +64,6 @@ private:
     void setBrowsing(bool on);
     void setTypeEditing(bool on);
     void periodChanged(bool fromChanged);
-    QDate dateOf(const QDateEdit *e) const;
     void centre(QWidget *panel);
 
     Session &session_;

@@ -23,30 +23,17 @@ namespace morlenta::finance {
 
 namespace {
 
-const QDate kNoDate(2000, 1, 1);
-
 QString money2(const QVariant &v)
 {
     return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2);
-}
-
-QDateEdit *dateEdit(QWidget *parent, const char *name)
-{
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(QLatin1String(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    d->setMinimumDate(kNoDate);
-    d->setSpecialValueText(QStringLiteral(" "));
-    return d;
 }
 
 } // namespace
 
 PeriodBoxes::PeriodBoxes(QWidget *parent, const QDate &today) : QObject(parent), today_(today)
 {
-    date1 = dateEdit(parent, "date1");
-    date2 = dateEdit(parent, "date2");
+    date1 = clearableDateEdit(parent, "date1");
+    date2 = clearableDateEdit(parent, "date2");
     correcting_ = true;
     date1->setDate(reportPeriodStart(today_));
     date2->setDate(today_);
@@ -57,12 +44,12 @@ PeriodBoxes::PeriodBoxes(QWidget *parent, const QDate &today) : QObject(parent),
 
 QDate PeriodBoxes::from() const
 {
-    return date1->date() == kNoDate ? QDate() : date1->date();
+    return dateOf(date1);
 }
 
 QDate PeriodBoxes::to() const
 {
-    return date2->date() == kNoDate ? QDate() : date2->date();
+    return dateOf(date2);
 }
 
 void PeriodBoxes::correct(bool fromChanged)
@@ -72,8 +59,8 @@ void PeriodBoxes::correct(bool fromChanged)
     QDate f = from(), t = to();
     correctBookingPeriod(f, t, fromChanged, today_);
     correcting_ = true;
-    date1->setDate(f.isValid() ? f : kNoDate);
-    date2->setDate(t.isValid() ? t : kNoDate);
+    setDateOf(date1, f);
+    setDateOf(date2, t);
     correcting_ = false;
     Q_EMIT changed();
 }

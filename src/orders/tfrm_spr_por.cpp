@@ -43,20 +43,6 @@ namespace morlenta::orders {
 
 namespace {
 
-const QDate kNoDate(2000, 1, 1);
-
-QDateEdit *dateEdit(QWidget *parent, const char *name)
-{
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(QLatin1String(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    // The lowest date stands for "no date".
-    d->setMinimumDate(kNoDate);
-    d->setSpecialValueText(QStringLiteral(" "));
-    return d;
-}
-
 QTableView *smallTable(QWidget *parent, const char *name, QStandardItemModel *model)
 {
     auto *t = new QTableView(parent);
@@ -141,8 +127,8 @@ void TfrmSprPor::buildFilter()
     const char *rbNames[] = {"rb1", "rb6", "rb7", "rb8", "rb9", "rb2", "rb3", "rb4", "rb5"};
     QRadioButton *rbs[] = {rb1, rb6, rb7, rb8, rb9, rb2, rb3, rb4, rb5};
     constexpr int kLists = int(std::size(rbs));
-    date1 = dateEdit(lists, "date1");
-    date2 = dateEdit(lists, "date2");
+    date1 = clearableDateEdit(lists, "date1");
+    date2 = clearableDateEdit(lists, "date2");
     BitBtn1 = new QPushButton(QStringLiteral("Покажи"), lists);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     auto *lg = new QGridLayout(lists);
@@ -175,8 +161,8 @@ void TfrmSprPor::buildFilter()
     eWarr->addItems({QStringLiteral("Без избор"), QStringLiteral("Негаранционен ремонт"),
                      QStringLiteral("Собствена гаранция"), QStringLiteral("Външна гаранция")});
     eOuter = namedLineEdit(crit, "eOuter");
-    fdate1 = dateEdit(crit, "fdate1");
-    fdate2 = dateEdit(crit, "fdate2");
+    fdate1 = clearableDateEdit(crit, "fdate1");
+    fdate2 = clearableDateEdit(crit, "fdate2");
     BitBtn2 = new QPushButton(QStringLiteral("Търси"), crit);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     auto *cg = new QGridLayout(crit);
@@ -427,14 +413,9 @@ void TfrmSprPor::formShow()
     pnlExt->hide();
 }
 
-QDate TfrmSprPor::dateOf(const QDateEdit *e)
-{
-    return e->date() == kNoDate ? QDate() : e->date();
-}
-
 void TfrmSprPor::clearDate(QDateEdit *e)
 {
-    e->setDate(kNoDate);
+    setDateOf(e, QDate());
 }
 
 void TfrmSprPor::periodChanged(QDateEdit *from, QDateEdit *to, bool fromChanged)
@@ -444,8 +425,8 @@ void TfrmSprPor::periodChanged(QDateEdit *from, QDateEdit *to, bool fromChanged)
     QDate f = dateOf(from), t = dateOf(to);
     correctPeriod(f, t, fromChanged, today_);
     correcting_ = true;
-    from->setDate(f.isValid() ? f : kNoDate);
-    to->setDate(t.isValid() ? t : kNoDate);
+    setDateOf(from, f);
+    setDateOf(to, t);
     correcting_ = false;
 }
 

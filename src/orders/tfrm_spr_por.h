@@ -104,7 +104,6 @@ private:
     void numberEdited(const QString &text);
     void closeExternalPanel();
     void saveNote();
-    static QDate dateOf(const QDateEdit *e);
     static void clearDate(QDateEdit *e);
     void periodChanged(QDateEdit *from, QDateEdit *to, bool fromChanged);
 

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QCompleter>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -35,6 +36,34 @@ QComboBox *namedComboBox(QWidget *parent, const char *name, bool editable)
         c->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     }
     return c;
+}
+
+namespace {
+
+// The box's lowest date stands for "no date" and shows as a blank.
+const QDate kNoDate(2000, 1, 1);
+
+} // namespace
+
+QDateEdit *clearableDateEdit(QWidget *parent, const char *name)
+{
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(QLatin1String(name));
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    d->setMinimumDate(kNoDate);
+    d->setSpecialValueText(QStringLiteral(" "));
+    return d;
+}
+
+QDate dateOf(const QDateEdit *box)
+{
+    return box->date() == kNoDate ? QDate() : box->date();
+}
+
+void setDateOf(QDateEdit *box, const QDate &date)
+{
+    box->setDate(date.isValid() ? date : kNoDate);
 }
 
 } // namespace morlenta

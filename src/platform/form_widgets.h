@@ -4,6 +4,8 @@
 // documents name them, buttons that do not grab Enter.
 
 class QComboBox;
+class QDate;
+class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QString;
@@ -16,5 +18,10 @@ QPushButton *namedButton(QWidget *parent, const char *name, const QString &capti
 QLineEdit *namedLineEdit(QWidget *parent, const char *name, int maxLength = 0);
 // An editable box takes its own text and completes from its list without regard to letter case.
 QComboBox *namedComboBox(QWidget *parent, const char *name, bool editable = false);
+// A date box ("dd.MM.yyyy", calendar) that may also be left empty: dateOf gives a null
+// date then, and setDateOf with a null date empties it.
+QDateEdit *clearableDateEdit(QWidget *parent, const char *name);
+QDate dateOf(const QDateEdit *box);
+void setDateOf(QDateEdit *box, const QDate &date);
 
 } // namespace morlenta

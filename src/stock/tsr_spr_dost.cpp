@@ -28,19 +28,6 @@ namespace morlenta::stock {
 
 namespace {
 
-const QDate kNoDate(2000, 1, 1);
-
-QDateEdit *dateEdit(QWidget *parent, const char *name)
-{
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(QLatin1String(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    d->setMinimumDate(kNoDate);
-    d->setSpecialValueText(QStringLiteral(" "));
-    return d;
-}
-
 QString money2(const QVariant &v)
 {
     return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2);
@@ -57,8 +44,8 @@ TsrSprDost::TsrSprDost(Session &session, QWidget *parent) : QDialog(parent), ses
     pFilt = new QGroupBox(QStringLiteral("Филтър"), this);
     pFilt->setObjectName(QStringLiteral("pFilt"));
     pFilt->setCheckable(true);
-    date1 = dateEdit(pFilt, "date1");
-    date2 = dateEdit(pFilt, "date2");
+    date1 = clearableDateEdit(pFilt, "date1");
+    date2 = clearableDateEdit(pFilt, "date2");
     searchStr = namedLineEdit(pFilt, "searchStr");
     searchStr->setPlaceholderText(QStringLiteral("текст за търсене, * за произволен текст"));
     rb1 = new QRadioButton(QStringLiteral("наименование"), pFilt);
@@ -144,11 +131,6 @@ TsrSprDost::TsrSprDost(Session &session, QWidget *parent) : QDialog(parent), ses
     formShow();
 }
 
-QDate TsrSprDost::dateOf(const QDateEdit *e) const
-{
-    return e->date() == kNoDate ? QDate() : e->date();
-}
-
 void TsrSprDost::formShow(const QDate &today)
 {
     today_ = today;
@@ -185,8 +167,8 @@ void TsrSprDost::periodChanged(bool fromChanged)
     QDate f = dateOf(date1), t = dateOf(date2);
     correctReportPeriod(f, t, fromChanged, today_);
     correcting_ = true;
-    date1->setDate(f.isValid() ? f : kNoDate);
-    date2->setDate(t.isValid() ? t : kNoDate);
+    setDateOf(date1, f);
+    setDateOf(date2, t);
     correcting_ = false;
 }
 

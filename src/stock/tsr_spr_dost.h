@@ -40,7 +40,6 @@ public:
 
 private:
     void periodChanged(bool fromChanged);
-    QDate dateOf(const QDateEdit *e) const;
 
     Session &session_;
     QDate today_;
