@@ -89,8 +89,10 @@ Catalogue writeCatalogue(Database &db, const DemoOptions &o, Random &r, const Te
     for (int i = 0; i < 300; ++i)
         insert("clients", {{u8("Name"), texts.person(r).name}});
 
+    std::vector<int> suppliers;
     for (const SupplierDef &s : kSuppliers) {
-        insert("delivers", {{u8("Name"), u8(s.name)}, {u8("Info"), u8(s.info)}, {u8("Garant"), s.garant}});
+        suppliers.push_back(insert(
+            "delivers", {{u8("Name"), u8(s.name)}, {u8("Info"), u8(s.info)}, {u8("Garant"), s.garant}}));
         if (s.garant)
             cat.warrantors.push_back({u8(s.name), u8(s.info)});
     }
@@ -168,12 +170,12 @@ Catalogue writeCatalogue(Database &db, const DemoOptions &o, Random &r, const Te
                          {u8("outPrice"), roundCents(in * 1.6)},
                          {u8("salePrice"), roundCents(in * 1.8)},
                          {u8("opVal"), CurLeva},
-                         {u8("amnt"), opening},
+                         {u8("amnt"), 0},
                          {u8("idMarka"), partMakes.value(brand)},
                          {u8("barcode"), QString::number(barcode)},
                          {u8("catalogs"), QString()}});
                     model.parts.push_back(int(cat.parts.size()));
-                    cat.parts.push_back({id, opening});
+                    cat.parts.push_back({id, suppliers[size_t(kGroups[d.group].supplier)], in, opening});
                 }
                 kind.append(model);
             }

@@ -2,10 +2,11 @@
 // Each order's life is drawn at intake (what comes in, what happens to it and
 // when); the steps then run day by day, in the order of their moments,
 // through the program's own logic: the intake, sending out, waiting for
-// parts, the parts issue with its stock and movements, the work lines, the
-// completion and the payment with all their postings, and the till handed
-// over at the end of each month. So the demo can never post otherwise than
-// the program does. Everything joins the one transaction of the fill.
+// parts, the deliveries that bring the stock, the parts issue with its stock
+// and movements, the work lines, the completion and the payment with all
+// their postings, and the till handed over at the end of each month. So the
+// demo can never post otherwise than the program does. Everything joins the
+// one transaction of the fill.
 
 #include "common/labels.h"
 #include "common/money.h"
@@ -24,7 +25,7 @@
 #include "orders/order_register.h"
 #include "orders/order_settlement.h"
 #include "orders/order_work.h"
-#include "stock/stock_quantity.h"
+#include "stock/delivery.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <queue>
 #include <unordered_map>
 
@@ -142,8 +144,7 @@ public:
         session_.db = &db;
         session_.prompt = &prompt_;
         session_.prefs = &prefs_;
-        for (const Part &p : c.parts)
-            stock_.push_back(p.opening);
+        stock_.assign(c.parts.size(), 0); // the catalogue holds no stock: it is delivered
     }
     bool run(const DemoProgress &progress);
 
@@ -165,6 +166,9 @@ private:
     void pay(const OrderPlan &p, const Moment &at);
     void handOver(const Moment &at);
     void issue(const OrderPlan &p, int part, const Moment &at);
+    // One supplier's delivery of (part, count) pairs, owed on its account.
+    void deliver(int supplier, const std::vector<std::pair<int, int>> &parts, const Moment &at);
+    int manager() const;
 
     Database &db_;
     const DemoOptions &o_;
@@ -411,6 +415,14 @@ bool OrderFlow::run(const DemoProgress &progress)
     prefs_.loadAtStart(first);
     rule_ = orders::payRule(prefs_);
 
+    // The first morning: each supplier delivers the shop's first stock.
+    std::map<int, std::vector<std::pair<int, int>>> opening;
+    for (size_t k = 0; k < c_.parts.size(); ++k)
+        if (c_.parts[k].opening > 0)
+            opening[c_.parts[k].supplier].push_back({int(k), c_.parts[k].opening});
+    for (const auto &[supplier, parts] : opening)
+        deliver(supplier, parts, {first, 8 * 60});
+
     // The till is handed over after the last working day of every month.
     OrderPlan none;
     for (QDate month(first.year(), first.month(), 1); month <= o_.today; month = month.addMonths(1)) {
@@ -510,15 +522,40 @@ void OrderFlow::comeBack(const OrderPlan &p, const Moment &at)
                 {int(StateRegistered), p.id});
 }
 
+int OrderFlow::manager() const
+{
+    const auto it = std::find_if(c_.clerks.begin(), c_.clerks.end(),
+                                 [](const Clerk &k) { return !k.technician && k.level == 1; });
+    return it != c_.clerks.end() ? it->id : 1;
+}
+
+void OrderFlow::deliver(int supplier, const std::vector<std::pair<int, int>> &parts, const Moment &at)
+{
+    // As the delivery window assembles the lines and closes them.
+    QList<stock::DeliveryLine> lines;
+    for (const auto &[part, count] : parts) {
+        stock::DeliveryLine line =
+            stock::newDeliveryLine(db_, c_.parts[size_t(part)].id, supplier, false).line;
+        if (!(line.inPrice > 0)) // the first delivery from this supplier: the price is typed
+            line.inPrice = c_.parts[size_t(part)].inPrice;
+        line.count = count;
+        if (const stock::LineCheck check = stock::checkLine(line, true, {}); !check.ok())
+            throw DbError(QStringLiteral("Демонстрационната база данни: ") + check.message);
+        lines.append(line);
+    }
+    const stock::CloseResult closed =
+        stock::closeDelivery(db_, {supplier, at.day, false, manager(), at.at()}, lines, {});
+    if (!closed.ok())
+        throw DbError(QStringLiteral("Демонстрационната база данни: ") + closed.message);
+    for (const auto &[part, count] : parts)
+        stock_[size_t(part)] += count;
+}
+
 void OrderFlow::issue(const OrderPlan &p, int part, const Moment &at)
 {
-    // Deliveries are not in the program yet: when an issue would take more
-    // than is left, the shop had that much more from the start.
-    if (stock_[size_t(part)] < 1) {
-        const int more = restock_.between(3, 12);
-        stock::addToStock(db_, c_.parts[size_t(part)].id, more);
-        stock_[size_t(part)] += more;
-    }
+    // The part ran out: its supplier brings some that morning.
+    if (stock_[size_t(part)] < 1)
+        deliver(c_.parts[size_t(part)].supplier, {{part, restock_.between(3, 12)}}, at);
     orders::PartPick pick;
     pick.idPart = c_.parts[size_t(part)].id;
     pick.amount = 1;
@@ -615,11 +652,16 @@ void OrderFlow::pay(const OrderPlan &p, const Moment &at)
 {
     // The order window for payment: the total stored at completion.
     const bool paid = p.intake.warrantyBasis == WarrPaid;
+    orders::OrderAmounts a = p.amounts;
+    if (!a.warranty) {
+        a.suma = roundCents(a.suma);
+        a.discountFromTotal();
+    }
     const bool firmChoice = p.firm > 0 && paid; // the way of payment is offered
     orders::PaymentInput in;
     in.idPor = p.id;
     in.clerkId = p.technician;
-    in.amounts = p.amounts;
+    in.amounts = a;
     in.warranty = !paid;
     in.onAccount = firmChoice && p.onAccount;
     in.firmId = firmChoice ? p.firm : 0;
@@ -641,9 +683,7 @@ void OrderFlow::handOver(const Moment &at)
     const double taken = std::floor((till - 300) / 10) * 10;
     if (taken < 10)
         return;
-    const auto manager = std::find_if(c_.clerks.begin(), c_.clerks.end(),
-                                      [](const Clerk &k) { return !k.technician && k.level == 1; });
-    session_.clerkId = manager != c_.clerks.end() ? manager->id : 1;
+    session_.clerkId = manager();
     finance::CashDesk desk(session_);
     const finance::CashDesk::Result result = desk.record(
         {QString::number(taken, 'f', 2), true, CurLeva, u8("Предаване на оборота на управителя")}, at.at());

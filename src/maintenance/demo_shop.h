@@ -35,7 +35,9 @@ struct Model {
 
 struct Part {
     int id;
-    int opening; // the stock written with the catalogue
+    int supplier;   // delivers.id of its supplier
+    double inPrice; // what the supplier asks, in leva
+    int opening;    // the stock delivered on the shop's first day
 };
 
 struct Operation {
@@ -67,7 +69,7 @@ struct Catalogue {
 };
 
 // The own firm, clerks, client firms, suppliers, services, operations,
-// symptoms and the articles with their parts and opening stock.
+// symptoms and the articles with their parts (no stock: that is delivered).
 Catalogue writeCatalogue(data::Database &db, const DemoOptions &options, Random &random, const Texts &texts,
                          const QString &passwordHash);
 

@@ -320,7 +320,23 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     const int claims = count(QStringLiteral("select count(*) from porychka p where %1").arg(claimed), {yes});
     EXPECT_GT(claims, 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from otchet_warranties")), claims);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from payments")), claims);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from payments where Notes like 'От поръчка №%'")),
+              claims);
+
+    // Deliveries: what each supplier brought on a day is owed on its account.
+    const QString delivered = QStringLiteral("m.Notes like 'Доставка от %'");
+    none(QStringLiteral(
+             "select count(*) from payments m where %1 and abs((select sum(n.Suma) from payments n "
+             "where n.idDost = m.idDost and n.Data = m.Data and n.Notes = m.Notes) - (select "
+             "sum(d.amnt * d.Price) from sprDost d where d.idDost = m.idDost and d.Data = m.Data)) > "
+             "0.005")
+             .arg(delivered));
+    none(QStringLiteral("select count(*) from sprDost d where not exists (select 1 from payments m where "
+                        "m.idDost = d.idDost and m.Data = d.Data and %1)")
+             .arg(delivered));
+    none(QStringLiteral("select count(*) from payments m where not (%1) and m.Notes not like 'От поръчка №%'")
+             .arg(delivered));
+    EXPECT_GT(count(QStringLiteral("select count(*) from payments m where %1").arg(delivered)), 10);
 
     // Transport is income of the day of completion; discounts and surcharges of the day of payment.
     auto kind = [&](const char *table, const char *type) {
@@ -373,9 +389,16 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
              "select count(*) from homevisit h join porychka p on h.field1 = %1 where h.visited <> p.ready")
              .arg(number));
 
-    // Stock: issues lowered it, take-backs raised it, and it is never below 0; every
-    // line on an order is what its movements say.
+    // Stock: deliveries raised it, issues lowered it, take-backs raised it again, and
+    // it is never below 0; every line on an order is what its movements say. The
+    // suppliers kept their prices, so an article's cost is what it was at every step.
     none(QStringLiteral("select count(*) from parts where amnt < 0"));
+    none(QStringLiteral(
+        "select count(*) from parts t where t.amnt <> coalesce((select sum(d.amnt) from sprDost d "
+        "where d.partID = t.id), 0) + coalesce((select sum(m.amnt) from Part_Moves m where "
+        "m.idPart = t.id), 0)"));
+    none(QStringLiteral("select count(*) from sprDost d join parts t on t.id = d.partID where abs(d.Price - "
+                        "t.inPrice) > 0.005"));
     none(QStringLiteral(
         "select count(*) from PartsInPor l where l.amnt <> -(select sum(m.amnt) from Part_Moves m "
         "where m.idPor = l.idPor and m.idPart = l.idPart)"));
