@@ -456,7 +456,9 @@ QByteArray digest(const QString &path)
     auto db = data::Database::openSqlite(path);
     QCryptographicHash h(QCryptographicHash::Sha256);
     for (const char *table :
-         {"porychka", "PartsInPor", "Jobs_In_Por", "homevisit", "externals", "protokol_ka", "firms"}) {
+         {"porychka", "PartsInPor", "Jobs_In_Por", "homevisit", "externals", "protokol_ka", "firms", "kasa",
+          "pech", "paymClerks", "payments", "otchet_warranties", "payClient", "payNoFact", "Prihodi",
+          "Expenses", "sprDost", "Part_Moves", "parts"}) {
         QSqlQuery q =
             db->exec(QStringLiteral("select * from %1 order by 1, 2").arg(QString::fromLatin1(table)));
         while (q.next())
