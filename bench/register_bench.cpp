@@ -5,13 +5,15 @@
 // SQLite files are made once as /tmp/morlenta-bench-<orders>.sv (the folder
 // can be changed with MORLENTA_BENCH_DIR) and reused. With MORLENTA_BENCH_PG
 // (or else MORLENTA_TEST_PG) naming a server, the same runs on PostgreSQL in
-// the schemas bench_<orders>, also made once.
+// the schemas bench_<orders>, also made once, copied from the SQLite file.
 
 #include "common/local_settings.h"
 #include "common/prompt.h"
 #include "common/session.h"
 #include "data/database.h"
 #include "data/default_database.h"
+#include "data/schema.h"
+#include "data/snapshot.h"
 #include "maintenance/demo_database.h"
 #include "orders/order_register.h"
 #include "orders/tfrm_spr_por.h"
@@ -100,13 +102,18 @@ std::unique_ptr<data::Database> openServerShop(int orders)
     const bool made = db->hasTable(QStringLiteral("porychka")) &&
                       db->scalar(QStringLiteral("select count(*) from porychka")).toInt() == orders;
     if (!made) {
+        // The shop's orders go through the program's logic, one round trip per
+        // statement on a server: the SQLite shop is made (or reused) and copied over.
         std::fprintf(stderr, "making schema %s\n", qPrintable(schema));
         for (const QString &t : db->tables())
             db->dropTable(t);
         data::initializeNewDatabase(*db);
-        maintenance::DemoOptions o;
-        o.orders = orders;
-        maintenance::fillDemoDatabase(*db, o, progressLine);
+        const auto file = openSqliteShop(orders);
+        for (const data::SearchIndexDef &index : data::schemaSearchIndexes())
+            db->dropSearchIndex(index);
+        data::copyAllTables(*file, *db);
+        for (const data::SearchIndexDef &index : data::schemaSearchIndexes())
+            db->createSearchIndex(index);
         db->execute(QStringLiteral("analyze"));
     }
     return db;

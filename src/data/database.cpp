@@ -98,6 +98,7 @@ Database::Database(QSqlDatabase db, Engine engine, QString location)
 
 Database::~Database()
 {
+    forgetStatements(); // no statement may outlive the connection
     db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName_);
@@ -159,6 +160,7 @@ std::unique_ptr<Database> Database::openSqlite(const QString &path, bool create)
     if (!handle || sqlite3_create_function_v2(handle, "ufold", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC,
                                               nullptr, &sqliteFold, nullptr, nullptr, nullptr) != SQLITE_OK)
         throw DbError(QStringLiteral("Функцията за търсене не може да бъде регистрирана."));
+    result->sqlite_ = handle;
 
     // SQLite opens any file lazily; read it now so that a foreign file is refused here.
     try {
@@ -215,6 +217,9 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &params)
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (params.isEmpty()) {
+        // A kept statement may name a table or column this one changes.
+        if (changesSchema(sql))
+            forgetStatements();
         // Unprepared: PostgreSQL cannot prepare schema statements.
         if (!q.exec(sql))
             fail(q.lastError(), sql);
@@ -229,49 +234,361 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &params)
     return q;
 }
 
+bool Database::changesSchema(const QString &sql)
+{
+    const QString start = sql.trimmed().left(8).toLower();
+    for (const char *word : {"create", "alter", "drop", "vacuum"})
+        if (start.startsWith(QLatin1String(word)))
+            return true;
+    return false;
+}
+
+// A prepared statement kept by the connection and run again with new values.
+class KeptStatement {
+public:
+    virtual ~KeptStatement() = default;
+    // Executes with `params`; false with `error` set when the engine refused.
+    virtual bool run(const QVariantList &params, QSqlError &error) = 0;
+    virtual bool next() = 0;
+    virtual int columns() const = 0;
+    virtual QVariant value(int column) const = 0;
+    virtual int rowsAffected() const = 0;
+    virtual qint64 lastInsertId() const = 0;
+    // Ends the reading; the statement holds nothing until it runs again.
+    virtual void finish() = 0;
+};
+
+namespace {
+
+// On a server: the driver's prepared query.
+class QtStatement final : public KeptStatement {
+public:
+    explicit QtStatement(QSqlQuery q) : q_(std::move(q)) {}
+    bool run(const QVariantList &params, QSqlError &error) override
+    {
+        for (qsizetype i = 0; i < params.size(); ++i)
+            q_.bindValue(int(i), params[i]);
+        if (q_.exec())
+            return true;
+        error = q_.lastError();
+        q_.finish();
+        return false;
+    }
+    bool next() override { return q_.next(); }
+    int columns() const override { return q_.record().count(); }
+    QVariant value(int column) const override { return q_.value(column); }
+    int rowsAffected() const override { return q_.numRowsAffected(); }
+    qint64 lastInsertId() const override { return q_.lastInsertId().toLongLong(); }
+    void finish() override { q_.finish(); }
+
+private:
+    QSqlQuery q_;
+};
+
+// On a file: the statement straight on the connection under the Qt driver.
+// Binding through the driver costs more than running most of the program's
+// statements; values go in and come out exactly as the driver converts them
+// (so that rows written either way compare equal).
+class SqliteStatement final : public KeptStatement {
+public:
+    SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt) : db_(db), stmt_(stmt) {}
+    ~SqliteStatement() override { sqlite3_finalize(stmt_); }
+
+    static QSqlError error(sqlite3 *db, const QString &what, int code)
+    {
+        const auto *text = static_cast<const QChar *>(sqlite3_errmsg16(db));
+        return QSqlError(what, QString(text), QSqlError::StatementError, QString::number(code));
+    }
+
+    bool run(const QVariantList &params, QSqlError &error) override
+    {
+        sqlite3_reset(stmt_);
+        if (sqlite3_bind_parameter_count(stmt_) != params.size()) {
+            error =
+                QSqlError(QStringLiteral("Parameter count mismatch"), QString(), QSqlError::StatementError);
+            return false;
+        }
+        for (int i = 0; i < int(params.size()); ++i) {
+            const int rc = bind(i + 1, params[i]);
+            if (rc != SQLITE_OK) {
+                error = SqliteStatement::error(db_, QStringLiteral("Unable to bind parameters"), rc);
+                return false;
+            }
+        }
+        const bool done = step(error);
+        first_ = true; // the first row is read already
+        return done;
+    }
+    bool next() override
+    {
+        if (first_) {
+            first_ = false;
+            return row_;
+        }
+        QSqlError ignored; // as the driver's next(), a failure ends the rows
+        return row_ && step(ignored) && row_;
+    }
+    int columns() const override { return sqlite3_column_count(stmt_); }
+    QVariant value(int column) const override
+    {
+        switch (sqlite3_column_type(stmt_, column)) {
+        case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(stmt_, column)));
+        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt_, column));
+        case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt_, column)),
+                              sqlite3_column_bytes(stmt_, column));
+        default:
+            return QString(static_cast<const QChar *>(sqlite3_column_text16(stmt_, column)),
+                           sqlite3_column_bytes16(stmt_, column) / int(sizeof(QChar)));
+        }
+    }
+    int rowsAffected() const override { return sqlite3_changes(db_); }
+    qint64 lastInsertId() const override { return sqlite3_last_insert_rowid(db_); }
+    void finish() override
+    {
+        sqlite3_reset(stmt_);
+        row_ = false;
+    }
+
+private:
+    static bool isNull(const QVariant &v)
+    {
+        if (v.isNull())
+            return true;
+        switch (v.typeId()) {
+        case QMetaType::QString: return static_cast<const QString *>(v.constData())->isNull();
+        case QMetaType::QByteArray: return static_cast<const QByteArray *>(v.constData())->isNull();
+        case QMetaType::QDateTime: return static_cast<const QDateTime *>(v.constData())->isNull();
+        case QMetaType::QDate: return static_cast<const QDate *>(v.constData())->isNull();
+        case QMetaType::QTime: return static_cast<const QTime *>(v.constData())->isNull();
+        default: return false;
+        }
+    }
+    int text(int i, const QString &s) // copied: the text is a temporary
+    {
+        return sqlite3_bind_text16(stmt_, i, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    }
+    // As the Qt driver binds each type.
+    int bind(int i, const QVariant &v)
+    {
+        if (isNull(v))
+            return sqlite3_bind_null(stmt_, i);
+        switch (v.typeId()) {
+        case QMetaType::QByteArray: {
+            const auto *b = static_cast<const QByteArray *>(v.constData());
+            return sqlite3_bind_blob(stmt_, i, b->constData(), int(b->size()), SQLITE_STATIC);
+        }
+        case QMetaType::Int:
+        case QMetaType::Bool: return sqlite3_bind_int(stmt_, i, v.toInt());
+        case QMetaType::Double: return sqlite3_bind_double(stmt_, i, v.toDouble());
+        case QMetaType::UInt:
+        case QMetaType::LongLong: return sqlite3_bind_int64(stmt_, i, v.toLongLong());
+        case QMetaType::QDateTime: return text(i, v.toDateTime().toString(Qt::ISODateWithMs));
+        case QMetaType::QTime: return text(i, v.toTime().toString(u"hh:mm:ss.zzz"));
+        case QMetaType::QString: {
+            // The caller's values live until the statement is reset.
+            const auto *s = static_cast<const QString *>(v.constData());
+            return sqlite3_bind_text16(stmt_, i, s->utf16(), int(s->size() * sizeof(QChar)), SQLITE_STATIC);
+        }
+        default: return text(i, v.toString());
+        }
+    }
+    bool step(QSqlError &error)
+    {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) {
+            row_ = true;
+            return true;
+        }
+        row_ = false;
+        if (rc == SQLITE_DONE)
+            return true;
+        // The reset gives the statement's own error.
+        const int code = sqlite3_reset(stmt_);
+        error = SqliteStatement::error(db_, QStringLiteral("Unable to fetch row"),
+                                       code == SQLITE_OK ? rc : sqlite3_extended_errcode(db_));
+        return false;
+    }
+
+    sqlite3 *db_;
+    sqlite3_stmt *stmt_;
+    bool row_ = false;
+    bool first_ = false;
+};
+
+} // namespace
+
+void Database::forgetStatements()
+{
+    statements_.clear();
+    insertStatements_.clear();
+}
+
+KeptStatement &Database::run(const QString &sql, const QVariantList &params)
+{
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) {
+        // Texts built with varying parts would otherwise pile up.
+        if (statements_.size() >= 256)
+            statements_.clear();
+        std::shared_ptr<KeptStatement> kept;
+        if (sqlite_) {
+            sqlite3_stmt *stmt = nullptr;
+            const int rc = sqlite3_prepare16_v2(sqlite_, sql.utf16(), int((sql.size() + 1) * sizeof(QChar)),
+                                                &stmt, nullptr);
+            if (rc != SQLITE_OK) {
+                sqlite3_finalize(stmt);
+                fail(SqliteStatement::error(sqlite_, QStringLiteral("Unable to execute statement"), rc), sql);
+            }
+            kept = std::make_shared<SqliteStatement>(sqlite_, stmt);
+        } else {
+            QSqlQuery q(db_);
+            q.setForwardOnly(true);
+            if (!q.prepare(sql))
+                fail(q.lastError(), sql);
+            kept = std::make_shared<QtStatement>(std::move(q));
+        }
+        it = statements_.insert(sql, kept);
+    }
+    KeptStatement &s = **it;
+    QSqlError error;
+    if (!s.run(params, error)) {
+        s.finish();
+        fail(error, sql);
+    }
+    return s;
+}
+
+namespace {
+
+// Statements run once, as they are: schema statements (a server cannot
+// prepare them), transaction control and settings.
+bool keptByText(const Dialect &dialect, const QString &sql, const QVariantList &params)
+{
+    if (!params.isEmpty())
+        return true;
+    return dialect.engine() == Engine::Sqlite && sql.startsWith(QLatin1String("select"), Qt::CaseInsensitive);
+}
+
+QVariantList rowValues(const KeptStatement &s, int n)
+{
+    QVariantList row;
+    row.reserve(n);
+    for (int i = 0; i < n; ++i)
+        row << s.value(i);
+    return row;
+}
+
+} // namespace
+
 QVariant Database::scalar(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q = exec(sql, params);
+    if (!keptByText(*dialect_, sql, params)) {
+        QSqlQuery q = exec(sql);
+        return q.next() ? q.value(0) : QVariant();
+    }
+    KeptStatement &s = run(sql, params);
     QVariant v;
-    if (q.next())
-        v = q.value(0);
-    q.finish();
+    if (s.next())
+        v = s.value(0);
+    s.finish();
     return v;
+}
+
+QVariantList Database::firstRow(const QString &sql, const QVariantList &params)
+{
+    QVariantList row;
+    if (!keptByText(*dialect_, sql, params)) {
+        QSqlQuery q = exec(sql);
+        if (q.next())
+            for (int i = 0, n = q.record().count(); i < n; ++i)
+                row << q.value(i);
+        return row;
+    }
+    KeptStatement &s = run(sql, params);
+    if (s.next())
+        row = rowValues(s, s.columns());
+    s.finish();
+    return row;
+}
+
+QList<QVariantList> Database::rows(const QString &sql, const QVariantList &params)
+{
+    QList<QVariantList> all;
+    if (!keptByText(*dialect_, sql, params)) {
+        QSqlQuery q = exec(sql);
+        const int n = q.record().count();
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < n; ++i)
+                row << q.value(i);
+            all << row;
+        }
+        return all;
+    }
+    KeptStatement &s = run(sql, params);
+    const int n = s.columns();
+    while (s.next())
+        all << rowValues(s, n);
+    s.finish();
+    return all;
 }
 
 int Database::execute(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q = exec(sql, params);
-    const int n = q.numRowsAffected();
-    q.finish();
+    if (!keptByText(*dialect_, sql, params)) {
+        QSqlQuery q = exec(sql);
+        return q.numRowsAffected();
+    }
+    KeptStatement &s = run(sql, params);
+    const int n = s.rowsAffected();
+    s.finish();
     return n;
 }
 
 qint64 Database::insert(const QString &table, const Row &row)
 {
-    QStringList names;
-    QStringList marks;
+    QString names;
     QVariantList values;
+    values.reserve(row.size());
     for (const auto &[name, value] : row) {
-        names << name;
-        marks << QStringLiteral("?");
+        if (!names.isEmpty())
+            names += QStringLiteral(", ");
+        names += name;
         values << value;
     }
-    QString key;
-    if (const TableDef *def = findTable(table)) {
-        for (const ColumnDef &c : def->columns)
-            if (c.type == ColType::AutoKey)
-                key = QString::fromLatin1(c.name);
+    const QString signature = table + QLatin1Char('(') + names;
+    auto it = insertStatements_.find(signature);
+    if (it == insertStatements_.end()) {
+        QString key;
+        if (const TableDef *def = findTable(table)) {
+            for (const ColumnDef &c : def->columns)
+                if (c.type == ColType::AutoKey)
+                    key = QString::fromLatin1(c.name);
+        }
+        InsertStatement st;
+        st.sql =
+            QStringLiteral("insert into %1 (%2) values (%3)")
+                .arg(table, names, QStringList(row.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+        st.hasKey = !key.isEmpty();
+        if (st.hasKey) {
+            const QString returning = dialect_->returningClause(key);
+            st.returning = !returning.isEmpty();
+            st.sql += returning;
+        }
+        if (insertStatements_.size() >= 256)
+            insertStatements_.clear();
+        it = insertStatements_.insert(signature, st);
     }
-    QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
-                      .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    const QString returning = key.isEmpty() ? QString() : dialect_->returningClause(key);
-    sql += returning;
-    QSqlQuery q = exec(sql, values);
+    const InsertStatement st = *it;
+    if (values.isEmpty())
+        throw DbError(QStringLiteral("Празен ред за ") + table);
+    KeptStatement &s = run(st.sql, values);
     qint64 id = -1;
-    if (!key.isEmpty())
-        id = returning.isEmpty() ? q.lastInsertId().toLongLong() : (q.next() ? q.value(0).toLongLong() : -1);
-    q.finish();
+    if (st.hasKey)
+        id = st.returning ? (s.next() ? s.value(0).toLongLong() : -1) : s.lastInsertId();
+    s.finish();
     return id;
 }
 
@@ -476,6 +793,13 @@ void Database::rollbackLevel()
 bool Database::hasSearchIndex(const SearchIndexDef &index)
 {
     return scalar(dialect_->searchIndexPresentStatement(index)).toBool();
+}
+
+void Database::dropSearchIndex(const SearchIndexDef &index)
+{
+    searchIndexes_.reset();
+    for (const QString &sql : dialect_->searchIndexDropStatements(index))
+        execute(sql);
 }
 
 bool Database::createSearchIndex(const SearchIndexDef &index)

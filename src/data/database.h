@@ -6,6 +6,7 @@
 
 #include "data/dialect.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -17,8 +18,11 @@
 #include <stdexcept>
 #include <utility>
 
+struct sqlite3;
+
 namespace morlenta::data {
 
+class KeptStatement;
 struct TableDef;
 struct ColumnDef;
 struct IndexDef;
@@ -66,6 +70,15 @@ public:
     int execute(const QString &sql, const QVariantList &params = {});
     // Inserts one row; returns the new autoincrement key, or -1 when the table has none.
     qint64 insert(const QString &table, const Row &row);
+    // The values of the first row, or an empty list when there is no row.
+    QVariantList firstRow(const QString &sql, const QVariantList &params = {});
+    // Every row's values, read whole.
+    QList<QVariantList> rows(const QString &sql, const QVariantList &params = {});
+    // scalar, execute, insert, firstRow and rows read their whole result
+    // before they return, so their statements are prepared once per
+    // connection and reused (the engine parses each text once; on a server
+    // one round trip instead of three). Schema statements drop the kept ones.
+    // exec hands its query to the caller and prepares it every time.
 
     // "highest + 1" of a number column (1 for an empty table), taken inside
     // the current transaction so that two computers never get the same one.
@@ -97,6 +110,9 @@ public:
     // it on a server, or a key that is not unique in an old file.
     bool createSearchIndex(const SearchIndexDef &index);
     bool hasSearchIndex(const SearchIndexDef &index);
+    // Removes the index (a bulk load is faster without it; createSearchIndex
+    // builds it again from the rows).
+    void dropSearchIndex(const SearchIndexDef &index);
     // Rebuilds the file to reclaim space; nothing to do on a server.
     void compact();
     // The file's pages and how many of them are free (both 0 on a server).
@@ -124,6 +140,11 @@ private:
     static std::unique_ptr<Database> connect(const QString &connectionName, Engine engine,
                                              const QString &location);
     [[noreturn]] void fail(const QSqlError &error, const QString &sql) const;
+    static bool changesSchema(const QString &sql);
+    // The kept prepared statement of `sql`, executed with `params` and
+    // positioned before its first row; finish() it when done.
+    KeptStatement &run(const QString &sql, const QVariantList &params);
+    void forgetStatements();
     void begin();
     void commitLevel();
     void rollbackLevel();
@@ -136,6 +157,14 @@ private:
     bool rollbackOnly_ = false;
     // Names of the search indexes known to exist, read once per connection.
     mutable std::optional<QStringList> searchIndexes_;
+    sqlite3 *sqlite_ = nullptr; // the connection under the Qt driver, on a file
+    QHash<QString, std::shared_ptr<KeptStatement>> statements_;
+    struct InsertStatement {
+        QString sql;
+        bool hasKey = false;    // the table has an autoincrement key
+        bool returning = false; // the key comes back as a row
+    };
+    QHash<QString, InsertStatement> insertStatements_; // by table and column names
 };
 
 } // namespace morlenta::data

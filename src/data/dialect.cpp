@@ -150,6 +150,14 @@ public:
     {
         return QStringLiteral("insert into %1 (%1) values ('rebuild')").arg(QString::fromLatin1(index.name));
     }
+    QStringList searchIndexDropStatements(const SearchIndexDef &index) const override
+    {
+        const QString name = QString::fromLatin1(index.name);
+        return {QStringLiteral("drop trigger if exists %1_ai").arg(name),
+                QStringLiteral("drop trigger if exists %1_ad").arg(name),
+                QStringLiteral("drop trigger if exists %1_au").arg(name),
+                QStringLiteral("drop table if exists %1").arg(name)};
+    }
     QString searchIndexPresentStatement(const SearchIndexDef &index) const override
     {
         const QString name = QString::fromLatin1(index.name);
@@ -229,6 +237,13 @@ public:
         return out;
     }
     QString searchIndexFillStatement(const SearchIndexDef &) const override { return {}; }
+    QStringList searchIndexDropStatements(const SearchIndexDef &index) const override
+    {
+        QStringList out;
+        for (const QString &c : index.columnList())
+            out << QStringLiteral("drop index if exists %1_%2").arg(QString::fromLatin1(index.name), c);
+        return out;
+    }
     QString searchIndexPresentStatement(const SearchIndexDef &index) const override
     {
         QStringList names;

@@ -51,6 +51,8 @@ public:
     // to date with the table.
     virtual QStringList searchIndexStatements(const SearchIndexDef &index) const = 0;
     virtual QString searchIndexFillStatement(const SearchIndexDef &index) const = 0;
+    // Removes every part of the index, each safe to run when it is missing.
+    virtual QStringList searchIndexDropStatements(const SearchIndexDef &index) const = 0;
     // One row with a true value when every part of the index exists.
     virtual QString searchIndexPresentStatement(const SearchIndexDef &index) const = 0;
     // True when the index refers to rows by its key, which must then be unique.

@@ -641,10 +641,13 @@ constexpr IndexDef kIndexes[] = {
     {"ix_payClient_idName", "payClient", "idName"},
     {"ix_paymClerks_idClerk", "paymClerks", "idClerk"},
     {"ix_paymClerks_month", "paymClerks", "godina, mesec"},
+    {"ix_paymClerks_noPor", "paymClerks", "noPor"}, // the order's pay, read at its payment
     {"ix_homevisit_field1", "homevisit", "field1"},
     {"ix_externals_idPor", "externals", "idPor"},
     {"ix_protokol_ka_idPor", "protokol_ka", "idPor"},
     {"ix_FactOpis_FactNo", "FactOpis", "FactNo"},
+    // The client's firm is looked up by name at intake, completion and payment.
+    {"ix_firms_Name", "firms", "Name"},
 
     // The register's ready-made lists: open, ready but not handed over,
     // overdue, and the periods of intake, completion and payment.

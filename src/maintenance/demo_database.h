@@ -3,7 +3,10 @@
 // The demonstration and benchmark database: a made-up Bulgarian repair shop
 // with its clerks, client firms, catalogues and years of repair orders in
 // every state, with their parts, work, visits, outside services and
-// cash-register protocols. The same options give the same shop.
+// cash-register protocols. The orders are taken in, worked on, completed and
+// paid through the program's own logic, so every posting is the program's:
+// the till, profit, pay, warranty claims, accounts, income and expenses, stock.
+// The same options give the same shop.
 
 #include <QDate>
 #include <QString>
@@ -26,6 +29,7 @@ struct DemoOptions {
 };
 
 // Called now and then with the orders written so far; false stops the work.
+// The call with done == total comes when everything is written.
 using DemoProgress = std::function<bool(int done, int total)>;
 
 // The one password every demo clerk logs in with (their logins are their

@@ -29,19 +29,18 @@ struct PartRow {
 
 std::optional<PartRow> loadPart(data::Database &db, qint64 idPart)
 {
-    QSqlQuery q =
-        db.exec(QStringLiteral("select p.inPrice, p.ipVal, p.outPrice, p.opVal, p.Part, t.Type "
-                               "from parts p left join typeparts t on t.id = p.TypeID where p.id = ?"),
-                {idPart});
-    if (!q.next())
+    const QVariantList v =
+        db.firstRow(QStringLiteral("select p.inPrice, p.ipVal, p.outPrice, p.opVal, p.Part, t.Type "
+                                   "from parts p left join typeparts t on t.id = p.TypeID where p.id = ?"),
+                    {idPart});
+    if (v.isEmpty())
         return std::nullopt;
     PartRow r;
-    r.prices.inPrice = q.value(QStringLiteral("inPrice")).toDouble();
-    r.prices.ipVal = q.value(QStringLiteral("ipVal")).toInt();
-    r.prices.outPrice = q.value(QStringLiteral("outPrice")).toDouble();
-    r.prices.opVal = q.value(QStringLiteral("opVal")).toInt();
-    r.replacementText = q.value(QStringLiteral("Type")).toString() + QStringLiteral(";  ") +
-                        q.value(QStringLiteral("Part")).toString();
+    r.prices.inPrice = v[0].toDouble();
+    r.prices.ipVal = v[1].toInt();
+    r.prices.outPrice = v[2].toDouble();
+    r.prices.opVal = v[3].toInt();
+    r.replacementText = v[5].toString() + QStringLiteral(";  ") + v[4].toString();
     return r;
 }
 
@@ -53,12 +52,12 @@ struct LineRow {
 
 std::optional<LineRow> existingLine(data::Database &db, qint64 idPor, qint64 idPart)
 {
-    QSqlQuery q = db.exec(
+    const QVariantList v = db.firstRow(
         QStringLiteral("select id, amnt, priceLV from PartsInPor where idPor = ? and idPart = ? order by id"),
         {idPor, idPart});
-    if (!q.next())
+    if (v.isEmpty())
         return std::nullopt;
-    return LineRow{q.value(0).toLongLong(), q.value(1).toInt(), q.value(2).toDouble()};
+    return LineRow{v[0].toLongLong(), v[1].toInt(), v[2].toDouble()};
 }
 
 // The rates of the day whenever a price in a foreign currency is to be
@@ -98,10 +97,11 @@ std::pair<double, double> addToOrderSums(data::Database &db, qint64 idPor, doubl
     db.execute(QStringLiteral("update porychka set sumParts = coalesce(sumParts, 0) + ?, "
                               "sumAll = coalesce(sumAll, 0) + ? where idPor = ?"),
                {delta, delta, idPor});
-    QSqlQuery q = db.exec(QStringLiteral("select sumParts, sumAll from porychka where idPor = ?"), {idPor});
-    if (!q.next())
+    const QVariantList v =
+        db.firstRow(QStringLiteral("select sumParts, sumAll from porychka where idPor = ?"), {idPor});
+    if (v.isEmpty())
         return {0, 0};
-    return {roundCents(q.value(0).toDouble()), roundCents(q.value(1).toDouble())};
+    return {roundCents(v[0].toDouble()), roundCents(v[1].toDouble())};
 }
 
 } // namespace

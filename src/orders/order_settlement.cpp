@@ -80,25 +80,25 @@ QString noTechniciansText()
 FirmDiscounts firmDiscounts(Database &db, const QString &clientName)
 {
     FirmDiscounts f;
-    QSqlQuery q =
-        db.exec(QStringLiteral("select ID, Reduction, ReductJobs from firms where Name = ? order by ID"),
-                {clientName});
-    if (!q.next())
+    const QVariantList v =
+        db.firstRow(QStringLiteral("select ID, Reduction, ReductJobs from firms where Name = ? order by ID"),
+                    {clientName});
+    if (v.isEmpty())
         return f;
-    f.firmId = q.value(0).toInt();
-    f.parts = std::max(0.0, q.value(1).toDouble());
-    f.jobs = std::max(0.0, q.value(2).toDouble());
+    f.firmId = v[0].toInt();
+    f.parts = std::max(0.0, v[1].toDouble());
+    f.jobs = std::max(0.0, v[2].toDouble());
     return f;
 }
 
 std::optional<ExternalPrice> externalRepair(Database &db, qint64 idPor)
 {
-    QSqlQuery q = db.exec(
+    const QVariantList v = db.firstRow(
         QStringLiteral("select Price, idVal from externals where success = ? and idPor = ? order by id"),
         {true, idPor});
-    if (!q.next())
+    if (v.isEmpty())
         return std::nullopt;
-    return ExternalPrice{q.value(0).toDouble(), q.value(1).isNull() ? 1 : q.value(1).toInt()};
+    return ExternalPrice{v[0].toDouble(), v[1].isNull() ? 1 : v[1].toInt()};
 }
 
 int completedState(int stateIndex)
@@ -269,17 +269,17 @@ PaymentResult payOrder(Database &db, const PaymentInput &in)
         if (a.taksa > 0)
             addProfit(db, in.today, ProfitOrderFee, 1, a.taksa);
         double pl = 0, pu = 0, pe = 0;
-        QSqlQuery lines =
-            db.exec(QStringLiteral("select pp.priceLV, pp.amnt, p.inPrice, p.ipVal from PartsInPor pp "
+        const QList<QVariantList> lines =
+            db.rows(QStringLiteral("select pp.priceLV, pp.amnt, p.inPrice, p.ipVal from PartsInPor pp "
                                    "left join parts p on p.id = pp.idPart where pp.idPor = ? "
                                    "order by pp.id"),
                     {in.idPor});
-        while (lines.next()) {
-            const double priceLV = lines.value(0).toDouble();
-            const int amnt = lines.value(1).toInt();
-            const double inPrice = lines.value(2).toDouble();
+        for (const QVariantList &line : lines) {
+            const double priceLV = line[0].toDouble();
+            const int amnt = line[1].toInt();
+            const double inPrice = line[2].toDouble();
             // With leva only, every price is in leva.
-            const int ipVal = in.multiCurrency ? std::max(1, lines.value(3).toInt()) : 1;
+            const int ipVal = in.multiCurrency ? std::max(1, line[3].toInt()) : 1;
             const double lineProfit = (priceLV - inPrice * in.rates.of(ipVal)) * amnt;
             if (ipVal == 1)
                 pl += lineProfit;

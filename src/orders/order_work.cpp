@@ -24,12 +24,10 @@ QList<OrderTechnician> orderTechnicians(Database &db)
 QList<WorkLine> workLines(Database &db, qint64 idPor)
 {
     QList<WorkLine> list;
-    QSqlQuery q = db.exec(
-        QStringLiteral("select id, idOp, Trud, Pr1, Pr2 from Jobs_In_Por where idPor = ? order by id"),
-        {idPor});
-    while (q.next())
-        list.append({q.value(0).toLongLong(), q.value(1).toInt(), q.value(2).toString(),
-                     q.value(3).toDouble(), q.value(4).toDouble()});
+    for (const QVariantList &v : db.rows(
+             QStringLiteral("select id, idOp, Trud, Pr1, Pr2 from Jobs_In_Por where idPor = ? order by id"),
+             {idPor}))
+        list.append({v[0].toLongLong(), v[1].toInt(), v[2].toString(), v[3].toDouble(), v[4].toDouble()});
     return list;
 }
 
@@ -48,14 +46,13 @@ QList<PartLine> partLines(Database &db, qint64 idPor)
 
 std::optional<OperationPrices> operationPrices(Database &db, int idOp)
 {
-    QSqlQuery q = db.exec(
+    const QVariantList v = db.firstRow(
         QStringLiteral(
             "select clientPrice, warrantyPrice, workerPrice, fromGarant from Operations where id = ?"),
         {idOp});
-    if (!q.next())
+    if (v.isEmpty())
         return std::nullopt;
-    return OperationPrices{q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(),
-                           q.value(3).toDouble()};
+    return OperationPrices{v[0].toDouble(), v[1].toDouble(), v[2].toDouble(), v[3].toDouble()};
 }
 
 QString workLineText(const QString &code, const QString &name)
@@ -127,14 +124,12 @@ struct PartRow {
 QList<PartRow> partPrices(Database &db, qint64 idPor)
 {
     QList<PartRow> rows;
-    QSqlQuery q =
-        db.exec(QStringLiteral("select pp.id, p.inPrice, p.ipVal, p.outPrice, p.opVal from PartsInPor pp "
-                               "left join parts p on p.id = pp.idPart where pp.idPor = ? order by pp.id"),
-                {idPor});
-    while (q.next())
+    for (const QVariantList &v :
+         db.rows(QStringLiteral("select pp.id, p.inPrice, p.ipVal, p.outPrice, p.opVal from PartsInPor pp "
+                                "left join parts p on p.id = pp.idPart where pp.idPor = ? order by pp.id"),
+                 {idPor}))
         rows.append(
-            PartRow{q.value(0).toLongLong(),
-                    {q.value(1).toDouble(), q.value(2).toInt(), q.value(3).toDouble(), q.value(4).toInt()}});
+            PartRow{v[0].toLongLong(), {v[1].toDouble(), v[2].toInt(), v[3].toDouble(), v[4].toInt()}});
     return rows;
 }
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -273,6 +274,71 @@ TEST_P(DatabaseTest, EngineOperations)
     EXPECT_FALSE(db().hasTable(QStringLiteral("clients")));
     db().compact();
     EXPECT_TRUE(db().hasTable(QStringLiteral("parts")));
+}
+
+// scalar, execute and insert keep their prepared statements: reused with new
+// values, after a failure, inside and after a rolled-back transaction, and
+// after the table they read changed shape.
+TEST_P(DatabaseTest, KeptStatementsGiveFreshResults)
+{
+    const QString select = QStringLiteral("select * from clients where Name = ?");
+    for (const char *name : {"Анна", "Борис", "Анна"})
+        db().insert(QStringLiteral("clients"), {{QStringLiteral("Name"), QString::fromUtf8(name)}});
+    const QString count = QStringLiteral("select count(*) from clients where Name = ?");
+    EXPECT_EQ(db().scalar(count, {QStringLiteral("Анна")}).toInt(), 2);
+    EXPECT_EQ(db().scalar(count, {QStringLiteral("Борис")}).toInt(), 1);
+    EXPECT_TRUE(
+        db().scalar(QStringLiteral("select Name from clients where Name = ?"), {QStringLiteral("Вера")})
+            .isNull());
+    // Every row once, in order, each time; the first row alone; no row.
+    const QString names = QStringLiteral("select id, Name from clients where Name <> ? order by id");
+    for (int run = 0; run < 2; ++run) {
+        const QList<QVariantList> rows = db().rows(names, {QStringLiteral("Вера")});
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_EQ(rows[1][1].toString(), QStringLiteral("Борис"));
+        EXPECT_LT(rows[0][0].toLongLong(), rows[2][0].toLongLong());
+    }
+    EXPECT_EQ(db().rows(names, {QStringLiteral("Анна")}).size(), 1);
+    EXPECT_EQ(db().firstRow(names, {QStringLiteral("Анна")}).value(1).toString(), QStringLiteral("Борис"));
+    EXPECT_TRUE(db().firstRow(QStringLiteral("select Name from clients where id < ?"), {0}).isEmpty());
+    EXPECT_TRUE(db().rows(QStringLiteral("select Name from clients where id < ?"), {0}).isEmpty());
+    EXPECT_EQ(db().execute(QStringLiteral("update clients set Name = ? where Name = ?"),
+                           {QStringLiteral("Ана"), QStringLiteral("Анна")}),
+              2);
+    EXPECT_EQ(db().execute(QStringLiteral("update clients set Name = ? where Name = ?"),
+                           {QStringLiteral("Ана"), QStringLiteral("Анна")}),
+              0);
+
+    // A refused statement leaves its kept statement usable.
+    const QString typeInsert = QStringLiteral("typeparts");
+    db().insert(typeInsert, {{QStringLiteral("Type"), QStringLiteral("Дисплей")}});
+    EXPECT_THROW(db().insert(typeInsert, {{QStringLiteral("Type"), QStringLiteral("Дисплей")}}), DbError);
+    EXPECT_GT(db().insert(typeInsert, {{QStringLiteral("Type"), QStringLiteral("Батерия")}}), 0);
+    {
+        Transaction tx(db());
+        db().insert(typeInsert, {{QStringLiteral("Type"), QStringLiteral("Капак")}});
+    } // rolled back
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from typeparts where Type = ?"),
+                          {QStringLiteral("Капак")})
+                  .toInt(),
+              0);
+    EXPECT_GT(db().insert(typeInsert, {{QStringLiteral("Type"), QStringLiteral("Капак")}}), 0);
+
+    // The table gets a column: a kept "select *" sees it.
+    EXPECT_EQ(db().exec(select, {QStringLiteral("Ана")}).record().count(),
+              db().columns(QStringLiteral("clients")).size());
+    EXPECT_EQ(db().scalar(select, {QStringLiteral("Ана")}).isNull(), false);
+    db().addColumn(QStringLiteral("clients"), ColumnDef{"extraNote", ColType::Text, 20});
+    db().execute(QStringLiteral("update clients set extraNote = ? where Name = ?"),
+                 {QStringLiteral("бележка"), QStringLiteral("Ана")});
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("select extraNote from clients where Name = ?"), {QStringLiteral("Ана")})
+            .toString(),
+        QStringLiteral("бележка"));
+    EXPECT_FALSE(db().scalar(select, {QStringLiteral("Ана")}).isNull());
+    db().insert(QStringLiteral("clients"), {{QStringLiteral("Name"), QStringLiteral("Вера")},
+                                            {QStringLiteral("extraNote"), QStringLiteral("x")}});
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from clients")).toInt(), 4);
 }
 
 MORLENTA_ON_BOTH_ENGINES(DatabaseTest);

@@ -1,7 +1,9 @@
 #include "maintenance/demo_database.h"
 
+#include "common/labels.h"
 #include "common/password.h"
 #include "data/database.h"
+#include "finance/cash_ledger.h"
 #include "support/db_fixture.h"
 
 #include <QCryptographicHash>
@@ -145,6 +147,273 @@ TEST_P(DemoDatabaseTest, OrdersAreConsistentInEveryState)
     EXPECT_EQ(count(QStringLiteral("select count(*) from myinfo")), 1);
 }
 
+// Every posting of the demo's orders is there as completion, payment and the
+// parts issue write it, and the shop's money and stock add up.
+TEST_P(DemoDatabaseTest, TheShopAddsUp)
+{
+    const DemoOptions o = smallShop();
+    ASSERT_TRUE(fillDemoDatabase(db(), o));
+    const QString number = QStringLiteral("cast(p.idPor as varchar(12))");
+    const QVariant yes = true, no = false;
+    auto none = [&](const QString &sql, const QVariantList &params = {}) {
+        const int n = count(sql, params);
+        EXPECT_EQ(n, 0) << sql.toStdString();
+    };
+
+    // Paid: exactly one till row or one firm account row with the stored total; the
+    // firm's orders also await their invoice. Nothing for the others.
+    const QString cashRow = QStringLiteral("(select count(*) from kasa k where k.Notes = 'Плащане поръчка №' "
+                                           "|| %1 and abs(k.Suma - p.sumAll) < 0.005)")
+                                .arg(number);
+    const QString accountRow =
+        QStringLiteral("(select count(*) from payClient c where c.Notes = 'От поръчка №' || %1 and "
+                       "abs(c.Suma - p.sumAll) < 0.005 "
+                       "and c.idName = (select min(f.ID) from firms f where f.Name = p.clientNames))")
+            .arg(number);
+    const QString invoiceRow =
+        QStringLiteral(
+            "(select count(*) from payNoFact n where n.opis = 'Ремонт - сервизна поръчка № ' || %1 and "
+            "abs(n.suma - p.sumAll) < 0.005 and n.data = p.payDate and n.idClient = "
+            "(select min(f.ID) from firms f where f.Name = p.clientNames))")
+            .arg(number);
+    const QString paidWithMoney = QStringLiteral("p.payed = ? and p.TypeWarr = 0 and p.sumAll > 0");
+    none(QStringLiteral("select count(*) from porychka p where %1 and %2 + %3 <> 1")
+             .arg(paidWithMoney, cashRow, accountRow),
+         {yes});
+    none(QStringLiteral(
+             "select count(*) from porychka p where %1 and %2 <> (case when exists (select 1 from firms f "
+             "where f.Name = p.clientNames) then 1 else 0 end)")
+             .arg(paidWithMoney, invoiceRow),
+         {yes});
+    const int paidInCash = count(
+        QStringLiteral("select count(*) from porychka p where %1 and %2 = 1").arg(paidWithMoney, cashRow),
+        {yes});
+    const int paidOnAccount = count(
+        QStringLiteral("select count(*) from porychka p where %1 and %2 = 1").arg(paidWithMoney, accountRow),
+        {yes});
+    EXPECT_GT(paidInCash, o.orders / 3);
+    EXPECT_GT(paidOnAccount, 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from kasa where Notes like 'Плащане поръчка №%'")),
+              paidInCash);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from payClient")), paidOnAccount);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from payNoFact")),
+              count(QStringLiteral(
+                        "select count(*) from porychka p where %1 and exists (select 1 from firms f where "
+                        "f.Name = p.clientNames)")
+                        .arg(paidWithMoney),
+                    {yes}));
+
+    // The till: every row is an order's payment or the month's takings handed over,
+    // and its balance is the payments less what went out.
+    const int handedOver = count(QStringLiteral("select count(*) from kasa where Suma < 0"));
+    EXPECT_GT(handedOver, 12);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from kasa")), paidInCash + handedOver);
+    const double paidIn =
+        db().scalar(QStringLiteral("select sum(p.sumAll) from porychka p where %1 and %2 = 1")
+                        .arg(paidWithMoney, cashRow),
+                    {yes})
+            .toDouble();
+    const double wentOut =
+        db().scalar(QStringLiteral("select sum(Suma) from kasa where Suma < 0")).toDouble();
+    const double balance = finance::cashBalances(db())[0];
+    EXPECT_NEAR(balance, db().scalar(QStringLiteral("select sum(Suma) from kasa")).toDouble(), 0.005);
+    EXPECT_NEAR(balance, paidIn + wentOut, 0.01);
+    EXPECT_GE(balance, 0.0);
+    // What is left after a hand-over is some change: less than 310.
+    EXPECT_LT(balance,
+              310.0 +
+                  db().scalar(QStringLiteral("select sum(Suma) from kasa where Data > ?"),
+                              {db().scalar(QStringLiteral("select max(Data) from kasa where Suma < 0"))})
+                      .toDouble() +
+                  0.01);
+
+    // The technician's pay: one row per completed order with labour, as completion writes it.
+    const QString share =
+        QStringLiteral("(select coalesce(sum(j.Pr2), 0) from Jobs_In_Por j where j.idPor = p.idPor)");
+    none(QStringLiteral(
+             "select count(*) from porychka p where p.ready = ? and %1 > 0 and (select count(*) from "
+             "paymClerks c where c.noPor = p.idPor and abs(c.suma - %1) < 0.005 and c.idClerk = p.idClerk "
+             "and c.data = p.readyDate and c.payed = ? and c.notes = 'От поръчка') <> 1")
+             .arg(share),
+         {yes, no});
+    none(QStringLiteral(
+             "select count(*) from porychka p where (p.ready = ? or %1 = 0) and exists (select 1 from "
+             "paymClerks c where c.noPor = p.idPor)")
+             .arg(share),
+         {no});
+    EXPECT_GT(count(QStringLiteral("select count(*) from paymClerks")), o.orders / 2);
+
+    // The money columns of a finished order add up from its lines.
+    none(QStringLiteral(
+             "select count(*) from porychka p where p.ready = ? and (abs(p.sumParts - (select "
+             "coalesce(sum(l.amnt * l.priceLV), 0) from PartsInPor l where l.idPor = p.idPor)) > 0.005 or "
+             "abs(p.sumTrud - (select coalesce(sum(j.Pr1), 0) from Jobs_In_Por j where j.idPor = "
+             "p.idPor)) > 0.005)"),
+         {yes});
+    none(QStringLiteral(
+             "select count(*) from porychka p where p.ready = ? and p.TypeWarr <> 0 and p.sumAll <> 0"),
+         {yes});
+    none(QStringLiteral(
+        "select count(*) from PartsInPor l join porychka p on p.idPor = l.idPor where p.TypeWarr = 1 "
+        "and l.priceLV <> 0"));
+    none(QStringLiteral(
+        "select count(*) from PartsInPor l join porychka p on p.idPor = l.idPor join parts t on t.id = "
+        "l.idPart where abs(l.priceLV - (case p.TypeWarr when 1 then 0 when 2 then t.inPrice else "
+        "t.outPrice end)) > 0.005"));
+
+    // Profit: each day's rows are the sums of the orders paid that day; each paid
+    // order's own profit is labour, fee and parts less the discount.
+    const QString earned =
+        QStringLiteral("(select coalesce(sum(c.suma), 0) from paymClerks c where c.noPor = p.idPor)");
+    const QString partsProfit = QStringLiteral("(select coalesce(sum((l.priceLV - t.inPrice) * l.amnt), 0) "
+                                               "from PartsInPor l join parts t on t.id = l.idPart "
+                                               "where l.idPor = p.idPor)");
+    const QString outer = QStringLiteral(
+        "(select coalesce(sum(e.Price), 0) from externals e where e.idPor = p.idPor and e.success = ?)");
+    struct Source {
+        int idNote;
+        QString amount, condition;
+    };
+    const Source sources[] = {
+        {ProfitOrderLabour, QStringLiteral("p.sumTrud - ") + earned, QStringLiteral("p.sumTrud > 0")},
+        {ProfitOrderFee, QStringLiteral("p.taksa"), QStringLiteral("p.taksa > 0")},
+        {ProfitOrderParts, partsProfit,
+         QStringLiteral("exists (select 1 from PartsInPor l where l.idPor = p.idPor)")},
+    };
+    for (const Source &s : sources) {
+        none(QStringLiteral(
+                 "select count(*) from pech e where e.idNote = ? and abs(e.Pech - (select "
+                 "coalesce(sum(%1), 0) from porychka p where p.payed = ? and p.payDate = e.Data and %2)) > "
+                 "0.01")
+                 .arg(s.amount, s.condition),
+             {s.idNote, yes});
+        EXPECT_GT(count(QStringLiteral("select count(*) from pech where idNote = ?"), {s.idNote}), 0)
+            << s.idNote;
+    }
+    none(QStringLiteral("select count(*) from pech where idVal <> 1 or idNote not in (1, 2, 3)"));
+    none(QStringLiteral(
+        "select count(*) from pech e where (select count(*) from pech d where d.Data = e.Data and "
+        "d.idNote = e.idNote and d.idVal = e.idVal) <> 1"));
+    none(QStringLiteral("select count(*) from porychka p where p.payed = ? and p.sumTrud > 0 and not exists "
+                        "(select 1 from pech e where e.Data = p.payDate and e.idNote = ?)"),
+         {yes, int(ProfitOrderLabour)});
+    none(QStringLiteral(
+             "select count(*) from porychka p where p.payed = ? and p.TypeWarr = 0 and abs(p.Pech - "
+             "(p.sumTrud - %1 + p.taksa + %2 - (p.sumParts + p.sumTrud + p.taksa + %3 + p.Transport - "
+             "p.sumAll))) > 0.011")
+             .arg(earned, partsProfit, outer),
+         {yes, yes});
+
+    // A warranty giver's order: its claim and the debt on the giver's account.
+    const QString giver = QStringLiteral("(select min(d.id) from delivers d where d.Name = p.WarName)");
+    const QString claimed =
+        QStringLiteral("p.ready = ? and p.TypeWarr = 2 and (p.sumParts > 0 or %1 > 0)").arg(share);
+    none(QStringLiteral(
+             "select count(*) from porychka p where %1 and ((select count(*) from otchet_warranties w where "
+             "w.idPor = p.idPor and w.idDost = %2 and abs(w.sumParts - p.sumParts) < 0.005 and "
+             "abs(w.sumTrud - p.sumTrud) < 0.005 and abs(w.Transport - p.Transport) < 0.005 and w.ready = "
+             "?) <> 1 or (select count(*) from payments m where m.Notes = 'От поръчка №' || %3 and m.idDost "
+             "= %2 and m.Data = p.readyDate and abs(m.Suma + p.sumParts + p.sumTrud + p.Transport) < "
+             "0.005) <> 1)")
+             .arg(claimed, giver, number),
+         {yes, no});
+    const int claims = count(QStringLiteral("select count(*) from porychka p where %1").arg(claimed), {yes});
+    EXPECT_GT(claims, 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from otchet_warranties")), claims);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from payments where Notes like 'От поръчка №%'")),
+              claims);
+
+    // Deliveries: what each supplier brought on a day is owed on its account.
+    const QString delivered = QStringLiteral("m.Notes like 'Доставка от %'");
+    none(QStringLiteral(
+             "select count(*) from payments m where %1 and abs((select sum(n.Suma) from payments n "
+             "where n.idDost = m.idDost and n.Data = m.Data and n.Notes = m.Notes) - (select "
+             "sum(d.amnt * d.Price) from sprDost d where d.idDost = m.idDost and d.Data = m.Data)) > "
+             "0.005")
+             .arg(delivered));
+    none(QStringLiteral("select count(*) from sprDost d where not exists (select 1 from payments m where "
+                        "m.idDost = d.idDost and m.Data = d.Data and %1)")
+             .arg(delivered));
+    none(QStringLiteral("select count(*) from payments m where not (%1) and m.Notes not like 'От поръчка №%'")
+             .arg(delivered));
+    EXPECT_GT(count(QStringLiteral("select count(*) from payments m where %1").arg(delivered)), 10);
+
+    // Transport is income of the day of completion; discounts and surcharges of the day of payment.
+    auto kind = [&](const char *table, const char *type) {
+        return count(QStringLiteral("select count(*) from %1 where type = ?").arg(QString::fromLatin1(table)),
+                     {QString::fromUtf8(type)});
+    };
+    EXPECT_EQ(kind("TypePr", "Транспорт в поръчки"), 1);
+    EXPECT_EQ(kind("TypePr", "Корекции в поръчки"), 1);
+    EXPECT_EQ(kind("TypeExpenses", "Отстъпки в поръчки"), 1);
+    const QString notes = QStringLiteral("p.clientNames || ' - поръчка ' || %1").arg(number);
+    struct Posting {
+        const char *table, *type;
+        QString amount, date, condition;
+    };
+    const QString discount =
+        QStringLiteral("(p.sumParts + p.sumTrud + p.taksa + %1 + p.Transport - p.sumAll)").arg(outer);
+    const Posting postings[] = {
+        {"Prihodi", "Транспорт в поръчки", QStringLiteral("p.Transport"), QStringLiteral("p.readyDate"),
+         QStringLiteral("p.ready = ? and p.Transport > 0")},
+        {"Expenses", "Отстъпки в поръчки", discount, QStringLiteral("p.payDate"),
+         QStringLiteral("p.payed = ? and p.TypeWarr = 0 and ") + discount + QStringLiteral(" > 0.004")},
+        {"Prihodi", "Корекции в поръчки", QStringLiteral("-") + discount, QStringLiteral("p.payDate"),
+         QStringLiteral("p.payed = ? and p.TypeWarr = 0 and ") + discount + QStringLiteral(" < -0.004")},
+    };
+    for (const Posting &m : postings) {
+        const QString table = QString::fromLatin1(m.table);
+        const QString kindTable =
+            table == QLatin1String("Prihodi") ? QStringLiteral("TypePr") : QStringLiteral("TypeExpenses");
+        const QString rows =
+            QStringLiteral("(select count(*) from %1 r where r.notes = %2 and r.data = %3 and "
+                           "abs(r.suma - (%4)) < 0.005 and r.typeID = (select id from %5 where type = ?))")
+                .arg(table, notes, m.date, m.amount, kindTable);
+        // A discount reads the outside service's success flag in the amount and in the condition.
+        const bool discounted = m.amount != QLatin1String("p.Transport");
+        const QVariantList params = discounted ? QVariantList{yes, QString::fromUtf8(m.type), yes, yes}
+                                               : QVariantList{QString::fromUtf8(m.type), yes};
+        none(QStringLiteral("select count(*) from porychka p where %1 <> 1 and %2").arg(rows, m.condition),
+             params);
+        EXPECT_EQ(count(QStringLiteral(
+                            "select count(*) from %1 r where r.typeID = (select id from %2 where type = ?)")
+                            .arg(table, kindTable),
+                        {QString::fromUtf8(m.type)}),
+                  count(QStringLiteral("select count(*) from porychka p where %1").arg(m.condition),
+                        discounted ? QVariantList{yes, yes} : QVariantList{yes}))
+            << m.type;
+    }
+
+    // Visits of finished orders were made; open protocols are those of unpaid orders.
+    none(QStringLiteral(
+             "select count(*) from homevisit h join porychka p on h.field1 = %1 where h.visited <> p.ready")
+             .arg(number));
+
+    // Stock: deliveries raised it, issues lowered it, take-backs raised it again, and
+    // it is never below 0; every line on an order is what its movements say. The
+    // suppliers kept their prices, so an article's cost is what it was at every step.
+    none(QStringLiteral("select count(*) from parts where amnt < 0"));
+    none(QStringLiteral(
+        "select count(*) from parts t where t.amnt <> coalesce((select sum(d.amnt) from sprDost d "
+        "where d.partID = t.id), 0) + coalesce((select sum(m.amnt) from Part_Moves m where "
+        "m.idPart = t.id), 0)"));
+    none(QStringLiteral("select count(*) from sprDost d join parts t on t.id = d.partID where abs(d.Price - "
+                        "t.inPrice) > 0.005"));
+    none(QStringLiteral(
+        "select count(*) from PartsInPor l where l.amnt <> -(select sum(m.amnt) from Part_Moves m "
+        "where m.idPor = l.idPor and m.idPart = l.idPart)"));
+    none(QStringLiteral(
+        "select count(*) from Part_Moves m where not exists (select 1 from PartsInPor l where l.idPor "
+        "= m.idPor and l.idPart = m.idPart) and (select sum(n.amnt) from Part_Moves n where n.idPor = "
+        "m.idPor and n.idPart = m.idPart) <> 0"));
+    EXPECT_GT(count(QStringLiteral("select count(*) from Part_Moves where amnt > 0")), 0);
+    EXPECT_GT(
+        count(QStringLiteral("select count(*) from PartsInPor l join porychka p on p.idPor = l.idPor where "
+                             "p.ready = ?"),
+              {no}),
+        0);
+}
+
 // A surname or a piece of a phone finds some orders, not most of them.
 TEST_P(DemoDatabaseTest, SearchesFindARealisticShareOfOrders)
 {
@@ -187,7 +456,9 @@ QByteArray digest(const QString &path)
     auto db = data::Database::openSqlite(path);
     QCryptographicHash h(QCryptographicHash::Sha256);
     for (const char *table :
-         {"porychka", "PartsInPor", "Jobs_In_Por", "homevisit", "externals", "protokol_ka", "firms"}) {
+         {"porychka", "PartsInPor", "Jobs_In_Por", "homevisit", "externals", "protokol_ka", "firms", "kasa",
+          "pech", "paymClerks", "payments", "otchet_warranties", "payClient", "payNoFact", "Prihodi",
+          "Expenses", "sprDost", "Part_Moves", "parts"}) {
         QSqlQuery q =
             db->exec(QStringLiteral("select * from %1 order by 1, 2").arg(QString::fromLatin1(table)));
         while (q.next())
