@@ -114,14 +114,16 @@ Catalogue writeCatalogue(Database &db, const DemoOptions &o, Random &r, const Te
     int code = 0;
     for (const OperationDef &op : kOperations) {
         const QString opCode = QStringLiteral("OP%1").arg(++code, 3, 10, QLatin1Char('0'));
-        const int id = insert("Operations", {{u8("Classification"), u8(kGroups[op.group].name)},
-                                             {u8("Code"), opCode},
-                                             {u8("Operation"), u8(op.name)},
-                                             {u8("clientPrice"), op.client},
-                                             {u8("warrantyPrice"), op.warranty},
-                                             {u8("idMarka"), 0},
-                                             {u8("workerPrice"), op.worker},
-                                             {u8("fromGarant"), op.fromGarant}});
+        // The classification is the group's path, as the catalogue writes it ("Group\").
+        const int id =
+            insert("Operations", {{u8("Classification"), u8(kGroups[op.group].name) + QLatin1Char('\\')},
+                                  {u8("Code"), opCode},
+                                  {u8("Operation"), u8(op.name)},
+                                  {u8("clientPrice"), op.client},
+                                  {u8("warrantyPrice"), op.warranty},
+                                  {u8("idMarka"), 0},
+                                  {u8("workerPrice"), op.worker},
+                                  {u8("fromGarant"), op.fromGarant}});
         cat.groupOperations[size_t(op.group)].push_back(int(cat.operations.size()));
         cat.operations.push_back(
             {id, op.group, opCode, u8(op.name), op.client, op.worker, op.warranty, op.fromGarant});

@@ -4,7 +4,9 @@
 #include "common/password.h"
 #include "data/database.h"
 #include "finance/cash_ledger.h"
+#include "orders/work_operations.h"
 #include "support/db_fixture.h"
+#include "support/fake_prompt.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -438,6 +440,17 @@ TEST_P(DemoDatabaseTest, SearchesFindARealisticShareOfOrders)
             .toString();
     EXPECT_EQ(imei.size(), 15);
     EXPECT_LE(share(QStringLiteral("Serial"), imei) * o.orders, 2.0);
+
+    // The work-operations catalogue finds every operation under its group.
+    test::FakePrompt prompt;
+    orders::WorkOperations catalogue(db(), prompt);
+    int found = 0;
+    for (const orders::OpGroup &g : catalogue.groups()) {
+        const int under = int(catalogue.operationsUnder(catalogue.pathOf(g.id)).size());
+        EXPECT_GT(under, 0) << g.name.toStdString();
+        found += under;
+    }
+    EXPECT_EQ(found, int(catalogue.allOperations().size()));
 }
 
 TEST_P(DemoDatabaseTest, StoppedFillLeavesNothing)
