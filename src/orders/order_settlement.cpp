@@ -4,6 +4,7 @@
 #include "common/money.h"
 #include "data/database.h"
 #include "data/transaction.h"
+#include "finance/bookings.h"
 #include "finance/cash_ledger.h"
 
 #include <QSqlQuery>
@@ -117,32 +118,14 @@ int stateIndexOf(int porState)
 
 namespace {
 
-// The id of an income or expense kind, created on first use.
-qint64 kindId(Database &db, const QString &table, const QString &type)
+void addIncome(Database &db, const char *type, const QDate &day, double amount, const QString &notes)
 {
-    const QVariant id =
-        db.scalar(QStringLiteral("select id from %1 where type = ? order by id").arg(table), {type});
-    if (!id.isNull())
-        return id.toLongLong();
-    return db.insert(table, {{QStringLiteral("type"), type}});
+    finance::addFixedBooking(db, finance::BookingKind::Income, QString::fromUtf8(type), day, amount, notes);
 }
 
-void addIncome(Database &db, const QString &type, const QDate &day, double amount, const QString &notes)
+void addExpense(Database &db, const char *type, const QDate &day, double amount, const QString &notes)
 {
-    db.insert(QStringLiteral("prihodi"),
-              {{QStringLiteral("typeid"), kindId(db, QStringLiteral("typepr"), type)},
-               {QStringLiteral("data"), day},
-               {QStringLiteral("suma"), amount},
-               {QStringLiteral("notes"), notes}});
-}
-
-void addExpense(Database &db, const QString &type, const QDate &day, double amount, const QString &notes)
-{
-    db.insert(QStringLiteral("expenses"),
-              {{QStringLiteral("typeid"), kindId(db, QStringLiteral("typeexpenses"), type)},
-               {QStringLiteral("data"), day},
-               {QStringLiteral("suma"), amount},
-               {QStringLiteral("notes"), notes}});
+    finance::addFixedBooking(db, finance::BookingKind::Expense, QString::fromUtf8(type), day, amount, notes);
 }
 
 QString clientNote(const QString &client, qint64 idPor)
@@ -239,7 +222,7 @@ void completeOrder(Database &db, const CompletionInput &in)
                 QStringLiteral("update homevisit set visited = ?, idClerk = ?, field2 = ? where id = ?"),
                 {true, in.clerkId, dateText(in.today), visit});
         if (a.trans > 0)
-            addIncome(db, QStringLiteral("Транспорт в поръчки"), in.today, a.trans,
+            addIncome(db, finance::Category::OrderTransport, in.today, a.trans,
                       clientNote(in.clientName, in.idPor));
     });
 }
@@ -326,10 +309,10 @@ PaymentResult payOrder(Database &db, const PaymentInput &in)
                            {QStringLiteral("suma"), a.suma}});
         }
         if (a.otst > 0)
-            addExpense(db, QStringLiteral("Отстъпки в поръчки"), in.today, a.otst,
+            addExpense(db, finance::Category::OrderDiscounts, in.today, a.otst,
                        clientNote(in.clientName, in.idPor));
         else if (a.otst < 0)
-            addIncome(db, QStringLiteral("Корекции в поръчки"), in.today, -a.otst,
+            addIncome(db, finance::Category::OrderCorrections, in.today, -a.otst,
                       clientNote(in.clientName, in.idPor));
         db.execute(QStringLiteral("update porychka set Pech = ? where idPor = ?"),
                    {roundCents(result.profit - a.otst), in.idPor});
