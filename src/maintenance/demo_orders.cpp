@@ -16,6 +16,7 @@
 #include "data/database.h"
 #include "finance/cash_desk.h"
 #include "finance/rates.h"
+#include "finance/supplier_account.h"
 #include "maintenance/demo_catalogue.h"
 #include "maintenance/demo_shop.h"
 #include "orders/external_dispatch.h"
@@ -25,7 +26,9 @@
 #include "orders/order_register.h"
 #include "orders/order_settlement.h"
 #include "orders/order_work.h"
+#include "stock/clerk_holdings.h"
 #include "stock/delivery.h"
+#include "stock/supplier_return.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -165,6 +168,7 @@ private:
     void complete(OrderPlan &p, const Moment &at);
     void pay(const OrderPlan &p, const Moment &at);
     void handOver(const Moment &at);
+    void monthEnd(const Moment &at);
     void issue(const OrderPlan &p, int part, const Moment &at);
     // One supplier's delivery of (part, count) pairs, owed on its account.
     void deliver(int supplier, const std::vector<std::pair<int, int>> &parts, const Moment &at);
@@ -461,7 +465,7 @@ void OrderFlow::runBefore(const QDate &day)
 void OrderFlow::execute(const Event &e)
 {
     if (e.step == Step::HandOver)
-        return handOver(e.at);
+        return monthEnd(e.at);
     const auto it = plans_.find(e.order);
     OrderPlan &p = it->second;
     switch (e.step) {
@@ -671,6 +675,69 @@ void OrderFlow::pay(const OrderPlan &p, const Moment &at)
     in.today = at.day;
     in.now = at.time();
     orders::payOrder(db_, in);
+}
+
+void OrderFlow::monthEnd(const Moment &at)
+{
+    // The manager works with every right: paying suppliers, handing out parts.
+    session_.clerkId = manager();
+    session_.rights = QString(Right::Count + 13, QLatin1Char('1'));
+    double till =
+        tillLeft_ +
+        db_.scalar(QStringLiteral("select sum(Suma) from kasa where id > ? and idVal = ?"), {lastCashRow_, 1})
+            .toDouble();
+    // The suppliers are paid what the shop owes them, as far as the takings reach.
+    for (const finance::Supplier &s : finance::loadSuppliers(db_)) {
+        const double owed =
+            db_.scalar(QStringLiteral("select sum(Suma) from payments where idDost = ? and idVal = ?"),
+                       {s.id, 1})
+                .toDouble();
+        const double pay = std::floor(std::min(owed, till - 400) / 10) * 10;
+        if (pay < 10)
+            continue;
+        const auto r = finance::SupplierAccount(session_).book(s,
+                                                               {QString::number(pay, 'f', 2),
+                                                                finance::AccountDirection::ToSupplier,
+                                                                CurLeva, u8("Плащане по фактури")},
+                                                               at.at());
+        if (r != finance::SupplierAccount::Result::Booked)
+            throw DbError(QStringLiteral("Демонстрационната база данни: доставчикът не е платен"));
+        till -= pay;
+    }
+    // Now and then a piece goes back to its supplier, off the account.
+    if (at.day.month() % 3 == 0) {
+        for (size_t p = 0; p < stock_.size(); ++p) {
+            const size_t part = (p + size_t(at.day.month() * 7 + at.day.year())) % stock_.size();
+            if (stock_[part] < 2)
+                continue;
+            if (const auto refusal = stock::returnToSupplier(
+                    db_, {c_.parts[part].id, c_.parts[part].supplier, 1, {}, false, manager(), at.at()}))
+                throw DbError(QStringLiteral("Демонстрационната база данни: ") + *refusal);
+            --stock_[part];
+            break;
+        }
+    }
+    // At the year's start each technician at work takes a piece to keep at hand.
+    if (at.day.month() == 1) {
+        for (const Clerk &c : c_.clerks) {
+            // Those who have left since are no longer technicians to hand parts to.
+            if (!c.technician || at.day < c.from || c.to < o_.today)
+                continue;
+            for (size_t p = 0; p < stock_.size(); ++p) {
+                const size_t part = (p + size_t(c.id * 11 + at.day.year())) % stock_.size();
+                if (stock_[part] < 3)
+                    continue;
+                const auto r =
+                    stock::ClerkHoldings(session_).handOut(c.id, c_.parts[part].id, QStringLiteral("1"));
+                if (r.result != stock::ClerkHoldings::Result::Done)
+                    throw DbError(
+                        QStringLiteral("Демонстрационната база данни: частта не е дадена на техник"));
+                --stock_[part];
+                break;
+            }
+        }
+    }
+    handOver(at);
 }
 
 void OrderFlow::handOver(const Moment &at)

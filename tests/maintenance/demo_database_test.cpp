@@ -336,8 +336,21 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     none(QStringLiteral("select count(*) from sprDost d where not exists (select 1 from payments m where "
                         "m.idDost = d.idDost and m.Data = d.Data and %1)")
              .arg(delivered));
-    none(QStringLiteral("select count(*) from payments m where not (%1) and m.Notes not like 'От поръчка №%'")
+    none(QStringLiteral(
+             "select count(*) from payments m where not (%1) and m.Notes not like 'От поръчка №%' and "
+             "m.Notes not in ('Плащане по фактури', 'Анулирана доставка')")
              .arg(delivered));
+    // Suppliers paid from the till: each payment has its till row, and nobody is paid more than owed.
+    const QString paid = QStringLiteral("m.Notes = 'Плащане по фактури'");
+    EXPECT_GT(count(QStringLiteral("select count(*) from payments m where %1").arg(paid)), 3);
+    none(QStringLiteral("select count(*) from payments m where %1 and not exists (select 1 from kasa k where "
+                        "k.Data = m.Data and abs(k.Suma - m.Suma) < 0.005 and k.Notes like '%%' || "
+                        "(select Name from delivers d where d.id = m.idDost))")
+             .arg(paid));
+    none(QStringLiteral(
+             "select count(*) from delivers d where (select sum(m.Suma) from payments m where m.idDost = "
+             "d.id and (%1 or %2)) < -0.005")
+             .arg(delivered, paid));
     EXPECT_GT(count(QStringLiteral("select count(*) from payments m where %1").arg(delivered)), 10);
 
     // Transport is income of the day of completion; discounts and surcharges of the day of payment.
@@ -395,10 +408,22 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     // it is never below 0; every line on an order is what its movements say. The
     // suppliers kept their prices, so an article's cost is what it was at every step.
     none(QStringLiteral("select count(*) from parts where amnt < 0"));
-    none(QStringLiteral(
-        "select count(*) from parts t where t.amnt <> coalesce((select sum(d.amnt) from sprDost d "
-        "where d.partID = t.id), 0) + coalesce((select sum(m.amnt) from Part_Moves m where "
-        "m.idPart = t.id), 0)"));
+    // Besides, technicians hold some pieces and some went back to their suppliers: no
+    // article has more than its movements leave, and what is missing is worth the returns.
+    const QString left = QStringLiteral(
+        "(coalesce((select sum(d.amnt) from sprDost d where d.partID = t.id), 0) + coalesce((select "
+        "sum(m.amnt) from Part_Moves m where m.idPart = t.id), 0) - coalesce((select sum(h.amnt) from "
+        "PartsInClerks h where h.idPart = t.id), 0))");
+    none(QStringLiteral("select count(*) from parts t where t.amnt > %1").arg(left));
+    EXPECT_GT(count(QStringLiteral("select sum(amnt) from PartsInClerks")), 0);
+    const double missing =
+        db().scalar(QStringLiteral("select sum((%1 - t.amnt) * t.inPrice) from parts t").arg(left))
+            .toDouble();
+    const double returned =
+        db().scalar(QStringLiteral("select sum(Suma) from payments where Notes = 'Анулирана доставка'"))
+            .toDouble();
+    EXPECT_GT(missing, 0.0);
+    EXPECT_NEAR(missing, -returned, 0.01);
     none(QStringLiteral("select count(*) from sprDost d join parts t on t.id = d.partID where abs(d.Price - "
                         "t.inPrice) > 0.005"));
     none(QStringLiteral(
@@ -469,9 +494,10 @@ QByteArray digest(const QString &path)
     auto db = data::Database::openSqlite(path);
     QCryptographicHash h(QCryptographicHash::Sha256);
     for (const char *table :
-         {"porychka", "PartsInPor", "Jobs_In_Por", "homevisit", "externals", "protokol_ka", "firms", "kasa",
-          "pech", "paymClerks", "payments", "otchet_warranties", "payClient", "payNoFact", "Prihodi",
-          "Expenses", "sprDost", "Part_Moves", "parts"}) {
+         {"porychka",  "PartsInPor",   "Jobs_In_Por", "homevisit",  "externals", "protokol_ka",
+          "firms",     "kasa",         "pech",        "paymClerks", "payments",  "otchet_warranties",
+          "payClient", "payNoFact",    "Prihodi",     "Expenses",   "sprDost",   "Part_Moves",
+          "parts",     "PartsInClerks"}) {
         QSqlQuery q =
             db->exec(QStringLiteral("select * from %1 order by 1, 2").arg(QString::fromLatin1(table)));
         while (q.next())
