@@ -177,7 +177,8 @@ Catalogue writeCatalogue(Database &db, const DemoOptions &o, Random &r, const Te
                          {u8("barcode"), QString::number(barcode)},
                          {u8("catalogs"), QString()}});
                     model.parts.push_back(int(cat.parts.size()));
-                    cat.parts.push_back({id, suppliers[size_t(kGroups[d.group].supplier)], in, opening});
+                    cat.parts.push_back({id, suppliers[size_t(kGroups[d.group].supplier)], in, opening,
+                                         type == u8("Фискална памет")});
                 }
                 kind.append(model);
             }

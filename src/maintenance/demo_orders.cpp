@@ -28,6 +28,7 @@
 #include "orders/order_work.h"
 #include "stock/clerk_holdings.h"
 #include "stock/delivery.h"
+#include "stock/serial_stock.h"
 #include "stock/supplier_return.h"
 
 #include <QDateTime>
@@ -192,6 +193,7 @@ private:
     std::vector<Client> regulars_;
     double tillLeft_ = 0; // the till after the last hand-over
     qint64 lastCashRow_ = 0;
+    int serialNo_ = 0; // of the fiscal memories delivered
 };
 
 const Model &OrderFlow::pickModel()
@@ -543,6 +545,10 @@ void OrderFlow::deliver(int supplier, const std::vector<std::pair<int, int>> &pa
         if (!(line.inPrice > 0)) // the first delivery from this supplier: the price is typed
             line.inPrice = c_.parts[size_t(part)].inPrice;
         line.count = count;
+        // A fiscal memory comes with its serial number, one per piece.
+        if (c_.parts[size_t(part)].serial)
+            for (int i = 0; i < count; ++i)
+                line.serials << QStringLiteral("ФП%1").arg(++serialNo_, 8, 10, QLatin1Char('0'));
         if (const stock::LineCheck check = stock::checkLine(line, true, {}); !check.ok())
             throw DbError(QStringLiteral("Демонстрационната база данни: ") + check.message);
         lines.append(line);
@@ -563,6 +569,8 @@ void OrderFlow::issue(const OrderPlan &p, int part, const Moment &at)
     orders::PartPick pick;
     pick.idPart = c_.parts[size_t(part)].id;
     pick.amount = 1;
+    if (c_.parts[size_t(part)].serial) // the first piece that came in, as the picker proposes
+        pick.serial = stock::SerialStock(db_).serialsOf(pick.idPart).value(0);
     const orders::IssueResult issued = orders::issuePart(session_, p.id, p.intake.serial, pick, at.at());
     if (!issued.ok)
         throw DbError(QStringLiteral("Демонстрационната база данни: частта не е изписана"));
@@ -708,7 +716,7 @@ void OrderFlow::monthEnd(const Moment &at)
     if (at.day.month() % 3 == 0) {
         for (size_t p = 0; p < stock_.size(); ++p) {
             const size_t part = (p + size_t(at.day.month() * 7 + at.day.year())) % stock_.size();
-            if (stock_[part] < 2)
+            if (stock_[part] < 2 || c_.parts[part].serial)
                 continue;
             if (const auto refusal = stock::returnToSupplier(
                     db_, {c_.parts[part].id, c_.parts[part].supplier, 1, {}, false, manager(), at.at()}))
@@ -725,7 +733,7 @@ void OrderFlow::monthEnd(const Moment &at)
                 continue;
             for (size_t p = 0; p < stock_.size(); ++p) {
                 const size_t part = (p + size_t(c.id * 11 + at.day.year())) % stock_.size();
-                if (stock_[part] < 3)
+                if (stock_[part] < 3 || c_.parts[part].serial)
                     continue;
                 const auto r =
                     stock::ClerkHoldings(session_).handOut(c.id, c_.parts[part].id, QStringLiteral("1"));

@@ -38,6 +38,7 @@ struct Part {
     int supplier;   // delivers.id of its supplier
     double inPrice; // what the supplier asks, in leva
     int opening;    // the stock delivered on the shop's first day
+    bool serial;    // kept by serial number (fiscal memories)
 };
 
 struct Operation {

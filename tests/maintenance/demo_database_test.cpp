@@ -424,6 +424,13 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
             .toDouble();
     EXPECT_GT(missing, 0.0);
     EXPECT_NEAR(missing, -returned, 0.01);
+    // Fiscal memories come and go by serial: one logged row and one serial in stock per piece.
+    EXPECT_GT(count(QStringLiteral("select count(*) from sprDost where serial <> ''")), 0);
+    none(QStringLiteral("select count(*) from sprDost where serial <> '' and amnt <> 1"));
+    none(QStringLiteral(
+        "select count(*) from parts t where exists (select 1 from sprDost d where d.partID = t.id "
+        "and d.serial <> '') and t.amnt <> (select count(*) from PartSN s where s.idPart = t.id)"));
+    EXPECT_GT(count(QStringLiteral("select count(*) from replaceSN")), 0);
     none(QStringLiteral("select count(*) from sprDost d join parts t on t.id = d.partID where abs(d.Price - "
                         "t.inPrice) > 0.005"));
     none(QStringLiteral(
@@ -494,10 +501,10 @@ QByteArray digest(const QString &path)
     auto db = data::Database::openSqlite(path);
     QCryptographicHash h(QCryptographicHash::Sha256);
     for (const char *table :
-         {"porychka",  "PartsInPor",   "Jobs_In_Por", "homevisit",  "externals", "protokol_ka",
-          "firms",     "kasa",         "pech",        "paymClerks", "payments",  "otchet_warranties",
-          "payClient", "payNoFact",    "Prihodi",     "Expenses",   "sprDost",   "Part_Moves",
-          "parts",     "PartsInClerks"}) {
+         {"porychka",  "PartsInPor",    "Jobs_In_Por", "homevisit",  "externals", "protokol_ka",
+          "firms",     "kasa",          "pech",        "paymClerks", "payments",  "otchet_warranties",
+          "payClient", "payNoFact",     "Prihodi",     "Expenses",   "sprDost",   "Part_Moves",
+          "parts",     "PartsInClerks", "PartSN",      "replaceSN"}) {
         QSqlQuery q =
             db->exec(QStringLiteral("select * from %1 order by 1, 2").arg(QString::fromLatin1(table)));
         while (q.next())
