@@ -53,8 +53,10 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -144,17 +146,22 @@ void TsrMain::bindCommands()
                                         std::pair{"mnGlobaClick", staff::ItemKind::Deduction},
                                         std::pair{"mnNagradaClick", staff::ItemKind::Bonus}})
         commands_.bind(QLatin1String(handler), [this, kind = kind] {
-            staff::TsrPaym w(session_, kind, this);
-            w.exec();
+            if (!salaryWindow_)
+                openSalaryWindow(new staff::TsrPaym(session_, kind, this), true);
         });
     commands_.bind(QStringLiteral("mnPaymentClick"), [this] {
-        staff::TsrZapl w(session_, QDate::currentDate(), this);
-        if (w.usable())
-            w.exec();
+        if (salaryWindow_)
+            return;
+        auto *w = new staff::TsrZapl(session_, QDate::currentDate(), this);
+        if (!w->usable()) {
+            delete w;
+            return;
+        }
+        openSalaryWindow(w, true);
     });
     commands_.bind(QStringLiteral("mnSprPayClick"), [this] {
-        staff::TsrSprZapl w(session_, this);
-        w.exec();
+        if (!salaryWindow_)
+            openSalaryWindow(new staff::TsrSprZapl(session_, this), false);
     });
     commands_.bind(QStringLiteral("mnPechClick"), [this] {
         finance::TsrSprPech w(session_, QDate::currentDate(), this);
@@ -380,6 +387,42 @@ void TsrMain::bindOrderWindow(orders::TfrmOtchet &w)
             session_.prompt->show(Prompt::errorCaption(), e.message(), PromptIcon::Error);
         }
     };
+}
+
+void TsrMain::openSalaryWindow(QDialog *w, bool payments)
+{
+    // The window stays open beside the main window. While it is, the salaries menu is
+    // locked (one salary window at a time, no shop sale); the payment windows also
+    // lock the archive and the clerks.
+    salaryWindow_ = w;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setWindowModality(Qt::NonModal);
+    QList<QPointer<QObject>> locked;
+    for (const char *menu : {"mnZapl", "mnArchiv"}) {
+        if (!payments && QLatin1String(menu) == QLatin1String("mnArchiv"))
+            continue;
+        if (QMenu *m = menuBar()->findChild<QMenu *>(QLatin1String(menu))) {
+            m->setEnabled(false);
+            locked << m;
+        }
+    }
+    if (payments)
+        if (QAction *clerks = findChild<QAction *>(QStringLiteral("mnClerks"))) {
+            clerks->setEnabled(false);
+            locked << clerks;
+        }
+    connect(w, &QObject::destroyed, this, [locked] {
+        for (const QPointer<QObject> &o : locked) {
+            if (auto *m = qobject_cast<QMenu *>(o.data()))
+                m->setEnabled(true);
+            else if (auto *a = qobject_cast<QAction *>(o.data()))
+                a->setEnabled(true);
+        }
+    });
+    if (payments)
+        w->showMaximized();
+    else
+        w->show();
 }
 
 void TsrMain::openDiscounts(QWidget *over)

@@ -3,8 +3,11 @@
 #include "shell/commands.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
+
+class QDialog;
 
 class QLabel;
 class QSize;
@@ -78,6 +81,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    QPointer<QDialog> salaryWindow_; // the one salary window open beside the main window
     void buildMenus();
     void buildDayPanel();
     void bindCommands();
@@ -92,6 +96,7 @@ private:
     void bindOrderWindow(orders::TfrmOtchet &w);
     void openDelivery();
     void openDiscounts(QWidget *over);
+    void openSalaryWindow(QDialog *w, bool payments);
     void mnClerksClick();
     QString databaseLocation() const;
     QString templatesFolder() const;

@@ -133,8 +133,11 @@ TEST_P(SalariesTest, TwoComputersPayingTheSameSalaryPayItOnce)
 #include "staff/tsr_paym.h"
 #include "support/modal.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -163,32 +166,47 @@ TEST_P(SalariesTest, AnAdvanceThisMonthAndLastMonthsSalaryFromTheMainWindow)
                                                {QStringLiteral("payed"), false},
                                                {QStringLiteral("notes"), QStringLiteral("От поръчка")}});
     shell::TsrMain main(session, 3.8);
-    onDialog<TsrPaym>([](TsrPaym *w) {
-        w->Combo->setCurrentIndex(w->Combo->findText(QStringLiteral("Петър")));
-        onDialog<TsrAddPaym>([](TsrAddPaym *add) {
-            EXPECT_TRUE(add->eNotes->isReadOnly());
-            QTest::keyClicks(add->eSuma, QStringLiteral("50"));
-            click(add->btnRec);
-        });
-        click(w->btnAdd);
-        EXPECT_EQ(w->grid->rowCount(), 1);
-        click(w->btnExit);
+    auto open = [&](const char *handler) -> QDialog * {
+        EXPECT_TRUE(main.commands().run(QLatin1String(handler)));
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(top); d && d->isVisible() && d->parentWidget() == &main)
+                return d;
+        return nullptr;
+    };
+    auto closeWindow = [](QDialog *w) {
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    QMenu *salaries = main.menuBar()->findChild<QMenu *>(QStringLiteral("mnZapl"));
+    ASSERT_NE(salaries, nullptr);
+
+    // The window stays open beside the main window and locks the salaries menu meanwhile.
+    auto *paym = qobject_cast<TsrPaym *>(open("mnAvansClick"));
+    ASSERT_NE(paym, nullptr);
+    EXPECT_FALSE(paym->isModal());
+    EXPECT_FALSE(salaries->isEnabled());
+    paym->Combo->setCurrentIndex(paym->Combo->findText(QStringLiteral("Петър")));
+    onDialog<TsrAddPaym>([](TsrAddPaym *add) {
+        EXPECT_TRUE(add->eNotes->isReadOnly());
+        QTest::keyClicks(add->eSuma, QStringLiteral("50"));
+        click(add->btnRec);
     });
-    EXPECT_TRUE(main.commands().run(QStringLiteral("mnAvansClick")));
+    click(paym->btnAdd);
+    EXPECT_EQ(paym->grid->rowCount(), 1);
+    closeWindow(paym);
+    EXPECT_TRUE(salaries->isEnabled());
     EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select sum(Suma) from kasa")).toDouble(), -50.0);
 
     prompt.expectQuestion(QStringLiteral("Желаете ли да изплатите заплатата сега?"), PromptAnswer::Yes);
-    QString shown;
-    onDialog<TsrZapl>([&](TsrZapl *w) {
-        EXPECT_EQ(w->cmbMonth->currentIndex() + 1, last.month);
-        EXPECT_EQ(w->cmbClerk->itemText(w->cmbClerk->count() - 1), QStringLiteral("Всички служители"));
-        w->cmbClerk->setCurrentIndex(w->cmbClerk->findText(QStringLiteral("Петър")));
-        click(w->btnPay);
-        shown = w->lblSalary->text();
-        EXPECT_FALSE(w->btnPay->isVisible()); // paid
-        click(w->btnExit);
-    });
-    EXPECT_TRUE(main.commands().run(QStringLiteral("mnPaymentClick")));
+    auto *zapl = qobject_cast<TsrZapl *>(open("mnPaymentClick"));
+    ASSERT_NE(zapl, nullptr);
+    EXPECT_EQ(zapl->cmbMonth->currentIndex() + 1, last.month);
+    EXPECT_EQ(zapl->cmbClerk->itemText(zapl->cmbClerk->count() - 1), QStringLiteral("Всички служители"));
+    zapl->cmbClerk->setCurrentIndex(zapl->cmbClerk->findText(QStringLiteral("Петър")));
+    click(zapl->btnPay);
+    const QString shown = zapl->lblSalary->text();
+    EXPECT_FALSE(zapl->btnPay->isVisible()); // paid
+    closeWindow(zapl);
     EXPECT_TRUE(shown.contains(QStringLiteral("(изплатена)"))) << shown.toStdString();
     // 600 base pay and 40 earned this last month; this month's advance is not in it.
     EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select sum(Suma) from kasa")).toDouble(), -50.0 - 640.0);
