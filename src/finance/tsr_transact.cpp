@@ -28,29 +28,11 @@ namespace morlenta::finance {
 
 namespace {
 
-// The lowest date stands for "no date".
-const QDate kNoDate(2000, 1, 1);
-
-QDateEdit *periodEdit(const char *name, QWidget *parent)
-{
-    auto *e = new QDateEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    e->setMinimumDate(kNoDate);
-    e->setSpecialValueText(QStringLiteral(" "));
-    return e;
-}
-
-QDate dateOf(const QDateEdit *e)
-{
-    return e->date() == kNoDate ? QDate() : e->date();
-}
-
-void setDateOf(QDateEdit *e, const QDate &d)
+// Set by the window's own rules: no change signal back into them.
+void setDateQuietly(QDateEdit *e, const QDate &d)
 {
     const QSignalBlocker block(e);
-    e->setDate(d.isValid() ? d : kNoDate);
+    setDateOf(e, d);
 }
 
 QLineEdit *balanceField(const char *name, QWidget *parent)
@@ -76,8 +58,8 @@ TsrTransact::TsrTransact(Session &session, QWidget *parent)
     for (const Supplier &s : suppliers_)
         cmbDost->addItem(s.name, s.id);
     cmbDost->setMinimumWidth(240);
-    date1 = periodEdit("date1", body_);
-    date2 = periodEdit("date2", body_);
+    date1 = clearableDateEdit(body_, "date1");
+    date2 = clearableDateEdit(body_, "date2");
     btnRefresh = namedButton(body_, "btnRefresh", QStringLiteral("Справка"));
     btnNal = namedButton(body_, "btnNal", QStringLiteral("Задължения"));
     btnTransact = namedButton(body_, "btnTransact", QStringLiteral("Нова транзакция..."));
@@ -218,8 +200,8 @@ TsrTransact::TsrTransact(Session &session, QWidget *parent)
     connect(BitBtn4, &QPushButton::clicked, this, &TsrTransact::close);
 
     const AccountPeriod start = initialAccountPeriod(QDate::currentDate());
-    setDateOf(date1, start.from);
-    setDateOf(date2, start.to);
+    setDateQuietly(date1, start.from);
+    setDateQuietly(date2, start.to);
     btnRefreshClick();
 }
 
@@ -238,15 +220,15 @@ void TsrTransact::dateChanged(bool fromChanged)
 {
     QDate from = dateOf(date1), to = dateOf(date2);
     orders::correctPeriod(from, to, fromChanged, QDate::currentDate());
-    setDateOf(date1, from);
-    setDateOf(date2, to);
+    setDateQuietly(date1, from);
+    setDateQuietly(date2, to);
     btnRefresh->setEnabled(supplier());
 }
 
 void TsrTransact::btnRefreshClick()
 {
     if (!dateOf(date2).isValid())
-        setDateOf(date2, QDate::currentDate());
+        setDateQuietly(date2, QDate::currentDate());
     std::vector<QVariantList> rows;
     if (const Supplier *s = supplier()) {
         for (const AccountRow &r : loadSupplierAccount(*session_.db, s->id, period()))

@@ -50,6 +50,24 @@ bool salaryPaid(data::Database &db, qint64 idClerk, int month, int year)
                .toInt() > 0;
 }
 
+QList<std::pair<qint64, QString>> activeClerks(data::Database &db)
+{
+    QList<std::pair<qint64, QString>> out;
+    QSqlQuery q =
+        db.exec(QStringLiteral("select id, Name from clerks where Active = ? order by Name"), {true});
+    while (q.next())
+        out.append({q.value(0).toLongLong(), q.value(1).toString()});
+    return out;
+}
+
+QString paidSalariesStatement()
+{
+    return QStringLiteral(
+        "select z.id, c.Name, z.data, z.minus, z.percent, z.zaplata, z.mesec, z.godina, "
+        "z.percent + z.zaplata as Suma from zaplati z left join clerks c on c.id = z.idClerk "
+        "order by z.godina, z.mesec, c.Name");
+}
+
 QString salaryPaidText()
 {
     return QStringLiteral(

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace morlenta {
 struct Session;
@@ -39,6 +40,10 @@ struct PaymItem {
 // The items of a month of one clerk, or of every clerk when `idClerk` is 0.
 QList<PaymItem> monthItems(data::Database &db, qint64 idClerk, int month, int year);
 bool salaryPaid(data::Database &db, qint64 idClerk, int month, int year);
+// The clerks at work, by name: whose items and salaries the windows offer.
+QList<std::pair<qint64, QString>> activeClerks(data::Database &db);
+// The paid salaries with the clerk's name and Suma = earnings + base pay, for the salary report.
+QString paidSalariesStatement();
 QString salaryPaidText(); // "За този месец вече е изплатена заплатата ..."
 
 enum class ItemKind {

@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 namespace morlenta::staff {
@@ -44,10 +43,8 @@ QString money2(const QVariant &v)
 // The active clerks by name, with their ids.
 void fillClerks(data::Database &db, QComboBox *box)
 {
-    QSqlQuery q =
-        db.exec(QStringLiteral("select id, Name from clerks where Active = ? order by Name"), {true});
-    while (q.next())
-        box->addItem(q.value(1).toString(), q.value(0).toLongLong());
+    for (const auto &[id, name] : activeClerks(db))
+        box->addItem(name, id);
 }
 
 // The items as the grids show them: avans and zarabotka beside each other.
@@ -356,11 +353,7 @@ TsrSprZapl::TsrSprZapl(Session &session, QWidget *parent) : QDialog(parent)
     grid->setPrintFooter(session.printFooter);
     grid->setExportName(QStringLiteral("Spravka_Zaplati"), windowTitle());
     grid->setLayoutKey(QStringLiteral("SprZapl"), session.settings ? &session.settings->raw() : nullptr);
-    grid->setQuery(
-        *session.db,
-        QStringLiteral("select z.id, c.Name, z.data, z.minus, z.percent, z.zaplata, z.mesec, z.godina, "
-                       "z.percent + z.zaplata as Suma from zaplati z left join clerks c on c.id = z.idClerk "
-                       "order by z.godina, z.mesec, c.Name"));
+    grid->setQuery(*session.db, paidSalariesStatement());
     grid->setColumnVisible(QStringLiteral("id"), false);
     const std::pair<const char *, const char *> captions[] = {
         {"Name", "Служител"},           {"data", "Дата"},

@@ -53,11 +53,6 @@ QString deliveryCaption(const QString &supplierName, const QDate &day)
     return QStringLiteral("Доставка от ") + supplierName + QStringLiteral(" на ") + dateText(day);
 }
 
-std::optional<double> supplierDiscount(data::Database &db, qint64 idMarka, qint64 idType)
-{
-    return sales::deliveryDiscount(db, idMarka, idType);
-}
-
 NewLine newDeliveryLine(data::Database &db, qint64 partId, qint64 supplierId, bool currencies)
 {
     NewLine out;
@@ -77,7 +72,7 @@ NewLine newDeliveryLine(data::Database &db, qint64 partId, qint64 supplierId, bo
     l.opis = a.value(4).toString();
     l.idMarka = a.value(8).toLongLong();
     l.idType = a.value(9).toLongLong();
-    out.discount = supplierDiscount(db, l.idMarka, l.idType).value_or(0);
+    out.discount = sales::deliveryDiscount(db, l.idMarka, l.idType).value_or(0);
 
     // The last price this supplier asked for the article.
     QSqlQuery last =

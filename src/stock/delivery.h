@@ -55,9 +55,6 @@ struct NewLine {
 };
 NewLine newDeliveryLine(data::Database &db, qint64 partId, qint64 supplierId, bool currencies);
 
-// The supplier's discount (percent off the selling price) for a brand and type.
-std::optional<double> supplierDiscount(data::Database &db, qint64 idMarka, qint64 idType);
-
 // Markup: both selling prices become the purchase price plus `percent`, then
 // shown in `shownCurrency`. Nothing for a 0 percent.
 void applyMarkup(DeliveryLine &line, double percent, int shownCurrency, const finance::DayRates &rates);

@@ -19,29 +19,11 @@ namespace morlenta::stock {
 
 namespace {
 
-// The lowest date stands for "no date".
-const QDate kNoDate(2000, 1, 1);
-
-QDateEdit *periodEdit(const char *name, QWidget *parent)
-{
-    auto *e = new QDateEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    e->setMinimumDate(kNoDate);
-    e->setSpecialValueText(QStringLiteral(" "));
-    return e;
-}
-
-QDate dateOf(const QDateEdit *e)
-{
-    return e->date() == kNoDate ? QDate() : e->date();
-}
-
-void setDateOf(QDateEdit *e, const QDate &d)
+// Set by the window's own rules: no change signal back into them.
+void setDateQuietly(QDateEdit *e, const QDate &d)
 {
     const QSignalBlocker block(e);
-    e->setDate(d.isValid() ? d : kNoDate);
+    setDateOf(e, d);
 }
 
 } // namespace
@@ -54,8 +36,8 @@ TfrmPartMoves::TfrmPartMoves(Session &session, QWidget *parent) : QDialog(parent
     preview = [](DataGrid &g) { g.printPreview(); };
     exportGrid = [](DataGrid &g) { g.exportWithDialog(); };
 
-    date1 = periodEdit("date1", this);
-    date2 = periodEdit("date2", this);
+    date1 = clearableDateEdit(this, "date1");
+    date2 = clearableDateEdit(this, "date2");
     btnSpr = namedButton(this, "btnSpr", QStringLiteral("Справка"));
     BitBtn3 = namedButton(this, "BitBtn3", QStringLiteral("Печат"));
     BitBtn2 = namedButton(this, "BitBtn2", QStringLiteral("Експорт"));
@@ -113,8 +95,8 @@ TfrmPartMoves::TfrmPartMoves(Session &session, QWidget *parent) : QDialog(parent
     layout->addLayout(bottom);
 
     const MovesPeriod start = initialMovesPeriod(QDate::currentDate());
-    setDateOf(date1, start.from);
-    setDateOf(date2, start.to);
+    setDateQuietly(date1, start.from);
+    setDateQuietly(date2, start.to);
     grid->bestFit();
 
     connect(date1, &QDateEdit::dateChanged, this, [this] { dateChanged(true); });
@@ -138,8 +120,8 @@ void TfrmPartMoves::dateChanged(bool fromChanged)
 {
     QDate from = dateOf(date1), to = dateOf(date2);
     orders::correctPeriod(from, to, fromChanged, QDate::currentDate());
-    setDateOf(date1, from);
-    setDateOf(date2, to);
+    setDateQuietly(date1, from);
+    setDateQuietly(date2, to);
     btnSpr->setEnabled(true);
 }
 

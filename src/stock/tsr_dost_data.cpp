@@ -5,7 +5,9 @@
 #include "common/prompt.h"
 #include "common/session.h"
 #include "data/database.h"
+#include "finance/cash_desk.h"
 #include "platform/form_widgets.h"
+#include "sales/discounts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -34,11 +36,7 @@ QLineEdit *numberEdit(QWidget *parent, const char *name, bool decimals = true)
 
 double numberOf(const QLineEdit *e)
 {
-    QString t = e->text().trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? v : 0;
+    return finance::parseAmount(e->text()).value_or(0);
 }
 
 QString priceText(double v)
@@ -205,7 +203,7 @@ void TsrDostData::lbTableClick()
     if (!openDiscounts || !session_.hasRight(Right::Deliveries))
         return;
     openDiscounts();
-    if (const auto d = supplierDiscount(*session_.db, line_.idMarka, line_.idType))
+    if (const auto d = sales::deliveryDiscount(*session_.db, line_.idMarka, line_.idType))
         eOtst->setText(QString::number(*d));
     btnCalc2Click();
 }

@@ -7,6 +7,7 @@
 #include "common/rights.h"
 #include "common/session.h"
 #include "data/database.h"
+#include "finance/cash_desk.h"
 #include "platform/data_grid.h"
 #include "platform/form_widgets.h"
 #include "platform/grid_rows_model.h"
@@ -46,11 +47,7 @@ QString money2(const QVariant &v)
 
 double numberOf(const QLineEdit *e)
 {
-    QString t = e->text().trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? v : 0;
+    return finance::parseAmount(e->text()).value_or(0);
 }
 
 std::optional<qint64> chosenId(const QComboBox *box)

@@ -16,6 +16,8 @@
 #include <QTest>
 
 using namespace morlenta;
+using morlenta::test::click;
+using morlenta::test::typeInto;
 using namespace morlenta::finance;
 using morlenta::test::onDialog;
 using morlenta::test::SessionTest;
@@ -35,13 +37,6 @@ protected:
         return id;
     }
 };
-
-void click(QPushButton *b)
-{
-    ASSERT_TRUE(b->isVisible()) << b->objectName().toStdString();
-    ASSERT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-    QTest::mouseClick(b, Qt::LeftButton);
-}
 
 } // namespace
 

@@ -25,25 +25,14 @@
 #include <functional>
 
 using namespace morlenta;
+using morlenta::test::click;
+using morlenta::test::typeInto;
 using namespace morlenta::orders;
 using morlenta::test::onDialog;
 using morlenta::test::PartsFixture;
 using morlenta::test::SessionTest;
 
 namespace {
-
-void click(QPushButton *b)
-{
-    ASSERT_TRUE(b->isVisible()) << b->objectName().toStdString();
-    ASSERT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
-void typeInto(QLineEdit *e, const QString &text)
-{
-    e->selectAll();
-    QTest::keyClicks(e, text);
-}
 
 // The order number asked by the order commands.
 void answerNumber(qint64 number)

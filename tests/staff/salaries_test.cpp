@@ -1,6 +1,7 @@
 #include "staff/salaries.h"
 
 #include "data/database.h"
+#include "support/modal.h"
 #include "support/session_fixture.h"
 
 #include <QSqlQuery>
@@ -8,6 +9,8 @@
 #include <thread>
 
 using namespace morlenta;
+using morlenta::test::click;
+using morlenta::test::typeInto;
 using namespace morlenta::staff;
 using morlenta::test::SessionTest;
 
@@ -131,7 +134,6 @@ TEST_P(SalariesTest, TwoComputersPayingTheSameSalaryPayItOnce)
 #include "platform/data_grid.h"
 #include "shell/tsr_main.h"
 #include "staff/tsr_paym.h"
-#include "support/modal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -140,17 +142,6 @@ TEST_P(SalariesTest, TwoComputersPayingTheSameSalaryPayItOnce)
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
-
-namespace {
-
-void click(QPushButton *b)
-{
-    ASSERT_TRUE(b->isVisible()) << b->objectName().toStdString();
-    ASSERT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
-} // namespace
 
 TEST_P(SalariesTest, AnAdvanceThisMonthAndLastMonthsSalaryFromTheMainWindow)
 {

@@ -28,26 +28,14 @@
 #include <QTest>
 
 using namespace morlenta;
+using morlenta::test::click;
+using morlenta::test::typeInto;
 using namespace morlenta::stock;
 using morlenta::test::count;
 using morlenta::test::onDialog;
 using morlenta::test::SessionTest;
 
 namespace {
-
-void click(QPushButton *b)
-{
-    ASSERT_TRUE(b->isVisible()) << b->objectName().toStdString();
-    ASSERT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
-void typeInto(QLineEdit *e, const QString &text)
-{
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClicks(e, text);
-}
 
 class DeliveryWindow : public SessionTest {
 protected:

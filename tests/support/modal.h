@@ -3,6 +3,9 @@
 // Working inside the dialogs a window opens, as a clerk does.
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -38,6 +41,22 @@ template <class T> void onDialog(std::function<void(T *)> step)
         step(w);
     });
     timer->start();
+}
+
+// Presses a button the clerk can see and use; a hidden or disabled one fails the test.
+inline void click(QPushButton *b)
+{
+    ASSERT_TRUE(b->isVisible()) << b->objectName().toStdString();
+    ASSERT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// Types over a field's text, as a clerk who selects it first.
+inline void typeInto(QLineEdit *e, const QString &text)
+{
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, text);
 }
 
 } // namespace morlenta::test
