@@ -45,8 +45,9 @@ const BookingConfig &bookingConfig(BookingKind kind)
     return kind == BookingKind::Income ? income : expense;
 }
 
-qint64 fixedCategory(data::Database &db, BookingKind kind, const QString &name)
+qint64 fixedCategory(data::Database &db, BookingKind kind, const char *category)
 {
+    const QString name = QString::fromUtf8(category);
     const QString categories = table(bookingConfig(kind).categoryTable);
     const QVariant id =
         db.scalar(QStringLiteral("select id from %1 where type = ? order by id").arg(categories), {name});
@@ -55,7 +56,7 @@ qint64 fixedCategory(data::Database &db, BookingKind kind, const QString &name)
     return db.insert(categories, {{QStringLiteral("type"), name}});
 }
 
-void addFixedBooking(data::Database &db, BookingKind kind, const QString &category, const QDate &day,
+void addFixedBooking(data::Database &db, BookingKind kind, const char *category, const QDate &day,
                      double amount, const QString &notes)
 {
     data::Transaction tx(db);

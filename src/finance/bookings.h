@@ -49,10 +49,11 @@ inline constexpr const char *Services = "Услуги";
 inline constexpr const char *Subscriptions = "Абонаменти";
 } // namespace Category
 
-// The category of that name, created on first use (inside the caller's transaction).
-qint64 fixedCategory(data::Database &db, BookingKind kind, const QString &name);
+// The category of that name (one of Category's, UTF-8), created on first use
+// (inside the caller's transaction).
+qint64 fixedCategory(data::Database &db, BookingKind kind, const char *name);
 // A row under a fixed category, dated `day`, without a till posting (the caller posts).
-void addFixedBooking(data::Database &db, BookingKind kind, const QString &category, const QDate &day,
+void addFixedBooking(data::Database &db, BookingKind kind, const char *category, const QDate &day,
                      double amount, const QString &notes);
 
 struct BookingCategory {

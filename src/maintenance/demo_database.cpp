@@ -16,6 +16,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace morlenta::maintenance::demo {
@@ -52,20 +53,25 @@ Catalogue writeCatalogue(Database &db, const DemoOptions &o, Random &r, const Te
                       {u8("ServiceAddress"), u8("гр. София, ул. „Пиротска“ 5")},
                       {u8("ServicePhones"), u8("02 987 6543, 0888 765 432")}});
 
+    // A small shop pays small wages: the base pay grows with the orders of a
+    // month up to a full wage, so that the takings always carry the salaries.
+    const double ordersPerMonth = double(o.orders) / (std::max(o.years, 1) * 12.0);
+    auto wage = [&](double full) { return std::clamp(std::round(ordersPerMonth * full / 4000) * 10, 50.0, full); };
     for (const ClerkDef &c : kClerks) {
         const bool active = c.to >= 1.0;
+        const double pay = wage(c.technician ? 900.0 : 1200.0);
         const int id = insert("clerks", {{u8("Name"), u8(c.name)},
                                          {u8("Info"), active ? QString() : u8("Напуснал")},
                                          {u8("Nick"), u8(c.nick)},
                                          {u8("Password"), passwordHash},
-                                         {u8("Pay"), c.technician ? 900.0 : 1200.0},
+                                         {u8("Pay"), pay},
                                          {u8("Percent"), c.technician ? kTechnicianPercent : 0},
                                          {u8("Active"), active},
                                          {u8("Nivo"), c.level},
                                          {u8("worker"), c.technician ? 0 : 1},
                                          {u8("preferences"), rightsPreset(c.level)}});
         cat.clerks.push_back({id, u8(c.name), c.technician, c.level, c.technician ? kTechnicianPercent : 0,
-                              dateAt(c.from), c.to >= 1.0 ? o.today : dateAt(c.to)});
+                              dateAt(c.from), c.to >= 1.0 ? o.today : dateAt(c.to), pay});
     }
 
     for (const QString &name : texts.firmNames()) {

@@ -4,9 +4,10 @@
 // through the program's own logic: the intake, sending out, waiting for
 // parts, the deliveries that bring the stock, the parts issue with its stock
 // and movements, the work lines, the completion and the payment with all
-// their postings, and the till handed over at the end of each month. So the
-// demo can never post otherwise than the program does. Everything joins the
-// one transaction of the fill.
+// their postings, the shop's bills and other income, the technicians'
+// advances, bonuses and salaries, and the till handed over at the end of each
+// month. So the demo can never post otherwise than the program does.
+// Everything joins the one transaction of the fill.
 
 #include "common/labels.h"
 #include "common/money.h"
@@ -14,6 +15,7 @@
 #include "common/prompt.h"
 #include "common/session.h"
 #include "data/database.h"
+#include "finance/bookings.h"
 #include "finance/cash_desk.h"
 #include "finance/rates.h"
 #include "finance/supplier_account.h"
@@ -26,6 +28,7 @@
 #include "orders/order_register.h"
 #include "orders/order_settlement.h"
 #include "orders/order_work.h"
+#include "staff/salaries.h"
 #include "stock/clerk_holdings.h"
 #include "stock/delivery.h"
 #include "stock/serial_stock.h"
@@ -94,13 +97,34 @@ Moment after(const Moment &before, const QDate &day, int minute)
     return {before.day, std::min(before.minute + 5 + minute % 20, 23 * 60 + 59)};
 }
 
-enum class Step { Intake, Dispatch, WaitParts, OpenIssue, Return, Complete, Pay, HandOver };
+enum class Step { Intake, Dispatch, WaitParts, OpenIssue, Return, Complete, Pay, HandOver, Bill, Income, Advances };
+
+// The shop's bills and other income of a month: the category as the clerk
+// typed it, the amount of a busy shop, the least amount, how much it varies
+// (a share either way) and the note.
+struct Booked {
+    const char *category;
+    double full, least, spread;
+    const char *notes;
+};
+constexpr Booked kBills[] = {
+    {"Наем", 2400, 100, 0, "Наем на помещението"},
+    {"Счетоводни услуги", 500, 50, 0, "Счетоводно обслужване"},
+    {"Електричество и вода", 600, 30, 0.3, "Сметки за ток и вода"},
+    {"Телефон и интернет", 150, 20, 0.1, "Мобилни телефони и интернет"},
+    {"Консумативи", 400, 10, 0.6, "Спирт, флюс, калай, лепила"},
+};
+constexpr Booked kIncome[] = {
+    {"Продажба на скрап", 300, 10, 0.5, "Изкупуване на платки и метали"},
+    {"Наем на оборудване", 400, 20, 0.5, "Наем на измервателна апаратура"},
+    {"Консултации", 200, 10, 0.5, "Консултация на клиент"},
+};
 
 struct Event {
     Moment at;
     quint64 seq; // steps of one moment in the order they were drawn
     Step step;
-    qint64 order;
+    qint64 order; // of an order's step; a bill's or an income's entry otherwise
 };
 
 struct Later {
@@ -142,8 +166,9 @@ struct OrderPlan {
 class OrderFlow {
 public:
     OrderFlow(Database &db, const DemoOptions &o, Random &r, const Texts &texts, const Catalogue &c)
-        : db_(db), o_(o), r_(r), restock_(o.seed ^ 0x5EED5EEDull), texts_(texts), c_(c), prefs_(db),
-          intake_(db)
+        : db_(db), o_(o), r_(r), restock_(o.seed ^ 0x5EED5EEDull), money_(o.seed ^ 0xB111B111ull),
+          texts_(texts), c_(c), prefs_(db), intake_(db),
+          ordersPerMonth_(double(o.orders) / (std::max(o.years, 1) * 12.0))
     {
         session_.db = &db;
         session_.prompt = &prompt_;
@@ -170,6 +195,17 @@ private:
     void pay(const OrderPlan &p, const Moment &at);
     void handOver(const Moment &at);
     void monthEnd(const Moment &at);
+    void scheduleMonth(const QDate &month);
+    // What the shop pays or earns for `b` this time: it grows with the orders of a month.
+    double amountOf(const Booked &b);
+    void book(finance::BookingKind kind, const Booked &b, const Moment &at);
+    void advances(const Moment &at);
+    void staffItems(const Moment &at);
+    void salaries(const Moment &at);
+    // The leva in the till now.
+    double till() const;
+    // The manager puts money in when the till cannot pay `amount`.
+    void cover(double amount, const Moment &at);
     void issue(const OrderPlan &p, int part, const Moment &at);
     // One supplier's delivery of (part, count) pairs, owed on its account.
     void deliver(int supplier, const std::vector<std::pair<int, int>> &parts, const Moment &at);
@@ -179,6 +215,7 @@ private:
     const DemoOptions &o_;
     Random &r_;
     Random restock_; // a stream of its own, so that deliveries do not move the orders' draws
+    Random money_;   // the same for bills, income and the staff's money
     const Texts &texts_;
     const Catalogue &c_;
     DemoPrompt prompt_;
@@ -194,6 +231,8 @@ private:
     double tillLeft_ = 0; // the till after the last hand-over
     qint64 lastCashRow_ = 0;
     int serialNo_ = 0; // of the fiscal memories delivered
+    double ordersPerMonth_;
+    QHash<QString, qint64> categories_; // created as the clerk first books under them
 };
 
 const Model &OrderFlow::pickModel()
@@ -437,6 +476,7 @@ bool OrderFlow::run(const DemoProgress &progress)
             last = last.addDays(-1);
         if (last >= first && last < o_.today)
             schedule({last, 19 * 60}, Step::HandOver, none);
+        scheduleMonth(month);
     }
 
     for (int i = 0; i < total; ++i) {
@@ -466,8 +506,13 @@ void OrderFlow::runBefore(const QDate &day)
 
 void OrderFlow::execute(const Event &e)
 {
-    if (e.step == Step::HandOver)
-        return monthEnd(e.at);
+    switch (e.step) {
+    case Step::HandOver: return monthEnd(e.at);
+    case Step::Bill: return book(finance::BookingKind::Expense, kBills[e.order], e.at);
+    case Step::Income: return book(finance::BookingKind::Income, kIncome[e.order], e.at);
+    case Step::Advances: return advances(e.at);
+    default: break;
+    }
     const auto it = plans_.find(e.order);
     OrderPlan &p = it->second;
     switch (e.step) {
@@ -478,7 +523,10 @@ void OrderFlow::execute(const Event &e)
     case Step::Return: comeBack(p, e.at); break;
     case Step::Complete: complete(p, e.at); break;
     case Step::Pay: pay(p, e.at); break;
-    case Step::HandOver: break;
+    case Step::HandOver:
+    case Step::Bill:
+    case Step::Income:
+    case Step::Advances: break;
     }
     if (--p.steps == 0)
         plans_.erase(it);
@@ -690,10 +738,10 @@ void OrderFlow::monthEnd(const Moment &at)
     // The manager works with every right: paying suppliers, handing out parts.
     session_.clerkId = manager();
     session_.rights = QString(Right::Count + 13, QLatin1Char('1'));
-    double till =
-        tillLeft_ +
-        db_.scalar(QStringLiteral("select sum(Suma) from kasa where id > ? and idVal = ?"), {lastCashRow_, 1})
-            .toDouble();
+    // Wages come first: last month's salaries, with this month's bonuses and deductions noted.
+    staffItems(at);
+    salaries(at);
+    double till = this->till();
     // The suppliers are paid what the shop owes them, as far as the takings reach.
     for (const finance::Supplier &s : finance::loadSuppliers(db_)) {
         const double owed =
@@ -751,10 +799,7 @@ void OrderFlow::monthEnd(const Moment &at)
 void OrderFlow::handOver(const Moment &at)
 {
     // The manager takes the month's takings out of the till and leaves some change.
-    const double till =
-        tillLeft_ +
-        db_.scalar(QStringLiteral("select sum(Suma) from kasa where id > ? and idVal = ?"), {lastCashRow_, 1})
-            .toDouble();
+    const double till = this->till();
     const double taken = std::floor((till - 300) / 10) * 10;
     if (taken < 10)
         return;
@@ -766,6 +811,130 @@ void OrderFlow::handOver(const Moment &at)
         throw DbError(QStringLiteral("Демонстрационната база данни: касата не е предадена"));
     tillLeft_ = till - taken;
     lastCashRow_ = db_.scalar(QStringLiteral("select max(id) from kasa")).toLongLong();
+}
+
+double OrderFlow::till() const
+{
+    return tillLeft_ +
+           db_.scalar(QStringLiteral("select sum(Suma) from kasa where id > ? and idVal = ?"), {lastCashRow_, 1})
+               .toDouble();
+}
+
+void OrderFlow::cover(double amount, const Moment &at)
+{
+    const double missing = amount + 50 - till();
+    if (missing <= 0)
+        return;
+    session_.clerkId = manager();
+    const finance::CashDesk::Result result = finance::CashDesk(session_).record(
+        {QString::number(std::ceil(missing / 10) * 10, 'f', 2), false, CurLeva, u8("Внасяне от управителя")},
+        at.at());
+    if (result != finance::CashDesk::Result::Saved)
+        throw DbError(QStringLiteral("Демонстрационната база данни: управителят не внесе пари"));
+}
+
+void OrderFlow::scheduleMonth(const QDate &month)
+{
+    // Past working days only: Sunday's entry waits for Monday.
+    auto at = [&](int day, int minute, Step step, qint64 entry) {
+        QDate d(month.year(), month.month(), std::min(day, month.daysInMonth()));
+        if (d.dayOfWeek() == Qt::Sunday)
+            d = d.addDays(d.day() < month.daysInMonth() ? 1 : -1);
+        if (d >= c_.first && d < o_.today)
+            events_.push({{d, minute}, seq_++, step, entry});
+    };
+    at(3, 11 * 60, Step::Bill, 0);
+    at(8, 12 * 60, Step::Bill, 1);
+    at(12, 15 * 60, Step::Bill, 2);
+    at(20, 16 * 60, Step::Bill, 3);
+    at(money_.between(1, 26), 17 * 60, Step::Bill, 4);
+    at(15, 13 * 60, Step::Advances, 0);
+    const double chances[] = {0.35, 0.15, 0.25};
+    for (size_t i = 0; i < std::size(kIncome); ++i)
+        if (money_.chance(chances[i]))
+            at(money_.between(1, 27), 14 * 60 + money_.below(180), Step::Income, qint64(i));
+}
+
+double OrderFlow::amountOf(const Booked &b)
+{
+    const double usual = std::clamp(std::round(ordersPerMonth_ * b.full / 4000) * 10, b.least, b.full);
+    return roundCents(usual * (1 + b.spread * (2 * money_.unit() - 1)));
+}
+
+void OrderFlow::book(finance::BookingKind kind, const Booked &b, const Moment &at)
+{
+    // As the clerk works in the income or the expenses window: the category
+    // typed the first time, then chosen from the list.
+    const QString name = u8(b.category);
+    auto found = categories_.find(name);
+    if (found == categories_.end()) {
+        qint64 id = 0;
+        if (finance::saveCategory(db_, kind, id, name) != finance::CategorySave::Saved)
+            throw DbError(QStringLiteral("Демонстрационната база данни: категорията не е записана"));
+        found = categories_.insert(name, id);
+    }
+    const double amount = amountOf(b);
+    if (kind == finance::BookingKind::Expense)
+        cover(amount, at);
+    session_.clerkId = manager();
+    if (finance::book(session_, kind, *found, QString::number(amount, 'f', 2), u8(b.notes), at.at()) !=
+        finance::BookingResult::Saved)
+        throw DbError(QStringLiteral("Демонстрационната база данни: ") + name + QStringLiteral(" не е записан"));
+}
+
+void OrderFlow::advances(const Moment &at)
+{
+    // Mid-month some technicians ask for part of their pay in advance.
+    session_.clerkId = manager();
+    for (const Clerk &c : c_.clerks) {
+        if (!c.technician || at.day < c.from || c.to < at.day || !money_.chance(0.3))
+            continue;
+        const double amount = std::round(c.pay * (0.2 + 0.2 * money_.unit()) / 10) * 10;
+        if (amount < 10)
+            continue;
+        cover(amount, at);
+        if (const auto refusal =
+                staff::addItem(session_, c.id, staff::ItemKind::Advance, QString::number(amount), {}, at.at()))
+            throw DbError(QStringLiteral("Демонстрационната база данни: ") + *refusal);
+    }
+}
+
+void OrderFlow::staffItems(const Moment &at)
+{
+    // A Christmas bonus for the technicians at work; now and then a deduction for a part spoiled.
+    for (const Clerk &c : c_.clerks) {
+        if (!c.technician || at.day < c.from || c.to < at.day)
+            continue;
+        std::optional<QString> refusal;
+        if (at.day.month() == 12)
+            refusal = staff::addItem(session_, c.id, staff::ItemKind::Bonus,
+                                     QString::number(std::max(10.0, std::round(c.pay * 0.3 / 10) * 10)),
+                                     u8("Коледен бонус"), at.at());
+        if (!refusal && money_.chance(0.03))
+            refusal = staff::addItem(session_, c.id, staff::ItemKind::Deduction,
+                                     QString::number(std::max(5.0, std::round(c.pay * 0.1))),
+                                     u8("Удръжка за повредена част"), at.at());
+        if (refusal)
+            throw DbError(QStringLiteral("Демонстрационната база данни: ") + *refusal);
+    }
+}
+
+void OrderFlow::salaries(const Moment &at)
+{
+    // Last month's salary of everyone who worked in it, by the end of this month.
+    const QDate month = QDate(at.day.year(), at.day.month(), 1).addMonths(-1);
+    const QDate monthLast = month.addMonths(1).addDays(-1);
+    if (staff::YearMonth{month.year(), month.month()} < staff::firstUseMonth(session_))
+        return;
+    for (const Clerk &c : c_.clerks) {
+        if (c.from > monthLast || c.to < month)
+            continue;
+        const double net = staff::salaryFigures(db_, c.id, month.month(), month.year()).net();
+        cover(net, at);
+        session_.clerkId = manager();
+        if (const auto refusal = staff::paySalary(session_, c.id, month.month(), month.year(), at.at()))
+            throw DbError(QStringLiteral("Демонстрационната база данни: ") + *refusal);
+    }
 }
 
 } // namespace

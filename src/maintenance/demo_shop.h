@@ -24,6 +24,7 @@ struct Clerk {
     int level;
     int percent;
     QDate from, to; // the days the clerk worked here
+    double pay;     // the base pay of a month
 };
 
 struct Model {

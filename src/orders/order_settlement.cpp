@@ -120,12 +120,12 @@ namespace {
 
 void addIncome(Database &db, const char *type, const QDate &day, double amount, const QString &notes)
 {
-    finance::addFixedBooking(db, finance::BookingKind::Income, QString::fromUtf8(type), day, amount, notes);
+    finance::addFixedBooking(db, finance::BookingKind::Income, type, day, amount, notes);
 }
 
 void addExpense(Database &db, const char *type, const QDate &day, double amount, const QString &notes)
 {
-    finance::addFixedBooking(db, finance::BookingKind::Expense, QString::fromUtf8(type), day, amount, notes);
+    finance::addFixedBooking(db, finance::BookingKind::Expense, type, day, amount, notes);
 }
 
 QString clientNote(const QString &client, qint64 idPor)

@@ -10,6 +10,7 @@
 #include "finance/cash_ledger.h"
 
 #include <QSqlQuery>
+#include <QStringList>
 
 #include <cmath>
 
@@ -60,12 +61,25 @@ QList<std::pair<qint64, QString>> activeClerks(data::Database &db)
     return out;
 }
 
-QString paidSalariesStatement()
+SalaryReport paidSalaries(const QDate &from, const QDate &to)
 {
-    return QStringLiteral(
-        "select z.id, c.Name, z.data, z.minus, z.percent, z.zaplata, z.mesec, z.godina, "
-        "z.percent + z.zaplata as Suma from zaplati z left join clerks c on c.id = z.idClerk "
-        "order by z.godina, z.mesec, c.Name");
+    SalaryReport r;
+    r.sql = QStringLiteral("select z.id, c.Name, z.data, z.minus, z.percent, z.zaplata, z.mesec, z.godina, "
+                           "z.percent + z.zaplata as Suma from zaplati z left join clerks c on c.id = z.idClerk");
+    // Whole years compare first, so that the year's index serves the period.
+    QStringList where;
+    if (from.isValid()) {
+        where << QStringLiteral("(z.godina > ? or (z.godina = ? and z.mesec >= ?))");
+        r.params << from.year() << from.year() << from.month();
+    }
+    if (to.isValid()) {
+        where << QStringLiteral("(z.godina < ? or (z.godina = ? and z.mesec <= ?))");
+        r.params << to.year() << to.year() << to.month();
+    }
+    if (!where.isEmpty())
+        r.sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+    r.sql += QStringLiteral(" order by z.godina, z.mesec, c.Name");
+    return r;
 }
 
 QString salaryPaidText()
@@ -114,7 +128,7 @@ std::optional<QString> addItem(Session &session, qint64 idClerk, ItemKind kind, 
                              monthName(month) + QLatin1Char(' ') + QString::number(year);
         finance::postCash(db, session.clerkId, {-a, 1, text, finance::CashRounding::Cents}, now);
         finance::addFixedBooking(db, finance::BookingKind::Expense,
-                                 QLatin1String(finance::Category::Salaries), now.date(), a, text);
+                                 finance::Category::Salaries, now.date(), a, text);
     }
     db.insert(QStringLiteral("paymClerks"),
               {{QStringLiteral("idClerk"), idClerk},
@@ -181,7 +195,7 @@ std::optional<QString> paySalary(Session &session, qint64 idClerk, int month, in
                            finance::CashRounding::Cents},
                           now);
         finance::addFixedBooking(db, finance::BookingKind::Expense,
-                                 QLatin1String(finance::Category::Salaries), now.date(), a,
+                                 finance::Category::Salaries, now.date(), a,
                                  name + QStringLiteral(" - ") + period);
         db.insert(QStringLiteral("zaplati"), {{QStringLiteral("idClerk"), idClerk},
                                               {QStringLiteral("data"), now.date()},

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 #include <optional>
 #include <utility>
@@ -42,8 +43,14 @@ QList<PaymItem> monthItems(data::Database &db, qint64 idClerk, int month, int ye
 bool salaryPaid(data::Database &db, qint64 idClerk, int month, int year);
 // The clerks at work, by name: whose items and salaries the windows offer.
 QList<std::pair<qint64, QString>> activeClerks(data::Database &db);
-// The paid salaries with the clerk's name and Suma = earnings + base pay, for the salary report.
-QString paidSalariesStatement();
+// The paid salaries with the clerk's name and Suma = earnings + base pay, for
+// the salary report: of the months from `from`'s to `to`'s (a null date leaves
+// that end open, so two give every salary).
+struct SalaryReport {
+    QString sql;
+    QVariantList params;
+};
+SalaryReport paidSalaries(const QDate &from, const QDate &to);
 QString salaryPaidText(); // "За този месец вече е изплатена заплатата ..."
 
 enum class ItemKind {

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -341,7 +342,7 @@ void TsrZapl::btnPayClick()
     btnSearchClick();
 }
 
-TsrSprZapl::TsrSprZapl(Session &session, QWidget *parent) : QDialog(parent)
+TsrSprZapl::TsrSprZapl(Session &session, QWidget *parent) : QDialog(parent), session_(session)
 {
     setObjectName(QStringLiteral("TsrSprZapl"));
     setWindowTitle(QStringLiteral("Справка изплатени заплати"));
@@ -353,7 +354,11 @@ TsrSprZapl::TsrSprZapl(Session &session, QWidget *parent) : QDialog(parent)
     grid->setPrintFooter(session.printFooter);
     grid->setExportName(QStringLiteral("Spravka_Zaplati"), windowTitle());
     grid->setLayoutKey(QStringLiteral("SprZapl"), session.settings ? &session.settings->raw() : nullptr);
-    grid->setQuery(*session.db, paidSalariesStatement());
+    dateFrom = clearableDateEdit(this, "dateFrom");
+    dateTo = clearableDateEdit(this, "dateTo");
+    setDateOf(dateFrom, {});
+    setDateOf(dateTo, {});
+    reload();
     grid->setColumnVisible(QStringLiteral("id"), false);
     const std::pair<const char *, const char *> captions[] = {
         {"Name", "Служител"},           {"data", "Дата"},
@@ -375,16 +380,34 @@ TsrSprZapl::TsrSprZapl(Session &session, QWidget *parent) : QDialog(parent)
     bottom->addWidget(btnExp);
     bottom->addStretch();
     bottom->addWidget(btnExit);
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Заплати за месеците от"), this));
+    top->addWidget(dateFrom);
+    top->addWidget(new QLabel(QStringLiteral("до"), this));
+    top->addWidget(dateTo);
+    top->addStretch();
     auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
     layout->addWidget(grid, 1);
     layout->addLayout(bottom);
     addHelp(this, QStringLiteral("Заработка_и_изплащане_на_заплати"));
-    const bool any = grid->rowCount() > 0;
-    btnPrn->setEnabled(any);
-    btnExp->setEnabled(any);
+    reload();
+    connect(dateFrom, &QDateEdit::dateChanged, this, &TsrSprZapl::reload);
+    connect(dateTo, &QDateEdit::dateChanged, this, &TsrSprZapl::reload);
     connect(btnPrn, &QPushButton::clicked, grid, &DataGrid::printPreview);
     connect(btnExp, &QPushButton::clicked, grid, &DataGrid::exportWithDialog);
     connect(btnExit, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void TsrSprZapl::reload()
+{
+    const SalaryReport report = paidSalaries(dateOf(dateFrom), dateOf(dateTo));
+    grid->setQuery(*session_.db, report.sql, report.params);
+    if (btnPrn) {
+        const bool any = grid->rowCount() > 0;
+        btnPrn->setEnabled(any);
+        btnExp->setEnabled(any);
+    }
 }
 
 } // namespace morlenta::staff

@@ -9,6 +9,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -76,8 +77,14 @@ class TsrSprZapl : public QDialog {
     Q_OBJECT
 public:
     TsrSprZapl(Session &session, QWidget *parent = nullptr);
+    // The months shown; both empty at first: every salary paid.
+    QDateEdit *dateFrom, *dateTo;
     DataGrid *grid;
-    QPushButton *btnPrn, *btnExp, *btnExit;
+    QPushButton *btnPrn = nullptr, *btnExp = nullptr, *btnExit = nullptr;
+    void reload();
+
+private:
+    Session &session_;
 };
 
 } // namespace morlenta::staff

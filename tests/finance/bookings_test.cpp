@@ -97,11 +97,13 @@ TEST_P(BookingsTest, CategoriesAreKeptOnceAndFixedOnesCreatedOnFirstUse)
     // The same name is free in the other table.
     EXPECT_EQ(saveCategory(db(), BookingKind::Income, again, QStringLiteral("Наем")), CategorySave::Saved);
 
-    const qint64 first = fixedCategory(db(), BookingKind::Expense, QLatin1String(Category::Salaries));
-    EXPECT_EQ(fixedCategory(db(), BookingKind::Expense, QLatin1String(Category::Salaries)), first);
-    addFixedBooking(db(), BookingKind::Income, QLatin1String(Category::OrderTransport), QDate(2026, 12, 1), 8,
+    const qint64 first = fixedCategory(db(), BookingKind::Expense, Category::Salaries);
+    EXPECT_EQ(fixedCategory(db(), BookingKind::Expense, Category::Salaries), first);
+    addFixedBooking(db(), BookingKind::Income, Category::OrderTransport, QDate(2026, 12, 1), 8,
                     QStringLiteral("Иван - поръчка 7"));
     EXPECT_EQ(count(QStringLiteral("typeexpenses")), 2);
+    EXPECT_EQ(db().scalar(QStringLiteral("select type from typeexpenses where id = ?"), {first}).toString(),
+              QStringLiteral("Заплати"));
     EXPECT_EQ(count(QStringLiteral("prihodi")), 1);
     EXPECT_EQ(count(QStringLiteral("kasa")), 0);
 }

@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "finance/cash_ledger.h"
 #include "orders/work_operations.h"
+#include "staff/salaries.h"
 #include "support/db_fixture.h"
 #include "support/fake_prompt.h"
 
@@ -205,29 +206,100 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
                         .arg(paidWithMoney),
                     {yes}));
 
-    // The till: every row is an order's payment or the month's takings handed over,
-    // and its balance is the payments less what went out.
-    const int handedOver = count(QStringLiteral("select count(*) from kasa where Suma < 0"));
+    // The till: every row is an order's payment, a supplier paid, the month's takings
+    // handed over, a booking by hand, an advance, a salary or money the manager put
+    // in; its balance is what came in less what went out, and never below 0.
+    const QString handOver = QStringLiteral("Notes = 'Предаване на оборота на управителя'");
+    const int handedOver = count(QStringLiteral("select count(*) from kasa where ") + handOver);
     EXPECT_GT(handedOver, 12);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from kasa")), paidInCash + handedOver);
+    const int suppliersPaid = count(QStringLiteral("select count(*) from payments where Notes = 'Плащане по фактури'"));
+    const int deposits = count(QStringLiteral("select count(*) from kasa where Notes = 'Внасяне от управителя'"));
+    const QString fixedExpense = QStringLiteral("('Заплати', 'Отстъпки в поръчки')");
+    const QString fixedIncome = QStringLiteral("('Транспорт в поръчки', 'Корекции в поръчки')");
+    // Each booking by hand has its till row of that day: "Разход за Наем" of -amount, "Приход от ..." of +amount.
+    struct Booking {
+        const char *table, *kinds, *prefix;
+        QString fixed;
+        int sign;
+    };
+    const Booking bookings[] = {{"expenses", "TypeExpenses", "Разход за ", fixedExpense, -1},
+                                {"Prihodi", "TypePr", "Приход от ", fixedIncome, 1}};
+    int booked = 0;
+    for (const Booking &b : bookings) {
+        const QString rows = QStringLiteral("from %1 r join %2 t on t.id = r.typeid where t.type not in %3")
+                                 .arg(QString::fromLatin1(b.table), QString::fromLatin1(b.kinds), b.fixed);
+        const int n = count(QStringLiteral("select count(*) ") + rows);
+        EXPECT_GT(n, 5) << b.table;
+        EXPECT_EQ(count(QStringLiteral("select count(*) from kasa where Notes like '%1%'")
+                            .arg(QString::fromUtf8(b.prefix))),
+                  n);
+        none(QStringLiteral("select count(*) %1 and not exists (select 1 from kasa k where k.Notes = '%2' || "
+                            "t.type and k.Data = r.data and abs(k.Suma - %3 * r.suma) < 0.005)")
+                 .arg(rows, QString::fromUtf8(b.prefix))
+                 .arg(b.sign));
+        booked += n;
+    }
+    const int advances = count(QStringLiteral("select count(*) from paymClerks where notes = 'Аванс'"));
+    const int salaries = count(QStringLiteral("select count(*) from zaplati"));
+    EXPECT_GT(advances, 5);
+    EXPECT_GT(salaries, 12);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from kasa")),
+              paidInCash + handedOver + suppliersPaid + deposits + booked + advances + salaries);
     const double paidIn =
         db().scalar(QStringLiteral("select sum(p.sumAll) from porychka p where %1 and %2 = 1")
                         .arg(paidWithMoney, cashRow),
                     {yes})
             .toDouble();
-    const double wentOut =
-        db().scalar(QStringLiteral("select sum(Suma) from kasa where Suma < 0")).toDouble();
+    const double otherRows =
+        db().scalar(QStringLiteral("select sum(Suma) from kasa where Notes not like 'Плащане поръчка №%'"))
+            .toDouble();
     const double balance = finance::cashBalances(db())[0];
     EXPECT_NEAR(balance, db().scalar(QStringLiteral("select sum(Suma) from kasa")).toDouble(), 0.005);
-    EXPECT_NEAR(balance, paidIn + wentOut, 0.01);
+    EXPECT_NEAR(balance, paidIn + otherRows, 0.01);
     EXPECT_GE(balance, 0.0);
     // What is left after a hand-over is some change: less than 310.
-    EXPECT_LT(balance,
-              310.0 +
-                  db().scalar(QStringLiteral("select sum(Suma) from kasa where Data > ?"),
-                              {db().scalar(QStringLiteral("select max(Data) from kasa where Suma < 0"))})
-                      .toDouble() +
-                  0.01);
+    EXPECT_LT(balance, 310.0 +
+                           db().scalar(QStringLiteral("select sum(Suma) from kasa where id > (select max(id) "
+                                                      "from kasa where %1)")
+                                           .arg(handOver))
+                               .toDouble() +
+                           0.01);
+
+    // Salaries: last month's, paid by the end of this one, for everyone who worked; each
+    // is the base pay, the earnings to the whole lev and the advances and deductions,
+    // paid from the till and booked as an expense under the same notes; its items are
+    // marked paid, and the items of an unpaid month are not.
+    const QString items = QStringLiteral("from paymClerks c where c.idClerk = z.idClerk and c.mesec = z.mesec "
+                                         "and c.godina = z.godina");
+    const QString net = QStringLiteral("(z.percent + z.zaplata - z.minus)");
+    const QString salaryNotes =
+        QStringLiteral("(select Name from clerks k where k.id = z.idClerk) || ' - ' || (case z.mesec %1 end) || "
+                       "' ' || cast(z.godina as varchar(4))");
+    QString months;
+    for (int m = 1; m <= 12; ++m)
+        months += QStringLiteral(" when %1 then '%2'").arg(m).arg(staff::monthName(m));
+    none(QStringLiteral(
+             "select count(*) from zaplati z where z.zaplata <> (select Pay from clerks k where k.id = "
+             "z.idClerk) or abs(z.minus + (select coalesce(sum(c.suma), 0) %1 and c.suma < 0)) > 0.005 or "
+             "abs(z.percent - (select coalesce(sum(c.suma), 0) %1 and c.suma > 0)) > 0.5 or exists (select "
+             "1 %1 and c.payed = ?) or (select count(*) from kasa k where k.Notes = 'Заплата - ' || %2 and "
+             "abs(k.Suma + %3) < 0.005 and k.Data = z.data) <> 1 or (select count(*) from expenses e where "
+             "e.notes = %2 and abs(e.suma - %3) < 0.005 and e.data = z.data) <> 1")
+             .arg(items, salaryNotes.arg(months), net),
+         {no});
+    const int thisMonth = o.today.year() * 12 + o.today.month();
+    none(QStringLiteral("select count(*) from paymClerks c where c.payed = ? and c.godina * 12 + c.mesec < ?"),
+         {no, thisMonth - 1});
+    none(QStringLiteral("select count(*) from paymClerks c where c.payed = ? and c.godina * 12 + c.mesec >= ?"),
+         {yes, thisMonth - 1});
+    // An advance: its till row and its expense, under the same notes.
+    none(QStringLiteral("select count(*) from paymClerks c where c.notes = 'Аванс' and not exists (select 1 "
+                        "from kasa k join expenses e on e.notes = k.Notes and e.data = k.Data and abs(e.suma + "
+                        "k.Suma) < 0.005 where k.Data = c.data and abs(k.Suma - c.suma) < 0.005 and k.Notes = "
+                        "'Аванс за ' || (select Name from clerks l where l.id = c.idClerk) || ' - ' || (case "
+                        "c.mesec %1 end) || ' ' || cast(c.godina as varchar(4)))")
+             .arg(months));
+    EXPECT_GT(count(QStringLiteral("select count(*) from paymClerks where notes = 'Коледен бонус'")), 0);
 
     // The technician's pay: one row per completed order with labour, as completion writes it.
     const QString share =
@@ -235,9 +307,9 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     none(QStringLiteral(
              "select count(*) from porychka p where p.ready = ? and %1 > 0 and (select count(*) from "
              "paymClerks c where c.noPor = p.idPor and abs(c.suma - %1) < 0.005 and c.idClerk = p.idClerk "
-             "and c.data = p.readyDate and c.payed = ? and c.notes = 'От поръчка') <> 1")
+             "and c.data = p.readyDate and c.notes = 'От поръчка') <> 1")
              .arg(share),
-         {yes, no});
+         {yes});
     none(QStringLiteral(
              "select count(*) from porychka p where (p.ready = ? or %1 = 0) and exists (select 1 from "
              "paymClerks c where c.noPor = p.idPor)")

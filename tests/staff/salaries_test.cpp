@@ -75,7 +75,8 @@ TEST_P(SalariesTest, AdvancesGoThroughTheTillAndTheSalaryAddsUp)
     EXPECT_DOUBLE_EQ(k.value(0).toDouble(), -570.0);
     EXPECT_EQ(k.value(1).toString(), QStringLiteral("Заплата - Петър - Ноември 2026"));
     EXPECT_DOUBLE_EQ(
-        db().scalar(QStringLiteral("select suma from expenses where notes = 'Петър - Ноември 2026'"))
+        db().scalar(QStringLiteral("select e.suma from expenses e join typeexpenses t on t.id = e.typeid "
+                                   "where e.notes = 'Петър - Ноември 2026' and t.type = 'Заплати'"))
             .toDouble(),
         570.0);
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from paymClerks where payed = ?"), {false}).toInt(),
@@ -132,6 +133,7 @@ TEST_P(SalariesTest, TwoComputersPayingTheSameSalaryPayItOnce)
 // The windows, worked from the main window's commands.
 #include "common/preferences.h"
 #include "platform/data_grid.h"
+#include "platform/form_widgets.h"
 #include "shell/tsr_main.h"
 #include "staff/tsr_paym.h"
 
@@ -201,6 +203,21 @@ TEST_P(SalariesTest, AnAdvanceThisMonthAndLastMonthsSalaryFromTheMainWindow)
     EXPECT_TRUE(shown.contains(QStringLiteral("(изплатена)"))) << shown.toStdString();
     // 600 base pay and 40 earned this last month; this month's advance is not in it.
     EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select sum(Suma) from kasa")).toDouble(), -50.0 - 640.0);
+
+    // The report shows every salary paid, or those of the months chosen.
+    auto *report = qobject_cast<TsrSprZapl *>(open("mnSprPayClick"));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->grid->rowCount(), 1);
+    EXPECT_TRUE(report->btnExp->isEnabled());
+    setDateOf(report->dateFrom, today);
+    EXPECT_EQ(report->grid->rowCount(), 0);
+    EXPECT_FALSE(report->btnPrn->isEnabled());
+    setDateOf(report->dateFrom, QDate(last.year, last.month, 28));
+    setDateOf(report->dateTo, QDate(last.year, last.month, 1));
+    EXPECT_EQ(report->grid->rowCount(), 1);
+    setDateOf(report->dateTo, QDate(last.year, last.month, 1).addDays(-1));
+    EXPECT_EQ(report->grid->rowCount(), 0);
+    closeWindow(report);
 }
 
 MORLENTA_ON_BOTH_ENGINES(SalariesTest);
