@@ -1,140 +1,31 @@
 // The order register on the demo shop: from the query of each ready-made list
 // and of a client-name and a serial "contains" search to the rows in the grid
-// model, on 10 000, 100 000 and 1 000 000 orders.
-//
-// SQLite files are made once as /tmp/morlenta-bench-<orders>.sv (the folder
-// can be changed with MORLENTA_BENCH_DIR) and reused. With MORLENTA_BENCH_PG
-// (or else MORLENTA_TEST_PG) naming a server, the same runs on PostgreSQL in
-// the schemas bench_<orders>, also made once, copied from the SQLite file.
+// model, on 10 000, 100 000 and 1 000 000 orders (bench_shop.h: on both engines).
 
+#include "bench_shop.h"
 #include "common/local_settings.h"
-#include "common/prompt.h"
 #include "common/session.h"
 #include "data/database.h"
-#include "data/default_database.h"
-#include "data/schema.h"
-#include "data/snapshot.h"
-#include "maintenance/demo_database.h"
 #include "orders/order_register.h"
 #include "orders/tfrm_spr_por.h"
 #include "platform/data_grid.h"
 #include "platform/grid_rows_model.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTreeView>
-#include <QUrl>
-#include <QUrlQuery>
-
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <map>
-#include <memory>
 
 using namespace morlenta;
+using bench::onServer;
+using bench::shop;
+using bench::SilentPrompt;
 
 namespace {
-
-// The lists never ask here: every period list gets its dates.
-class SilentPrompt final : public Prompt {
-public:
-    void show(const QString &, const QString &, PromptIcon) override {}
-    PromptAnswer ask(const QString &, const QString &, PromptIcon, PromptButtons) override
-    {
-        return PromptAnswer::Yes;
-    }
-    void waitMessage(const QString &) override {}
-};
-
-bool onServer(int64_t engine)
-{
-    return engine == 1;
-}
-
-QString serverUrl()
-{
-    const QString pg = qEnvironmentVariable("MORLENTA_BENCH_PG");
-    return pg.isEmpty() ? qEnvironmentVariable("MORLENTA_TEST_PG") : pg;
-}
-
-bool progressLine(int done, int total)
-{
-    std::fprintf(stderr, "\r  demo shop: %d / %d orders", done, total);
-    if (done == total)
-        std::fprintf(stderr, "\n");
-    return true;
-}
-
-std::unique_ptr<data::Database> openSqliteShop(int orders)
-{
-    const QString dir = qEnvironmentVariable("MORLENTA_BENCH_DIR", QStringLiteral("/tmp"));
-    const QString path = QDir(dir).filePath(QStringLiteral("morlenta-bench-%1.sv").arg(orders));
-    if (!QFileInfo::exists(path)) {
-        std::fprintf(stderr, "making %s\n", qPrintable(path));
-        maintenance::DemoOptions o;
-        o.orders = orders;
-        maintenance::createDemoDatabase(path, o, progressLine);
-    }
-    return data::Database::openSqlite(path);
-}
-
-std::unique_ptr<data::Database> openServerShop(int orders)
-{
-    const QString schema = QStringLiteral("bench_%1").arg(orders);
-    {
-        auto admin = data::Database::openPostgres(serverUrl());
-        admin->execute(QStringLiteral("create schema if not exists ") + schema);
-    }
-    QUrl url(serverUrl());
-    QUrlQuery query(url);
-    query.addQueryItem(QStringLiteral("options"), QStringLiteral("-c search_path=") + schema +
-                                                      QStringLiteral(" -c client_min_messages=warning"));
-    url.setQuery(query);
-    auto db = data::Database::openPostgres(url.toString());
-    const bool made = db->hasTable(QStringLiteral("porychka")) &&
-                      db->scalar(QStringLiteral("select count(*) from porychka")).toInt() == orders;
-    if (!made) {
-        // The shop's orders go through the program's logic, one round trip per
-        // statement on a server: the SQLite shop is made (or reused) and copied over.
-        std::fprintf(stderr, "making schema %s\n", qPrintable(schema));
-        for (const QString &t : db->tables())
-            db->dropTable(t);
-        data::initializeNewDatabase(*db);
-        const auto file = openSqliteShop(orders);
-        for (const data::SearchIndexDef &index : data::schemaSearchIndexes())
-            db->dropSearchIndex(index);
-        data::copyAllTables(*file, *db);
-        for (const data::SearchIndexDef &index : data::schemaSearchIndexes())
-            db->createSearchIndex(index);
-        db->execute(QStringLiteral("analyze"));
-    }
-    return db;
-}
-
-// Opened once per engine and size; closed before the application ends.
-std::map<std::pair<int64_t, int64_t>, std::unique_ptr<data::Database>> shops;
-
-data::Database *shop(benchmark::State &state)
-{
-    const auto key = std::pair{state.range(0), state.range(1)};
-    auto &db = shops[key];
-    if (!db) {
-        if (onServer(key.first) && serverUrl().isEmpty()) {
-            state.SkipWithError("no PostgreSQL server named");
-            return nullptr;
-        }
-        db = onServer(key.first) ? openServerShop(int(key.second)) : openSqliteShop(int(key.second));
-    }
-    return db.get();
-}
 
 enum Case : int64_t {
     Open,
@@ -370,6 +261,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    shops.clear();
+    bench::closeShops();
     return 0;
 }

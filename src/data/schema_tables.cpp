@@ -636,6 +636,9 @@ constexpr IndexDef kIndexes[] = {
     {"ix_sprSales_Data", "sprSales", "Data"},
     {"ix_sprSales_RazpNo", "sprSales", "RazpNo"},
     {"ix_pech_Data", "pech", "Data"},
+    // The summary's sums of a period read these alone, never the rows.
+    {"ix_prihodi_data", "prihodi", "data, suma"},
+    {"ix_expenses_data", "expenses", "data, suma"},
     {"ix_payments_idDost", "payments", "idDost"},
     {"ix_sprDost_partID", "sprDost", "partID"},
     {"ix_payClient_idName", "payClient", "idName"},

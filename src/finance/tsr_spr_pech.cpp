@@ -142,8 +142,11 @@ void TsrSprPech::btnSprClick()
     if (any) {
         grid->setCurrentSourceRow(0);
         grid->fullExpand();
-        if (!grid->restoreLayout())
+        // The columns are fitted to the first rows shown only: later periods keep
+        // the widths the clerk may have changed, and a long period is not measured again.
+        if (!fitted_ && !grid->restoreLayout())
             grid->bestFit();
+        fitted_ = true;
     }
     BitBtn3->setEnabled(any);
     BitBtn2->setEnabled(any);

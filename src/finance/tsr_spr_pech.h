@@ -46,6 +46,7 @@ public:
 private:
     Session &session_;
     QDate today_;
+    bool fitted_ = false;
 };
 
 class TfrmFinSum : public QDialog {

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QSet>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSettings>
@@ -377,10 +378,28 @@ void DataGrid::bestFit()
     const int first = view_->firstVisualColumn();
     const int depth = int(model_->groupColumns().size());
     const int pad = 16;
+    // Shaping text is the cost here: each text is measured once, and where the
+    // font's digits are all as wide, texts differing only in digits (dates,
+    // amounts, numbers) count as one.
+    bool evenDigits = true;
+    for (char d = '1'; d <= '9'; ++d)
+        evenDigits = evenDigits && fm.horizontalAdvance(QLatin1Char(d)) == fm.horizontalAdvance(QLatin1Char('0'));
+    QSet<QString> measured;
     for (int c : visualColumns()) {
         int w = view_->header()->sectionSizeHint(c);
-        for (size_t i = 0; i < order.size(); i += step)
-            w = qMax(w, fm.horizontalAdvance(model_->displayText(c, model_->rawValue(order[i], c))) + pad);
+        measured.clear();
+        for (size_t i = 0; i < order.size(); i += step) {
+            const QString text = model_->displayText(c, model_->rawValue(order[i], c));
+            QString shape = text;
+            if (evenDigits)
+                for (QChar &ch : shape)
+                    if (ch >= QLatin1Char('1') && ch <= QLatin1Char('9'))
+                        ch = QLatin1Char('0');
+            if (!measured.contains(shape)) {
+                measured.insert(shape);
+                w = qMax(w, fm.horizontalAdvance(text) + pad);
+            }
+        }
         if (model_->isSummed(c))
             w = qMax(w, boldFm.horizontalAdvance(model_->sumText(c, model_->total(c))) + pad);
         if (c == first && depth > 0)

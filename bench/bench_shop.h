@@ -1,0 +1,42 @@
+#pragma once
+
+// The demo shop the benchmarks run on: SQLite files made once as
+// /tmp/morlenta-bench-<orders>.sv (the folder can be changed with
+// MORLENTA_BENCH_DIR) and reused; with MORLENTA_BENCH_PG (or else
+// MORLENTA_TEST_PG) naming a server, the same shop in the schema
+// bench_<orders>, also made once, copied from the SQLite file.
+
+#include "common/prompt.h"
+
+#include <benchmark/benchmark.h>
+
+namespace morlenta::data {
+class Database;
+}
+
+namespace morlenta::bench {
+
+// The windows never ask here: every period list gets its dates.
+class SilentPrompt final : public Prompt {
+public:
+    void show(const QString &, const QString &, PromptIcon) override {}
+    PromptAnswer ask(const QString &, const QString &, PromptIcon, PromptButtons) override
+    {
+        return PromptAnswer::Yes;
+    }
+    void waitMessage(const QString &) override {}
+};
+
+// Engine 0 is SQLite, 1 the server.
+inline bool onServer(int64_t engine)
+{
+    return engine == 1;
+}
+
+// The shop of the benchmark's first two arguments (engine, orders), opened once
+// per engine and size; nothing (and the benchmark skipped) without a server.
+data::Database *shop(benchmark::State &state);
+// Closes them before the application ends.
+void closeShops();
+
+} // namespace morlenta::bench
