@@ -1,6 +1,5 @@
 #include "maintenance/tfrm_tools.h"
 
-#include "common/local_settings.h"
 #include "common/money.h"
 #include "common/prompt.h"
 #include "common/session.h"
@@ -8,6 +7,7 @@
 #include "maintenance/tools.h"
 #include "platform/data_grid.h"
 #include "platform/form_widgets.h"
+#include "platform/help_viewer.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -39,6 +39,12 @@ protected:
     {
         if (e->text() == QLatin1String("-"))
             return;
+        // The decimal comma of a Bulgarian keyboard stands for the point.
+        if (e->text() == QLatin1String(",")) {
+            QKeyEvent point(e->type(), Qt::Key_Period, e->modifiers(), QStringLiteral("."));
+            QDoubleSpinBox::keyPressEvent(&point);
+            return;
+        }
         QDoubleSpinBox::keyPressEvent(e);
     }
 };
@@ -59,11 +65,15 @@ TfrmTools::TfrmTools(Session &session, QWidget *parent) : QDialog(parent), sessi
     btnPrn = namedButton(pnlTop, "btnPrn", QStringLiteral("Печат"));
     btnExport = namedButton(pnlTop, "btnExport", QStringLiteral("Експорт"));
     btnClose = namedButton(pnlTop, "btnClose", QStringLiteral("Затвори"));
+    auto *btnHelp = namedButton(pnlTop, "btnHelp", QStringLiteral("Помощ"));
+    connect(btnHelp, &QPushButton::clicked, this,
+            [this] { showHelpTopic(QStringLiteral("УредиИнструменти"), this); });
     auto *top = new QHBoxLayout(pnlTop);
     top->setContentsMargins(0, 0, 0, 0);
     for (QPushButton *b : {btnAdd, btnEdit, btnBrak, btnPrn, btnExport})
         top->addWidget(b);
     top->addStretch();
+    top->addWidget(btnHelp);
     top->addWidget(btnClose);
 
     grid = new DataGrid(this);
@@ -85,6 +95,8 @@ TfrmTools::TfrmTools(Session &session, QWidget *parent) : QDialog(parent), sessi
     ePrice->setObjectName(QStringLiteral("ePrice"));
     ePrice->setRange(0, 9999999.99);
     ePrice->setDecimals(2);
+    // Amounts read "12.50" here as in every list of the program.
+    ePrice->setLocale(QLocale::c());
     ePrice->setButtonSymbols(QAbstractSpinBox::NoButtons);
     eAmnt = new QSpinBox(pnlEdit);
     eAmnt->setObjectName(QStringLiteral("eAmnt"));
@@ -137,7 +149,7 @@ TfrmTools::TfrmTools(Session &session, QWidget *parent) : QDialog(parent), sessi
     connect(grid, &DataGrid::currentRecordChanged, this, &TfrmTools::updateButtons);
     connect(grid, &DataGrid::rowActivated, this, &TfrmTools::btnEditClick);
 
-    resize(900, 560);
+    resize(1000, 580);
     if (const QScreen *s = QGuiApplication::primaryScreen(); s && s->geometry().width() < 1024)
         setWindowState(windowState() | Qt::WindowMaximized);
     fillHolders();

@@ -7,6 +7,7 @@
 #include "orders/order_intake.h"
 #include "orders/order_settlement.h"
 #include "platform/form_widgets.h"
+#include "platform/help_viewer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,6 +60,9 @@ TfrmEditPor::TfrmEditPor(Session &session, qint64 idPor, QWidget *parent)
     BitBtn1 = namedButton(this, "BitBtn1", QStringLiteral("Запис"));
     BitBtn1->setDefault(true);
     btnCancel = namedButton(this, "btnCancel", QStringLiteral("Отказ"));
+    auto *btnHelp = namedButton(this, "btnHelp", QStringLiteral("Помощ"));
+    connect(btnHelp, &QPushButton::clicked, this,
+            [this] { showHelpTopic(QStringLiteral("РедакцияНаПоръчка"), this); });
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Марка"), cmbMarka);
@@ -73,11 +77,12 @@ TfrmEditPor::TfrmEditPor(Session &session, qint64 idPor, QWidget *parent)
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(CheckBox1);
     buttons->addStretch();
+    buttons->addWidget(btnHelp);
     buttons->addWidget(BitBtn1);
     buttons->addWidget(btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addStretch();
+    layout->addSpacing(12);
     layout->addLayout(buttons);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TfrmEditPor::BitBtn1Click);
@@ -117,7 +122,7 @@ TfrmEditPor::TfrmEditPor(Session &session, qint64 idPor, QWidget *parent)
         w->setEnabled(parts_.device);
     cmbWarr->setEnabled(parts_.warranty);
     warrantyChanged();
-    resize(480, 300);
+    resize(520, sizeHint().height());
 }
 
 TfrmEditPor::~TfrmEditPor() = default;

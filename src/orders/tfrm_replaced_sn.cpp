@@ -5,6 +5,7 @@
 #include "orders/order_reports.h"
 #include "platform/data_grid.h"
 #include "platform/form_widgets.h"
+#include "platform/help_viewer.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -46,9 +47,13 @@ TfrmReplacedSN::TfrmReplacedSN(Session &session, QWidget *parent) : QDialog(pare
     grid->setPrintTitle(windowTitle());
 
     btnClose = namedButton(this, "btnClose", QStringLiteral("Затвори"));
+    auto *btnHelp = namedButton(this, "btnHelp", QStringLiteral("Помощ"));
+    connect(btnHelp, &QPushButton::clicked, this,
+            [this] { showHelpTopic(QStringLiteral("ЗамененСерийниНомера"), this); });
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("Двоен щрак върху ред отваря поръчката в справката."), this));
     bottom->addStretch();
+    bottom->addWidget(btnHelp);
     bottom->addWidget(btnClose);
 
     auto *layout = new QVBoxLayout(this);

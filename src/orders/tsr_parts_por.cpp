@@ -8,6 +8,7 @@
 #include "platform/data_grid.h"
 #include "platform/form_widgets.h"
 #include "platform/grid_rows_model.h"
+#include "platform/help_viewer.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -32,10 +33,14 @@ TsrPartsPor::TsrPartsPor(Session &session, QWidget *parent) : QDialog(parent), s
     btnPrint = namedButton(this, "btnPrint", QStringLiteral("Печат"));
     btnExport = namedButton(this, "btnExport", QStringLiteral("Експорт"));
     btnExit = namedButton(this, "btnExit", QStringLiteral("Затвори"));
+    auto *btnHelp = namedButton(this, "btnHelp", QStringLiteral("Помощ"));
+    connect(btnHelp, &QPushButton::clicked, this,
+            [this] { showHelpTopic(QStringLiteral("ВложениЧасти"), this); });
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnPrint);
     buttons->addWidget(btnExport);
     buttons->addStretch();
+    buttons->addWidget(btnHelp);
     buttons->addWidget(btnExit);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(grid, 1);
@@ -83,6 +88,8 @@ void TsrPartsPor::load()
     }
     grid->fullExpand();
     grid->bestFit();
+    // Room for the footer's count under the first column.
+    grid->setColumnWidth(QStringLiteral("idPart"), std::max(grid->columnWidth(QStringLiteral("idPart")), 90));
     grid->setCurrentSourceRow(0);
     grid->setFocus();
 }

@@ -42,7 +42,8 @@ bool writePresentationPdf(const QString &path)
         pdf.setTitle(QStringLiteral("Морлента — представяне на програмата"));
         pdf.setCreator(QStringLiteral("Морлента"));
         pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+        // The document keeps its own 2 cm margin inside the page.
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         QTextDocument doc;
         doc.setHtml(html);
         doc.print(&pdf);

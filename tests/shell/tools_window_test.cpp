@@ -74,9 +74,9 @@ TEST_P(ToolsWindow, AToolIsAddedHandedToAClerkAndScrapped)
         EXPECT_EQ(w->eSerial->text(), QStringLiteral("F-8/\\"));
         w->ePrice->setFocus();
         w->ePrice->selectAll();
-        typeChar(w->ePrice, QStringLiteral("-"));
-        typeChar(w->ePrice, QStringLiteral("5"));
-        EXPECT_DOUBLE_EQ(w->ePrice->value(), 5.0);
+        for (const char *ch : {"-", "5", ",", "5"})
+            typeChar(w->ePrice, QString::fromLatin1(ch));
+        EXPECT_DOUBLE_EQ(w->ePrice->value(), 5.5);
         w->cmbClerks->setCurrentText(QStringLiteral("Мария"));
         click(w->btnRec);
         EXPECT_FALSE(w->pnlEdit->isVisible());
@@ -91,7 +91,7 @@ TEST_P(ToolsWindow, AToolIsAddedHandedToAClerkAndScrapped)
     });
     EXPECT_TRUE(main.commands().run(QStringLiteral("mnToolsClick")));
     EXPECT_EQ(db().firstRow(QStringLiteral("select Ured, serial, Price, idClerk, OnStock from Instruments")),
-              (QVariantList{QStringLiteral("Поялна станция"), QStringLiteral("F-8/\\"), 5.0, int(maria),
+              (QVariantList{QStringLiteral("Поялна станция"), QStringLiteral("F-8/\\"), 5.5, int(maria),
                             kToolScrapped}));
     session.rights[Right::Tools - 1] = QLatin1Char('0');
     EXPECT_FALSE(main.commands().run(QStringLiteral("mnToolsClick")));
