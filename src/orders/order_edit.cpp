@@ -101,10 +101,11 @@ EditResult saveOrderEdit(const Session &session, qint64 idPor, const OrderEditIn
     data::Transaction t(db);
     const QVariantList order =
         db.firstRow(QStringLiteral("select ready from porychka where idPor = ?"), {idPor});
-    if (order.isEmpty())
-        return EditResult::Missing;
-    if (order[0].toBool())
-        return EditResult::AlreadyCompleted;
+    if (order.isEmpty() || order[0].toBool()) {
+        // Nothing written: a larger action this one joins may go on.
+        t.commit();
+        return order.isEmpty() ? EditResult::Missing : EditResult::AlreadyCompleted;
+    }
     QString sql = QStringLiteral("update porychka set TypeWarr = ?");
     QVariantList params{in.warrantyBasis};
     if (in.deviceEnabled) {
