@@ -3,12 +3,14 @@
 #include "common/money.h"
 #include "common/password.h"
 #include "common/rights.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "data/default_database.h"
 #include "data/schema.h"
 #include "data/transaction.h"
 #include "maintenance/demo_catalogue.h"
 #include "maintenance/demo_shop.h"
+#include "maintenance/tools.h"
 
 #include <QDir>
 #include <QFile>
@@ -198,6 +200,52 @@ Catalogue writeCatalogue(Database &db, const DemoOptions &o, Random &r, const Te
     return cat;
 }
 
+void writeTools(Database &db, const Catalogue &cat)
+{
+    // Recorded as the tools window records them: the shop's own, and one per
+    // technician handed over on his first day; a worn one scrapped.
+    Session session;
+    session.db = &db;
+    session.rights = administratorRights();
+    struct ToolDef {
+        const char *name, *serial;
+        double price;
+        const char *notes;
+    };
+    static constexpr ToolDef kShopTools[] = {
+        {"Осцилоскоп Rigol DS1054Z", "DS1ZA2041", 820.0, "на работния плот"},
+        {"Захранващ блок 30V/5A", "PS-3005D", 145.0, ""},
+        {"Ултразвукова вана", "UC-02/2L", 96.5, ""},
+        {"Програматор за касови апарати", "PRG-FM-7", 310.0, "с кабели за Datecs и Tremol"},
+        {"Стара поялна станция", "SL-30", 60.0, "изгорял нагревател"},
+    };
+    static constexpr ToolDef kTechnicianTools[] = {
+        {"Поялна станция Hakko FX-888D", "FX888D-", 260.0, ""},
+        {"Комплект отвертки", "", 45.0, "32 накрайника"},
+    };
+    auto save = [&](const ToolDef &d, int idClerk, const QDate &date, const QString &serial) {
+        Tool t;
+        t.name = QString::fromUtf8(d.name);
+        t.serial = serial;
+        t.price = d.price;
+        t.idClerk = idClerk;
+        t.date = date;
+        t.notes = QString::fromUtf8(d.notes);
+        saveTool(session, t);
+        return t.id;
+    };
+    qint64 last = 0;
+    for (const ToolDef &d : kShopTools)
+        last = save(d, 0, cat.first, QString::fromUtf8(d.serial));
+    scrapTool(session, last);
+    int n = 0;
+    for (const Clerk &c : cat.clerks)
+        if (c.technician)
+            for (const ToolDef &d : kTechnicianTools)
+                save(d, c.id, c.from,
+                     *d.serial ? QString::fromUtf8(d.serial) + QString::number(1000 + ++n) : QString());
+}
+
 } // namespace morlenta::maintenance::demo
 
 namespace morlenta::maintenance {
@@ -258,6 +306,7 @@ bool fillDemoDatabase(Database &db, const DemoOptions &options, const DemoProgre
     const demo::Catalogue catalogue = demo::writeCatalogue(db, options, random, texts, hash);
     if (!demo::writeOrders(db, options, random, texts, catalogue, progress))
         return false; // rolled back
+    demo::writeTools(db, catalogue);
     for (const data::SearchIndexDef *index : searchIndexes)
         db.createSearchIndex(*index);
     tx.commit();

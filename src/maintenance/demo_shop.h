@@ -75,6 +75,9 @@ struct Catalogue {
 Catalogue writeCatalogue(data::Database &db, const DemoOptions &options, Random &random, const Texts &texts,
                          const QString &passwordHash);
 
+// The shop's tools and those handed to the technicians.
+void writeTools(data::Database &db, const Catalogue &catalogue);
+
 // The orders, day by day, through the program's own logic. False when the
 // progress callback stopped it.
 bool writeOrders(data::Database &db, const DemoOptions &options, Random &random, const Texts &texts,

@@ -14,6 +14,7 @@
 #include "orders/external_panel.h"
 #include "orders/order_intake.h"
 #include "orders/order_work.h"
+#include "orders/tfrm_edit_por.h"
 #include "platform/data_grid.h"
 #include "platform/form_widgets.h"
 
@@ -248,6 +249,8 @@ void TfrmSprPor::buildGrid()
     mnWaitPart = act("mnWaitPart", QStringLiteral("Чака части"), &TfrmSprPor::mnWaitPartClick);
     prnPor = act("prnPor", QStringLiteral("Сервизна карта"), &TfrmSprPor::prnPorClick);
     popPrnCard = act("popPrnCard", QStringLiteral("Карта за готовност"), &TfrmSprPor::popPrnCardClick);
+    btnEditPor = act("btnEditPor", QStringLiteral("Редакция"), &TfrmSprPor::btnEditPorClick);
+    btnEditPor->setVisible(session_.hasRight(Right::EditOrder));
     toolBar->addSeparator();
     mnInfo = act("mnInfo", QStringLiteral("Информация"), &TfrmSprPor::mnInfoClick);
     mnInfo->setCheckable(true);
@@ -266,7 +269,7 @@ void TfrmSprPor::buildGrid()
     TBItem11 = act("TBItem11", QStringLiteral("Колони"),
                    [this] { dtPor->showColumnChooser(!dtPor->columnChooserVisible()); });
     TBItem1 = act("TBItem1", QStringLiteral("Запис на изгледа"), [this] { dtPor->saveLayout(); });
-    for (QAction *a : {btnOtchet, btnPay, btnParts, btnExport, mnWaitPart, prnPor, popPrnCard})
+    for (QAction *a : {btnOtchet, btnPay, btnParts, btnExport, mnWaitPart, prnPor, popPrnCard, btnEditPor})
         dtPor->contextMenu()->addAction(a);
 
     pnlInfo = new QWidget(this);
@@ -582,7 +585,7 @@ qint64 TfrmSprPor::currentOrder() const
 
 void TfrmSprPor::enableOrderCommands(bool on)
 {
-    for (QAction *a : {btnOtchet, btnPay, btnParts, btnExport, mnWaitPart, prnPor, popPrnCard})
+    for (QAction *a : {btnOtchet, btnPay, btnParts, btnExport, mnWaitPart, prnPor, popPrnCard, btnEditPor})
         a->setEnabled(on);
     btnSaveNote->setEnabled(on);
     eNote->setReadOnly(!on);
@@ -605,6 +608,7 @@ void TfrmSprPor::currentChanged()
     btnExport->setEnabled(c.sendOut);
     mnWaitPart->setEnabled(c.waitParts);
     prnPor->setEnabled(c.complete);
+    btnEditPor->setEnabled(c.complete);
     popPrnCard->setEnabled(c.readyCard);
     eNote->setReadOnly(!c.noteEditable);
     btnSaveNote->setEnabled(c.noteEditable);
@@ -743,6 +747,27 @@ void TfrmSprPor::popPrnCardClick()
 {
     if (const qint64 id = currentOrder(); id > 0 && dtPor->currentValue(QStringLiteral("ready")).toBool())
         showReadyCard(id);
+}
+
+void TfrmSprPor::btnEditPorClick()
+{
+    const qint64 id = currentOrder();
+    if (id == 0 || !session_.hasRight(Right::EditOrder) ||
+        dtPor->currentValue(QStringLiteral("ready")).toBool())
+        return;
+    TfrmEditPor w(session_, id, this);
+    if (!w.loaded() || w.exec() != QDialog::Accepted)
+        return;
+    // The card is filled from the order as it is now stored.
+    if (w.printAfterSave())
+        prnPorClick();
+    runQuery(query_);
+}
+
+void TfrmSprPor::showOrder(qint64 idPor)
+{
+    ePorNo->setText(QString::number(idPor));
+    BitBtn2Click();
 }
 
 void TfrmSprPor::resizeEvent(QResizeEvent *event)

@@ -60,6 +60,9 @@ public:
     void prnPorClick();
     void popPrnCardClick();
     void mnInfoClick();
+    void btnEditPorClick();
+    // Searches the one order by its number, as from the number box.
+    void showOrder(qint64 idPor);
 
     // The current order's number, 0 when none.
     qint64 currentOrder() const;
@@ -76,8 +79,8 @@ public:
     QLabel *lblFilter;
     DataGrid *dtPor;
     QToolBar *toolBar;
-    QAction *btnOtchet, *btnPay, *btnParts, *btnExport, *mnWaitPart, *prnPor, *popPrnCard, *prnGrid,
-        *popExcel, *mnInfo, *TBItem1, *TBItem11;
+    QAction *btnOtchet, *btnPay, *btnParts, *btnExport, *mnWaitPart, *prnPor, *popPrnCard, *btnEditPor,
+        *prnGrid, *popExcel, *mnInfo, *TBItem1, *TBItem11;
     // The information panel and the external rows.
     QWidget *pnlInfo;
     QTableView *porParts, *porTrud, *tExt;

@@ -34,6 +34,10 @@ constexpr Topic kTopics[] = {
     {"Въвеждане_на_плащания_към_служител", "salaries.html"},
     {"Заработка_и_изплащане_на_заплати", "salaries.html"},
     {"Печалби", "profit.html"},
+    {"РедакцияНаПоръчка", "order_edit.html"},
+    {"ЗамененСерийниНомера", "replaced_sn.html"},
+    {"ВложениЧасти", "parts_in_orders.html"},
+    {"УредиИнструменти", "tools.html"},
 };
 
 QString pageOf(const QString &topic)

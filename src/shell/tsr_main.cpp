@@ -12,14 +12,17 @@
 #include "finance/tsr_spr_pech.h"
 #include "finance/tsr_transact.h"
 #include "maintenance/archive_actions.h"
+#include "maintenance/tfrm_tools.h"
 #include "maintenance/tsr_arhiv.h"
 #include "orders/order_parts.h"
 #include "orders/order_settlement.h"
 #include "orders/tfrm_otchet.h"
 #include "orders/tfrm_por_parts.h"
 #include "orders/tfrm_spr_por.h"
+#include "orders/tfrm_replaced_sn.h"
 #include "orders/tfrm_symp.h"
 #include "orders/tfrm_work_op.h"
+#include "orders/tsr_parts_por.h"
 #include "orders/tsr_por.h"
 #include "platform/barcode_scanner.h"
 #include "platform/date_dialog.h"
@@ -28,6 +31,7 @@
 #include "shell/day_panel.h"
 #include "shell/hourly.h"
 #include "shell/own_firm.h"
+#include "shell/presentation.h"
 #include "shell/startup.h"
 #include "shell/tfrm_myinfo.h"
 #include "staff/clerks.h"
@@ -48,6 +52,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDockWidget>
 #include <QEvent>
 #include <QGuiApplication>
@@ -245,6 +250,20 @@ void TsrMain::bindCommands()
         orders::TfrmWorkOp w(session_, false, this);
         w.exec();
     });
+    commands_.bind(QStringLiteral("TBItem17Click"), [this] {
+        orders::TfrmReplacedSN w(session_, this);
+        w.openOrder = [this](qint64 idPor) { openRegisterOnOrder(idPor); };
+        w.exec();
+    });
+    commands_.bind(QStringLiteral("TBItem5Click"), [this] {
+        orders::TsrPartsPor w(session_, this);
+        w.exec();
+    });
+    commands_.bind(QStringLiteral("mnToolsClick"), [this] {
+        maintenance::TfrmTools w(session_, this);
+        w.exec();
+    });
+    commands_.bind(QStringLiteral("TBItem4Click"), [this] { TBItem4Click(); });
     commands_.bind(QStringLiteral("mnRestoreClick"), [this] { mnRestoreClick(); });
     autoArchive = [this] {
         if (!session_.db)
@@ -597,6 +616,31 @@ void TsrMain::openRegisterOn(orders::ReadyList list)
             register_->showReadyList(list, QDate::currentDate());
     });
     commands_.run(QStringLiteral("mnPorClick"));
+}
+
+void TsrMain::openRegisterOnOrder(qint64 idPor)
+{
+    // As with the ready-made lists: the search follows once the register is up.
+    QTimer::singleShot(0, this, [this, idPor] {
+        if (register_ && register_->isVisible())
+            register_->showOrder(idPor);
+    });
+    commands_.run(QStringLiteral("mnPorClick"));
+}
+
+void TsrMain::TBItem4Click()
+{
+    const QString path = presentationPdfPath();
+    if (!writePresentationPdf(path)) {
+        session_.prompt->show(Prompt::errorCaption(), QStringLiteral("Файлът не може да бъде записан: ") + path,
+                              PromptIcon::Error);
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(path);
+    if (!(openDocument ? openDocument(url) : QDesktopServices::openUrl(url)))
+        session_.prompt->show(Prompt::messageCaption(),
+                              QStringLiteral("Няма програма за преглед на PDF файлове.\nФайлът е ") + path,
+                              PromptIcon::Warning);
 }
 
 bool TsrMain::event(QEvent *e)

@@ -12,6 +12,7 @@ class QDialog;
 class QLabel;
 class QSize;
 class QTimer;
+class QUrl;
 
 namespace morlenta {
 struct Session;
@@ -71,6 +72,12 @@ public:
     DayPanel *dayPanel() const { return dayPanel_; }
     // Opens the order register on one of its ready-made lists (the register's right applies).
     void openRegisterOn(orders::ReadyList list);
+    // Opens the order register on one order (the register's right applies).
+    void openRegisterOnOrder(qint64 idPor);
+    // Writes the introduction to the program and hands it to the desktop's viewer.
+    void TBItem4Click();
+    // The desktop's "open" of a document; tests replace it.
+    std::function<bool(const QUrl &)> openDocument;
     // The shop's name after the version in the caption (the demo shop).
     void showShopInCaption(const QString &shop);
     // A screen this small gets a maximised main window.

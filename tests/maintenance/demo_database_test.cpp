@@ -518,6 +518,11 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
                              "p.ready = ?"),
               {no}),
         0);
+    // Tools: the shop's own and the technicians', held by clerks who exist, one scrapped.
+    EXPECT_GT(count(QStringLiteral("select count(*) from Instruments where idClerk > 0")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Instruments where OnStock = 1")), 1);
+    none(QStringLiteral("select count(*) from Instruments i where i.idClerk <> 0 and not exists (select 1 from "
+                        "clerks c where c.id = i.idClerk)"));
 }
 
 // A surname or a piece of a phone finds some orders, not most of them.

@@ -9,6 +9,8 @@
 #include "orders/tfrm_symp.h"
 #include "orders/tsr_por.h"
 #include "platform/data_grid.h"
+#include "shell/tsr_main.h"
+#include "support/modal.h"
 #include "support/session_fixture.h"
 
 #include <QAction>
@@ -19,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +29,8 @@
 
 using namespace morlenta;
 using namespace morlenta::orders;
+using morlenta::test::click;
+using morlenta::test::onDialog;
 using morlenta::test::SessionTest;
 
 namespace {
@@ -297,6 +302,43 @@ TEST_P(OrderWindows, SymptomChooserAppendsTheLineToTheDefect)
     w.eDefect->setPlainText(QStringLiteral("Пада"));
     w.addDefectClick();
     EXPECT_EQ(w.eDefect->toPlainText(), QStringLiteral("Пада\nНе зарежда, група: Nokia;"));
+}
+
+// Kept from the main menu: no choosing there, and the list stays where the clerk works.
+TEST_P(OrderWindows, SymptomCatalogueFromTheMainMenu)
+{
+    for (const char *d : {"Не зарежда", "Счупен дисплей", "Няма звук"})
+        db().insert(QStringLiteral("Sympt_Codes"), {{QStringLiteral("Description"), QString::fromUtf8(d)},
+                                                    {QStringLiteral("Marka"), QString()},
+                                                    {QStringLiteral("code_add"), QString()},
+                                                    {QStringLiteral("Value"), 0}});
+    shell::TsrMain main(session, 3.8);
+    QString afterDelete;
+    onDialog<TfrmSymp>([&](TfrmSymp *w) {
+        EXPECT_FALSE(w->btnOk->isVisible());
+        EXPECT_TRUE(w->isSizeGripEnabled());
+        // The list's pop-up menu opens and closes the groups.
+        for (const char *a : {"fullExpand", "fullCollapse"})
+            EXPECT_TRUE(w->grid->contextMenu()->actions().contains(w->grid->action(QLatin1String(a)))) << a;
+        ASSERT_EQ(w->grid->rowCount(), 3);
+        w->grid->setCurrentSourceRow(1);
+        click(w->btnEdit);
+        EXPECT_FALSE(w->btnPrn->isEnabled());
+        EXPECT_FALSE(w->btnExp->isEnabled());
+        w->close();
+        EXPECT_TRUE(w->isVisible()) << "not while a row is being edited";
+        w->eDescription->setText(QStringLiteral("  Счупен дисплей "));
+        w->eCode->setText(QStringLiteral(" D-1 "));
+        click(w->btnSave);
+        prompt.expectQuestion(QStringLiteral("Желаете ли да изтриете симптома?"), PromptAnswer::Yes);
+        click(w->btnDelete);
+        afterDelete = w->grid->currentValue(QStringLiteral("Description")).toString();
+        click(w->btnClose);
+    });
+    EXPECT_TRUE(main.commands().run(QStringLiteral("TBItem14Click")));
+    // The edited row was deleted; the one below took its place.
+    EXPECT_EQ(afterDelete, QStringLiteral("Няма звук"));
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from Sympt_Codes")).toInt(), 2);
 }
 
 MORLENTA_ON_BOTH_ENGINES(OrderWindows);
