@@ -154,10 +154,10 @@ static void BM_MoneyWindow(benchmark::State &state)
 
         t.restart();
         if (report == Salaries) {
-            // The report follows each box: the end first, then the start.
+            // The report follows each box, as the clerk fills them: the start, then the end.
             auto *z = static_cast<staff::TsrSprZapl *>(w.get());
-            setDateOf(z->dateTo, p.to);
             setDateOf(z->dateFrom, p.from);
+            setDateOf(z->dateTo, p.to);
         } else if (report == Profit) {
             auto *s = static_cast<finance::TsrSprPech *>(w.get());
             setDateOf(s->period->date2, p.to);

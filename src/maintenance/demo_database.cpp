@@ -55,10 +55,11 @@ Catalogue writeCatalogue(Database &db, const DemoOptions &o, Random &r, const Te
                       {u8("ServiceAddress"), u8("гр. София, ул. „Пиротска“ 5")},
                       {u8("ServicePhones"), u8("02 987 6543, 0888 765 432")}});
 
-    // A small shop pays small wages: the base pay grows with the orders of a
-    // month up to a full wage, so that the takings always carry the salaries.
+    // A small shop pays small wages (a tiny one pays its technicians by their
+    // share alone): the base pay grows with the orders of a month up to a full
+    // wage, so that the takings carry the salaries and the shop makes a profit.
     const double ordersPerMonth = double(o.orders) / (std::max(o.years, 1) * 12.0);
-    auto wage = [&](double full) { return std::clamp(std::round(ordersPerMonth * full / 4000) * 10, 50.0, full); };
+    auto wage = [&](double full) { return std::clamp(std::round(ordersPerMonth * full / 8000) * 10, 0.0, full); };
     for (const ClerkDef &c : kClerks) {
         const bool active = c.to >= 1.0;
         const double pay = wage(c.technician ? 900.0 : 1200.0);
