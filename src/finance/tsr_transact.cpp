@@ -46,17 +46,20 @@ QLineEdit *balanceField(const char *name, QWidget *parent)
 
 } // namespace
 
-TsrTransact::TsrTransact(Session &session, QWidget *parent)
-    : QDialog(parent), session_(session), account_(session), suppliers_(loadSuppliers(*session.db))
+TsrTransact::TsrTransact(Session &session, Party party, QWidget *parent)
+    : QDialog(parent), session_(session), account_(session, party),
+      holders_(loadAccountHolders(*session.db, party))
 {
-    setObjectName(QStringLiteral("TsrTransact"));
-    setWindowTitle(QStringLiteral("Транзакции с доставчици"));
+    const PartyConfig &c = partyConfig(party);
+    auto text = [](const char *utf8) { return QString::fromUtf8(utf8); };
+    setObjectName(QLatin1String(c.objectName));
+    setWindowTitle(text(c.title));
     resize(900, 600);
 
     body_ = new QWidget(this);
     cmbDost = namedComboBox(body_, "cmbDost");
-    for (const Supplier &s : suppliers_)
-        cmbDost->addItem(s.name, s.id);
+    for (const AccountHolder &h : holders_)
+        cmbDost->addItem(h.name, h.id);
     cmbDost->setMinimumWidth(240);
     date1 = clearableDateEdit(body_, "date1");
     date2 = clearableDateEdit(body_, "date2");
@@ -74,8 +77,7 @@ TsrTransact::TsrTransact(Session &session, QWidget *parent)
     grid->setObjectName(QStringLiteral("grid"));
     grid->setPrompt(session_.prompt);
     grid->setPrintFooter(session_.printFooter);
-    grid->setExportName(QStringLiteral("Zadylzhenia_Dostavchici"),
-                        QStringLiteral("Експорт на задълженията към доставчика"));
+    grid->setExportName(QLatin1String(c.exportName), text(c.exportCaption));
     grid->setKeyColumn(QStringLiteral("id"));
     rows_ = new GridRowsModel(this);
     rows_->setRows({QStringLiteral("id"), QStringLiteral("data"), QStringLiteral("chas"),
@@ -105,10 +107,10 @@ TsrTransact::TsrTransact(Session &session, QWidget *parent)
     // Sums across currencies would add leva to dollars.
     if (!account_.currencyChoice())
         grid->setSummedColumns({QStringLiteral("inpSum"), QStringLiteral("outSum")});
-    grid->setLayoutKey(QStringLiteral("Transact"), session_.settings ? &session_.settings->raw() : nullptr);
+    grid->setLayoutKey(QLatin1String(c.layoutKey), session_.settings ? &session_.settings->raw() : nullptr);
 
     auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Доставчик:"), body_));
+    top->addWidget(new QLabel(text(c.chooserLabel), body_));
     top->addWidget(cmbDost);
     top->addSpacing(12);
     top->addWidget(new QLabel(QStringLiteral("От:"), body_));
@@ -118,7 +120,7 @@ TsrTransact::TsrTransact(Session &session, QWidget *parent)
     top->addWidget(btnRefresh);
     top->addStretch();
 
-    auto *balances = new QGroupBox(QStringLiteral("Задължения към доставчика"), body_);
+    auto *balances = new QGroupBox(text(c.balancesTitle), body_);
     auto *balanceRow = new QHBoxLayout(balances);
     balanceRow->addWidget(new QLabel(localCurrencyLabel(), balances));
     balanceRow->addWidget(eBGN);
@@ -152,8 +154,8 @@ TsrTransact::TsrTransact(Session &session, QWidget *parent)
     pPay->setLineWidth(2);
     pPay->setAutoFillBackground(true);
     PayType = namedComboBox(pPay, "PayType");
-    for (AccountDirection d : {AccountDirection::ToSupplier, AccountDirection::FromSupplier})
-        PayType->addItem(directionCaption(d), int(d));
+    for (AccountDirection d : {AccountDirection::Lower, AccountDirection::Raise})
+        PayType->addItem(directionCaption(party, d), int(d));
     eSuma = namedLineEdit(pPay, "eSuma");
     eSuma->setAlignment(Qt::AlignRight);
     eVal = namedComboBox(pPay, "eVal");
@@ -174,13 +176,13 @@ TsrTransact::TsrTransact(Session &session, QWidget *parent)
     panelButtons->addWidget(btnRec);
     panelButtons->addWidget(btnCancel);
     auto *panelLayout = new QVBoxLayout(pPay);
-    panelLayout->addWidget(new QLabel(QStringLiteral("<b>Транзакция с доставчик</b>"), pPay));
+    panelLayout->addWidget(new QLabel(QStringLiteral("<b>%1</b>").arg(text(c.panelTitle)), pPay));
     panelLayout->addLayout(form);
     panelLayout->addLayout(panelButtons);
     pPay->setMinimumWidth(460);
     pPay->hide();
 
-    connect(cmbDost, &QComboBox::currentIndexChanged, this, [this] { btnRefresh->setEnabled(supplier()); });
+    connect(cmbDost, &QComboBox::currentIndexChanged, this, [this] { btnRefresh->setEnabled(holder()); });
     connect(date1, &QDateEdit::dateChanged, this, [this] { dateChanged(true); });
     connect(date2, &QDateEdit::dateChanged, this, [this] { dateChanged(false); });
     connect(btnRefresh, &QPushButton::clicked, this, &TsrTransact::btnRefreshClick);
@@ -205,10 +207,10 @@ TsrTransact::TsrTransact(Session &session, QWidget *parent)
     btnRefreshClick();
 }
 
-const Supplier *TsrTransact::supplier() const
+const AccountHolder *TsrTransact::holder() const
 {
     const int i = cmbDost->currentIndex();
-    return i >= 0 && size_t(i) < suppliers_.size() ? &suppliers_[size_t(i)] : nullptr;
+    return i >= 0 && size_t(i) < holders_.size() ? &holders_[size_t(i)] : nullptr;
 }
 
 AccountPeriod TsrTransact::period() const
@@ -222,7 +224,7 @@ void TsrTransact::dateChanged(bool fromChanged)
     orders::correctPeriod(from, to, fromChanged, QDate::currentDate());
     setDateQuietly(date1, from);
     setDateQuietly(date2, to);
-    btnRefresh->setEnabled(supplier());
+    btnRefresh->setEnabled(holder());
 }
 
 void TsrTransact::btnRefreshClick()
@@ -230,8 +232,8 @@ void TsrTransact::btnRefreshClick()
     if (!dateOf(date2).isValid())
         setDateQuietly(date2, QDate::currentDate());
     std::vector<QVariantList> rows;
-    if (const Supplier *s = supplier()) {
-        for (const AccountRow &r : loadSupplierAccount(*session_.db, s->id, period()))
+    if (const AccountHolder *h = holder()) {
+        for (const AccountRow &r : loadAccount(*session_.db, account_.party(), h->id, period()))
             rows.push_back({r.id, r.date, r.time, kasaInSum(r.amount), kasaOutSum(r.amount),
                             currencyLabel(r.currency), r.notes, r.amount, r.currency});
     }
@@ -248,8 +250,8 @@ void TsrTransact::btnRefreshClick()
 void TsrTransact::btnNalClick()
 {
     std::array<double, 3> b{0, 0, 0};
-    if (const Supplier *s = supplier())
-        b = supplierBalances(*session_.db, s->id);
+    if (const AccountHolder *h = holder())
+        b = accountBalances(*session_.db, account_.party(), h->id);
     eBGN->setText(amountText(b[0]).trimmed());
     eUSD->setText(amountText(b[1]).trimmed());
     eEUR->setText(amountText(b[2]).trimmed());
@@ -257,7 +259,7 @@ void TsrTransact::btnNalClick()
 
 void TsrTransact::btnTransactClick()
 {
-    if (!supplier())
+    if (!holder())
         return;
     entering_ = true;
     PayType->setCurrentIndex(0);
@@ -275,32 +277,32 @@ void TsrTransact::btnTransactClick()
 
 void TsrTransact::btnRecClick()
 {
-    const Supplier *s = supplier();
-    if (!entering_ || !s)
+    const AccountHolder *h = holder();
+    if (!entering_ || !h)
         return;
     const AccountEntry entry{eSuma->text(), AccountDirection(PayType->currentData().toInt()),
                              eVal->currentData().toInt(), eNote->text()};
-    SupplierAccount::Result result;
+    PartyAccount::Result result;
     try {
-        result = account_.book(*s, entry);
+        result = account_.book(*h, entry);
     } catch (const data::DbError &e) {
         // Nothing was written; the entry stays on the panel.
         session_.prompt->error(e.message());
         return;
     }
     switch (result) {
-    case SupplierAccount::Result::Booked:
+    case PartyAccount::Result::Booked:
         endEntry();
         btnRefreshClick(); // the new row and the balances
         break;
-    case SupplierAccount::Result::FixAmount:
-    case SupplierAccount::Result::Declined:
+    case PartyAccount::Result::FixAmount:
+    case PartyAccount::Result::Declined:
         eSuma->setFocus();
         eSuma->selectAll();
         break;
-    case SupplierAccount::Result::FixReason: eNote->setFocus(); break;
-    case SupplierAccount::Result::NoSupplier:
-    case SupplierAccount::Result::NotAllowed: endEntry(); break;
+    case PartyAccount::Result::FixReason: eNote->setFocus(); break;
+    case PartyAccount::Result::NoHolder:
+    case PartyAccount::Result::NotAllowed: endEntry(); break;
     }
 }
 
@@ -314,12 +316,12 @@ void TsrTransact::endEntry()
 
 bool TsrTransact::preparePrint()
 {
-    const Supplier *s = supplier();
-    if (!s || grid->rowCount() == 0)
+    const AccountHolder *h = holder();
+    if (!h || grid->rowCount() == 0)
         return false;
     grid->fullExpand();
-    const auto b = supplierBalances(*session_.db, s->id);
-    grid->setPrintTitle(s->name, {QString(),
+    const auto b = accountBalances(*session_.db, account_.party(), h->id);
+    grid->setPrintTitle(h->name, {QString(),
                                   QStringLiteral("Задължения:") + amountText(b[0]) + QStringLiteral(" ") +
                                       localCurrencyLabel() + QStringLiteral("; ") + amountText(b[1]) +
                                       QStringLiteral(" USD; ") + amountText(b[2]) + QStringLiteral(" EUR; "),

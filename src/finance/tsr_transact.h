@@ -1,6 +1,6 @@
 #pragma once
 
-#include "finance/supplier_account.h"
+#include "finance/party_account.h"
 
 #include <QDialog>
 
@@ -18,12 +18,13 @@ class GridRowsModel;
 
 namespace morlenta::finance {
 
-// The account of one supplier for a period with the balances of the whole
-// account, and the booking of a payment to or from the supplier.
+// The account of one supplier (or client firm) for a period with the balances
+// of the whole account, and the booking of money paid either way: the
+// supplier transactions window, and with Party::Client the client debts window.
 class TsrTransact : public QDialog {
     Q_OBJECT
 public:
-    explicit TsrTransact(Session &session, QWidget *parent = nullptr);
+    explicit TsrTransact(Session &session, Party party = Party::Supplier, QWidget *parent = nullptr);
 
     bool entering() const { return entering_; }
     // The print header; false (nothing to print) for an empty list.
@@ -54,11 +55,11 @@ private:
     void dateChanged(bool fromChanged);
     void placePanel();
     AccountPeriod period() const;
-    const Supplier *supplier() const;
+    const AccountHolder *holder() const;
 
     Session &session_;
-    SupplierAccount account_;
-    std::vector<Supplier> suppliers_;
+    PartyAccount account_;
+    std::vector<AccountHolder> holders_;
     GridRowsModel *rows_;
     QWidget *body_;
     bool entering_ = false;

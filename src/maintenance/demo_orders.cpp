@@ -18,7 +18,7 @@
 #include "finance/bookings.h"
 #include "finance/cash_desk.h"
 #include "finance/rates.h"
-#include "finance/supplier_account.h"
+#include "finance/party_account.h"
 #include "maintenance/demo_catalogue.h"
 #include "maintenance/demo_shop.h"
 #include "orders/external_dispatch.h"
@@ -743,7 +743,7 @@ void OrderFlow::monthEnd(const Moment &at)
     salaries(at);
     double till = this->till();
     // The suppliers are paid what the shop owes them, as far as the takings reach.
-    for (const finance::Supplier &s : finance::loadSuppliers(db_)) {
+    for (const finance::AccountHolder &s : finance::loadAccountHolders(db_, finance::Party::Supplier)) {
         const double owed =
             db_.scalar(QStringLiteral("select sum(Suma) from payments where idDost = ? and idVal = ?"),
                        {s.id, 1})
@@ -751,12 +751,12 @@ void OrderFlow::monthEnd(const Moment &at)
         const double pay = std::floor(std::min(owed, till - 400) / 10) * 10;
         if (pay < 10)
             continue;
-        const auto r = finance::SupplierAccount(session_).book(s,
+        const auto r = finance::PartyAccount(session_, finance::Party::Supplier).book(s,
                                                                {QString::number(pay, 'f', 2),
-                                                                finance::AccountDirection::ToSupplier,
+                                                                finance::AccountDirection::Lower,
                                                                 CurLeva, u8("Плащане по фактури")},
                                                                at.at());
-        if (r != finance::SupplierAccount::Result::Booked)
+        if (r != finance::PartyAccount::Result::Booked)
             throw DbError(QStringLiteral("Демонстрационната база данни: доставчикът не е платен"));
         till -= pay;
     }

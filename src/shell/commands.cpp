@@ -32,6 +32,7 @@ constexpr CommandDef kCommands[] = {
     {"bKasaClick",    "bKasa",    Right::CashDesk,false, MenuGroup::Reports, "kasa",  "Каса", "Ctrl+K"},
     {"mnDostClick",   "mnDost",   Right::DeliveryReport, false, MenuGroup::Reports, nullptr, "Справка доставки"},
     {"N8Click",       "N8",       Right::SupplierTransactions, false, MenuGroup::Reports, nullptr, "Транзакции с доставчици"},
+    {"mnClientsDebtClick", "mnClientsDebt", Right::ClientDebts, false, MenuGroup::Reports, nullptr, "Задължения на клиенти"},
     {"TBItem22Click", "TBItem22", Right::StockReports, false, MenuGroup::Reports, nullptr, "Движение на части по поръчки"},
     {"mnPechClick",   "mnPech",   Right::Profit, false, MenuGroup::Reports, nullptr, "Справка печалби"},
     {"TBItem20Click", "TBItem20", Right::Profit, false, MenuGroup::Reports, nullptr, "Финансов резултат"},

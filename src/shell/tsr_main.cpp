@@ -196,7 +196,16 @@ void TsrMain::bindCommands()
                                   PromptIcon::Warning);
             return;
         }
-        finance::TsrTransact w(session_, this);
+        finance::TsrTransact w(session_, finance::Party::Supplier, this);
+        w.exec();
+    });
+    commands_.bind(QStringLiteral("mnClientsDebtClick"), [this] {
+        if (session_.db->scalar(QStringLiteral("select count(*) from firms")).toInt() == 0) {
+            session_.prompt->show(Prompt::messageCaption(), QStringLiteral("Няма въведени фирми-клиенти"),
+                                  PromptIcon::Warning);
+            return;
+        }
+        finance::TsrTransact w(session_, finance::Party::Client, this);
         w.exec();
     });
     commands_.bind(QStringLiteral("mnDostClick"), [this] {

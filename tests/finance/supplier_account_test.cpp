@@ -1,4 +1,4 @@
-#include "finance/supplier_account.h"
+#include "finance/party_account.h"
 
 #include "common/money.h"
 #include "common/rights.h"
@@ -50,13 +50,13 @@ protected:
 
 TEST_P(SupplierAccountTest, PaymentToTheSupplierLowersTheAccountAndTheTill)
 {
-    prompt.expectQuestion(SupplierAccount::confirmText(), PromptAnswer::Yes);
-    SupplierAccount account(session);
+    prompt.expectQuestion(PartyAccount::confirmText(), PromptAnswer::Yes);
+    PartyAccount account(session, Party::Supplier);
     EXPECT_EQ(account.book(elko,
-                           {QStringLiteral("100"), AccountDirection::ToSupplier, CurLeva,
+                           {QStringLiteral("100"), AccountDirection::Lower, CurLeva,
                             QStringLiteral("  Плащане по фактура 12  ")},
                            kNow),
-              SupplierAccount::Result::Booked);
+              PartyAccount::Result::Booked);
 
     QSqlQuery p = db().exec(QStringLiteral("select Data, Suma, idVal, Notes, idDost from payments"));
     ASSERT_TRUE(p.next());
@@ -73,61 +73,61 @@ TEST_P(SupplierAccountTest, PaymentToTheSupplierLowersTheAccountAndTheTill)
     EXPECT_DOUBLE_EQ(k.value(1).toDouble(), -100);
     EXPECT_EQ(k.value(2).toInt(), CurLeva);
     EXPECT_EQ(k.value(3).toString(),
-              directionCaption(AccountDirection::ToSupplier) + QStringLiteral(" - Елко ООД"));
+              directionCaption(Party::Supplier, AccountDirection::Lower) + QStringLiteral(" - Елко ООД"));
     EXPECT_EQ(k.value(4).toInt(), session.clerkId);
     EXPECT_FALSE(k.next());
-    EXPECT_DOUBLE_EQ(supplierBalances(db(), elko.id)[0], -100);
+    EXPECT_DOUBLE_EQ(accountBalances(db(), Party::Supplier, elko.id)[0], -100);
     EXPECT_DOUBLE_EQ(cashBalances(db())[0], -100);
 }
 
 TEST_P(SupplierAccountTest, MoneyFromTheSupplierRaisesBothInTheChosenCurrency)
 {
     setMultiCurrency(true);
-    prompt.expectQuestion(SupplierAccount::confirmText(), PromptAnswer::Yes);
-    SupplierAccount account(session);
+    prompt.expectQuestion(PartyAccount::confirmText(), PromptAnswer::Yes);
+    PartyAccount account(session, Party::Supplier);
     EXPECT_EQ(account.book(elko,
-                           {QStringLiteral("12,345"), AccountDirection::FromSupplier, CurUsd,
+                           {QStringLiteral("12,345"), AccountDirection::Raise, CurUsd,
                             QStringLiteral("Върнат аванс")},
                            kNow),
-              SupplierAccount::Result::Booked);
+              PartyAccount::Result::Booked);
     // The account holds what the till holds: the two decimals of the printed amount.
-    EXPECT_DOUBLE_EQ(supplierBalances(db(), elko.id)[1], 12.35);
+    EXPECT_DOUBLE_EQ(accountBalances(db(), Party::Supplier, elko.id)[1], 12.35);
     EXPECT_DOUBLE_EQ(cashBalances(db())[1], 12.35);
 
     // Leva only: the currency cannot be chosen, the entry is in leva.
     setMultiCurrency(false);
-    prompt.expectQuestion(SupplierAccount::confirmText(), PromptAnswer::Yes);
+    prompt.expectQuestion(PartyAccount::confirmText(), PromptAnswer::Yes);
     EXPECT_EQ(account.book(
                   elko,
-                  {QStringLiteral("5"), AccountDirection::FromSupplier, CurEur, QStringLiteral("Корекция")},
+                  {QStringLiteral("5"), AccountDirection::Raise, CurEur, QStringLiteral("Корекция")},
                   kNow),
-              SupplierAccount::Result::Booked);
-    EXPECT_DOUBLE_EQ(supplierBalances(db(), elko.id)[0], 5);
-    EXPECT_DOUBLE_EQ(supplierBalances(db(), elko.id)[2], 0);
+              PartyAccount::Result::Booked);
+    EXPECT_DOUBLE_EQ(accountBalances(db(), Party::Supplier, elko.id)[0], 5);
+    EXPECT_DOUBLE_EQ(accountBalances(db(), Party::Supplier, elko.id)[2], 0);
 }
 
 TEST_P(SupplierAccountTest, RefusalsWriteNothing)
 {
-    SupplierAccount account(session);
+    PartyAccount account(session, Party::Supplier);
     struct Case {
         const char *amount;
         const char *reason;
-        SupplierAccount::Result result;
+        PartyAccount::Result result;
     };
     for (const Case c : {
-             Case{"0", "Плащане", SupplierAccount::Result::FixAmount},
-             Case{"-100", "Плащане", SupplierAccount::Result::FixAmount},
-             Case{"сто", "Плащане", SupplierAccount::Result::FixAmount},
-             Case{"1e5", "Плащане", SupplierAccount::Result::FixAmount},
-             Case{"inf", "Плащане", SupplierAccount::Result::FixAmount},
-             Case{"nan", "Плащане", SupplierAccount::Result::FixAmount},
-             Case{"0.004", "Плащане", SupplierAccount::Result::FixAmount}, // 0.00 when printed
-             Case{"", "Плащане", SupplierAccount::Result::FixAmount},
-             Case{"100", "   ", SupplierAccount::Result::FixReason},
+             Case{"0", "Плащане", PartyAccount::Result::FixAmount},
+             Case{"-100", "Плащане", PartyAccount::Result::FixAmount},
+             Case{"сто", "Плащане", PartyAccount::Result::FixAmount},
+             Case{"1e5", "Плащане", PartyAccount::Result::FixAmount},
+             Case{"inf", "Плащане", PartyAccount::Result::FixAmount},
+             Case{"nan", "Плащане", PartyAccount::Result::FixAmount},
+             Case{"0.004", "Плащане", PartyAccount::Result::FixAmount}, // 0.00 when printed
+             Case{"", "Плащане", PartyAccount::Result::FixAmount},
+             Case{"100", "   ", PartyAccount::Result::FixReason},
          }) {
         const qsizetype before = prompt.records().size();
         EXPECT_EQ(account.book(elko,
-                               {QString::fromUtf8(c.amount), AccountDirection::ToSupplier, CurLeva,
+                               {QString::fromUtf8(c.amount), AccountDirection::Lower, CurLeva,
                                 QString::fromUtf8(c.reason)},
                                kNow),
                   c.result)
@@ -135,7 +135,7 @@ TEST_P(SupplierAccountTest, RefusalsWriteNothing)
         ASSERT_EQ(prompt.records().size(), before + 1) << c.amount;
         const test::PromptRecord &m = prompt.records().last();
         EXPECT_EQ(m.caption, QStringLiteral("Грешка"));
-        if (c.result == SupplierAccount::Result::FixAmount) {
+        if (c.result == PartyAccount::Result::FixAmount) {
             EXPECT_EQ(m.text, QStringLiteral("Моля въведете положително число!"));
             EXPECT_EQ(m.icon, PromptIcon::Error);
         } else {
@@ -146,17 +146,17 @@ TEST_P(SupplierAccountTest, RefusalsWriteNothing)
     prompt.expectQuestion(QStringLiteral("Моля потвърдете транзакцията!"), PromptAnswer::No);
     EXPECT_EQ(account.book(
                   elko,
-                  {QStringLiteral("100"), AccountDirection::ToSupplier, CurLeva, QStringLiteral("Плащане")},
+                  {QStringLiteral("100"), AccountDirection::Lower, CurLeva, QStringLiteral("Плащане")},
                   kNow),
-              SupplierAccount::Result::Declined);
+              PartyAccount::Result::Declined);
 
     // Deleted meanwhile on another computer: nothing, neither account nor till.
     prompt.expectQuestion(QString(), PromptAnswer::Yes);
     EXPECT_EQ(account.book(
                   {other + 100, QStringLiteral("Изтрит")},
-                  {QStringLiteral("100"), AccountDirection::ToSupplier, CurLeva, QStringLiteral("x")}, kNow),
-              SupplierAccount::Result::NoSupplier);
-    EXPECT_EQ(prompt.texts().last(), SupplierAccount::noSupplierText());
+                  {QStringLiteral("100"), AccountDirection::Lower, CurLeva, QStringLiteral("x")}, kNow),
+              PartyAccount::Result::NoHolder);
+    EXPECT_EQ(prompt.texts().last(), PartyAccount(session, Party::Supplier).noHolderText());
 
     // Without the right nothing is asked or written.
     session.rights = QString(60, QLatin1Char('1'));
@@ -164,9 +164,9 @@ TEST_P(SupplierAccountTest, RefusalsWriteNothing)
     const qsizetype before = prompt.records().size();
     EXPECT_EQ(account.book(
                   elko,
-                  {QStringLiteral("100"), AccountDirection::ToSupplier, CurLeva, QStringLiteral("Плащане")},
+                  {QStringLiteral("100"), AccountDirection::Lower, CurLeva, QStringLiteral("Плащане")},
                   kNow),
-              SupplierAccount::Result::NotAllowed);
+              PartyAccount::Result::NotAllowed);
     EXPECT_EQ(prompt.records().size(), before);
     EXPECT_EQ(rows("payments"), 0);
     EXPECT_EQ(rows("kasa"), 0);
@@ -177,9 +177,9 @@ TEST_P(SupplierAccountTest, TheTillFailingLeavesNoAccountRow)
     // A till that refuses every row: the account row goes with it.
     db().execute(QStringLiteral("drop table kasa"));
     prompt.expectQuestion(QString(), PromptAnswer::Yes);
-    SupplierAccount account(session);
+    PartyAccount account(session, Party::Supplier);
     EXPECT_THROW(account.book(elko,
-                              {QStringLiteral("100"), AccountDirection::ToSupplier, CurLeva,
+                              {QStringLiteral("100"), AccountDirection::Lower, CurLeva,
                                QStringLiteral("Плащане")},
                               kNow),
                  data::DbError);
@@ -188,7 +188,7 @@ TEST_P(SupplierAccountTest, TheTillFailingLeavesNoAccountRow)
 
 TEST_P(SupplierAccountTest, ThePeriodListsOneSupplierAndTheBalancesCoverTheWholeAccount)
 {
-    EXPECT_EQ(supplierBalances(db(), elko.id), (std::array<double, 3>{0, 0, 0}));
+    EXPECT_EQ(accountBalances(db(), Party::Supplier, elko.id), (std::array<double, 3>{0, 0, 0}));
     addRow(elko.id, QDate(2026, 4, 20), 300, CurLeva, QStringLiteral("Доставка от 20.04.2026"));
     addRow(elko.id, QDate(2026, 6, 2), 120.5, CurLeva, QStringLiteral("Доставка от 02.06.2026"));
     addRow(elko.id, QDate(2026, 6, 3), -50, CurLeva, QStringLiteral("Плащане"));
@@ -205,24 +205,24 @@ TEST_P(SupplierAccountTest, ThePeriodListsOneSupplierAndTheBalancesCoverTheWhole
     const AccountPeriod june = initialAccountPeriod(QDate(2026, 6, 15));
     EXPECT_EQ(june.from, QDate(2026, 6, 1));
     EXPECT_EQ(june.to, QDate(2026, 6, 15));
-    EXPECT_EQ(notes(loadSupplierAccount(db(), elko.id, june)),
+    EXPECT_EQ(notes(loadAccount(db(), Party::Supplier, elko.id, june)),
               (QStringList{QStringLiteral("2026-06-02"), QStringLiteral("2026-06-03"),
                            QStringLiteral("2026-06-04")}));
     // No start: every row up to the end.
-    EXPECT_EQ(notes(loadSupplierAccount(db(), elko.id, {QDate(), QDate(2026, 6, 3)})),
+    EXPECT_EQ(notes(loadAccount(db(), Party::Supplier, elko.id, {QDate(), QDate(2026, 6, 3)})),
               (QStringList{QStringLiteral("2026-04-20"), QStringLiteral("2026-06-02"),
                            QStringLiteral("2026-06-03")}));
-    const auto rows = loadSupplierAccount(db(), elko.id, june);
+    const auto rows = loadAccount(db(), Party::Supplier, elko.id, june);
     EXPECT_DOUBLE_EQ(rows[1].amount, -50);
     EXPECT_EQ(rows[1].time, QTime(9, 0));
     EXPECT_EQ(rows[2].currency, CurUsd);
 
-    const auto b = supplierBalances(db(), elko.id);
+    const auto b = accountBalances(db(), Party::Supplier, elko.id);
     EXPECT_DOUBLE_EQ(b[0], 370.5);
     EXPECT_DOUBLE_EQ(b[1], 40);
     EXPECT_DOUBLE_EQ(b[2], 7);
 
-    const auto suppliers = loadSuppliers(db());
+    const auto suppliers = loadAccountHolders(db(), Party::Supplier);
     ASSERT_EQ(suppliers.size(), 2u);
     EXPECT_EQ(suppliers[0].name, QStringLiteral("Елко ООД"));
 }

@@ -1,7 +1,7 @@
 #include "common/money.h"
 #include "finance/cash_ledger.h"
 #include "finance/finance_fixture.h"
-#include "finance/supplier_account.h"
+#include "finance/party_account.h"
 #include "finance/tsr_transact.h"
 #include "platform/data_grid.h"
 #include "platform/pdf_text.h"
@@ -122,7 +122,7 @@ TEST_P(TransactWindowTest, ClerkPaysTheSupplierFromTheEntryPanel)
                      -100);
     EXPECT_DOUBLE_EQ(cashBalances(db())[0], -100);
     EXPECT_EQ(db().scalar(QStringLiteral("select Notes from kasa")).toString(),
-              directionCaption(AccountDirection::ToSupplier) + QStringLiteral(" - Елко ООД"));
+              directionCaption(Party::Supplier, AccountDirection::Lower) + QStringLiteral(" - Елко ООД"));
 
     ASSERT_TRUE(w.preparePrint());
     const QString pdf = tempPath(QStringLiteral("transact.pdf"));
