@@ -1,8 +1,10 @@
 #include "invoicing/tfrm_izb_firm.h"
 
 #include "common/prompt.h"
+#include "common/rights.h"
 #include "common/session.h"
 #include "invoicing/firms.h"
+#include "sales/tsm_peoples.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -14,7 +16,8 @@
 
 namespace morlenta::invoicing {
 
-TfrmIzbFirm::TfrmIzbFirm(Session &session, const QString &preset, QWidget *parent) : QDialog(parent)
+TfrmIzbFirm::TfrmIzbFirm(Session &session, const QString &preset, QWidget *parent)
+    : QDialog(parent), session_(session)
 {
     setObjectName(QStringLiteral("TfrmIzbFirm"));
     setWindowTitle(QStringLiteral("Избор на фирма"));
@@ -25,18 +28,17 @@ TfrmIzbFirm::TfrmIzbFirm(Session &session, const QString &preset, QWidget *paren
     listFirms->completer()->setCompletionMode(QCompleter::PopupCompletion);
     listFirms->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     listFirms->completer()->setFilterMode(Qt::MatchContains);
-    for (const Firm &f : allFirms(*session.db))
-        listFirms->addItem(f.name, f.id);
-    const int at = preset.isEmpty() ? -1 : listFirms->findText(preset);
-    listFirms->setCurrentIndex(at);
-    if (at < 0)
-        listFirms->setEditText(QString());
+    fill(preset);
     BitBtn1 = new QPushButton(QStringLiteral("Избор"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setDefault(true);
     BitBtn2 = new QPushButton(QStringLiteral("Отказ"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn5 = new QPushButton(QStringLiteral("Клиенти..."), this);
+    BitBtn5->setObjectName(QStringLiteral("BitBtn5"));
+    BitBtn5->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(BitBtn5);
     buttons->addStretch();
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
@@ -46,7 +48,34 @@ TfrmIzbFirm::TfrmIzbFirm(Session &session, const QString &preset, QWidget *paren
     layout->addLayout(buttons);
     connect(BitBtn1, &QPushButton::clicked, this, &TfrmIzbFirm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn5, &QPushButton::clicked, this, &TfrmIzbFirm::BitBtn5Click);
+    // Preset name kept for the register: an intake's client opens there.
+    preset_ = preset;
     resize(420, 120);
+    listFirms->setFocus();
+}
+
+void TfrmIzbFirm::fill(const QString &preset)
+{
+    listFirms->clear();
+    for (const Firm &f : allFirms(*session_.db))
+        listFirms->addItem(f.name, f.id);
+    const int at = preset.isEmpty() ? -1 : listFirms->findText(preset);
+    listFirms->setCurrentIndex(at);
+    if (at < 0)
+        listFirms->setEditText(QString());
+}
+
+void TfrmIzbFirm::BitBtn5Click()
+{
+    if (!session_.hasRight(Right::ClientAccounts))
+        return;
+    const QString typed = listFirms->currentText().trimmed().isEmpty() ? preset_ : listFirms->currentText();
+    sales::TsmPeoples w(session_, this);
+    w.openOn(typed);
+    w.exec();
+    // The firm the register was left on, added or edited there.
+    fill(w.currentName().isEmpty() ? typed : w.currentName());
     listFirms->setFocus();
 }
 

@@ -24,9 +24,14 @@ public:
     QComboBox *listFirms;
     QPushButton *BitBtn1; // OK
     QPushButton *BitBtn2; // cancel
+    QPushButton *BitBtn5; // the client firms register (right 7)
 
 private:
     void BitBtn1Click();
+    void BitBtn5Click();
+    void fill(const QString &preset);
+    Session &session_;
+    QString preset_;
 };
 
 } // namespace morlenta::invoicing

@@ -9,6 +9,7 @@
 #include "platform/grid_view.h"
 #include "platform/message_prompt.h"
 
+#include <QColor>
 #include <QAction>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -191,6 +192,11 @@ void DataGrid::setColumnCaption(const QString &column, const QString &caption)
 void DataGrid::setColumnFormatter(const QString &column, GridModel::FormatFn format)
 {
     model_->setFormatter(this->column(column), std::move(format));
+}
+
+void DataGrid::setColumnForeground(const QString &column, const QColor &color)
+{
+    model_->setForeground(this->column(column), color);
 }
 
 void DataGrid::addCalculatedColumn(const QString &name, const QString &caption,

@@ -17,6 +17,7 @@
 #include <memory>
 
 class QAction;
+class QColor;
 class QMenu;
 class QSettings;
 class QTreeView;
@@ -54,6 +55,7 @@ public:
 
     void setColumnCaption(const QString &column, const QString &caption);
     void setColumnFormatter(const QString &column, GridModel::FormatFn format);
+    void setColumnForeground(const QString &column, const QColor &color);
     // A column computed from the other values of the row.
     void addCalculatedColumn(const QString &name, const QString &caption,
                              std::function<QVariant(const QAbstractItemModel &source, int row)> value);

@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 
 namespace morlenta {
 
@@ -64,6 +65,28 @@ QDate dateOf(const QDateEdit *box)
 void setDateOf(QDateEdit *box, const QDate &date)
 {
     box->setDate(date.isValid() ? date : kNoDate);
+}
+
+void takeTaxNumber(QLineEdit *box)
+{
+    box->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("(?:[Bb][Gg]?)?[0-9]{0,13}")), box));
+    box->setMaxLength(15);
+    box->setPlaceholderText(QStringLiteral("10 цифри, BG… или празно"));
+    QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString &text) {
+        if (text.startsWith(QLatin1String("bg"), Qt::CaseInsensitive) && !text.startsWith(QLatin1String("BG"))) {
+            const int pos = box->cursorPosition();
+            box->setText(QStringLiteral("BG") + text.mid(2));
+            box->setCursorPosition(pos);
+        }
+    });
+}
+
+void takeDigits(QLineEdit *box, int length)
+{
+    box->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(length)), box));
+    box->setMaxLength(length);
 }
 
 } // namespace morlenta

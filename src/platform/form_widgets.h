@@ -24,4 +24,10 @@ QDateEdit *clearableDateEdit(QWidget *parent, const char *name);
 QDate dateOf(const QDateEdit *box);
 void setDateOf(QDateEdit *box, const QDate &date);
 
+// A tax number box: only digits, after a VAT number's "BG" (a typed "bg" is
+// raised); at most 15 characters.
+void takeTaxNumber(QLineEdit *box);
+// Only digits; given a width of `length` characters at most.
+void takeDigits(QLineEdit *box, int length);
+
 } // namespace morlenta

@@ -263,6 +263,15 @@ void GridModel::setCaption(int column, const QString &caption)
     Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
 }
 
+void GridModel::setForeground(int column, const QVariant &color)
+{
+    if (column < 0 || column >= columns_.size())
+        return;
+    columns_[column].foreground = color;
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::ForegroundRole});
+}
+
 void GridModel::setFormatter(int column, FormatFn format)
 {
     if (column < 0 || column >= columns_.size())
@@ -612,6 +621,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return isNumberValue(v) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                 : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     }
+    case Qt::ForegroundRole: return columns_[column].foreground;
     case IsGroupRole: return false;
     case SourceRowRole: return row;
     case GroupLevelRole: return int(groupColumns_.size());

@@ -47,6 +47,8 @@ public:
     void setCaption(int column, const QString &caption);
     // How a column's values are shown; numbers, dates and flags have defaults.
     void setFormatter(int column, FormatFn format);
+    // The text colour of a column's rows (a QColor), or the view's own when null.
+    void setForeground(int column, const QVariant &color);
     void setSummed(int column, bool summed);
     bool isSummed(int column) const;
 
@@ -103,6 +105,7 @@ private:
         ValueFn value;
         FormatFn format;
         bool summed = false;
+        QVariant foreground; // a QColor, or none for the view's own
     };
 
     void sourceReset();

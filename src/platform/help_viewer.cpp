@@ -38,6 +38,7 @@ constexpr Topic kTopics[] = {
     {"ЗамененСерийниНомера", "replaced_sn.html"},
     {"ВложениЧасти", "parts_in_orders.html"},
     {"УредиИнструменти", "tools.html"},
+    {"Клиенти", "clients.html"},
 };
 
 QString pageOf(const QString &topic)

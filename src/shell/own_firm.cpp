@@ -1,5 +1,6 @@
 #include "shell/own_firm.h"
 
+#include "common/firm_numbers.h"
 #include "data/database.h"
 #include "data/transaction.h"
 
@@ -7,41 +8,20 @@
 
 namespace morlenta::shell {
 
-bool isTaxNumber(const QString &text)
-{
-    auto digits = [](QStringView s) {
-        for (QChar c : s)
-            if (!c.isDigit() || c.unicode() > 127)
-                return false;
-        return true;
-    };
-    if (text.isEmpty() || (text.size() == 10 && digits(text)))
-        return true;
-    // A VAT number: "BG" and the firm's 9- or 13-digit code, or a person's 10 digits.
-    const QStringView rest = QStringView(text).mid(2);
-    return text.startsWith(QLatin1String("BG")) &&
-           (rest.size() == 9 || rest.size() == 10 || rest.size() == 13) && digits(rest);
-}
-
 OwnFirmCheck checkOwnFirm(OwnFirm &f)
 {
     for (QString *s : {&f.name, &f.address, &f.mol, &f.serviceName, &f.serviceAddress, &f.servicePhones})
         *s = s->trimmed();
-    // Firms registered since 2007 have no 10-digit tax number, only their code
-    // (and with VAT its "BG" form): the number may stay empty or be a VAT number.
-    f.taxNumber = f.taxNumber.trimmed();
-    if (f.taxNumber.startsWith(QLatin1String("bg"), Qt::CaseInsensitive))
-        f.taxNumber.replace(0, 2, QStringLiteral("BG"));
+    f.taxNumber = normalizedTaxNumber(f.taxNumber);
     if (f.name.isEmpty())
         return {OwnFirmField::Name, QStringLiteral("Внимание - не сте въвели име на фирмата!")};
     if (!isTaxNumber(f.taxNumber))
         return {OwnFirmField::TaxNumber,
-                QStringLiteral("Внимание - грешно въведен данъчен номер на фирмата!\n"
-                               "Данъчният номер е 10 цифри или ДДС номер: BG и 9, 10 или 13 цифри.\n"
-                               "Фирма без такъв номер оставя полето празно.")};
+                QStringLiteral("Внимание - грешно въведен данъчен номер на фирмата!\n") +
+                    taxNumberFormatText()};
     if (f.bulstat.size() != 9 && f.bulstat.size() != 13)
-        return {OwnFirmField::Bulstat, QStringLiteral("Внимание - грешно въведен БУЛСТАТ на фирмата!\n"
-                                                      "БУЛСТАТ (ЕИК) е 9 или 13 цифри.")};
+        return {OwnFirmField::Bulstat,
+                QStringLiteral("Внимание - грешно въведен БУЛСТАТ на фирмата!\n") + companyNumberFormatText()};
     if (f.address.isEmpty())
         return {OwnFirmField::Address, QStringLiteral("Внимание - не сте въвели адрес на фирмата!")};
     if (f.mol.isEmpty())

@@ -38,8 +38,6 @@ struct OwnFirmCheck {
     QString message;
 };
 
-bool isTaxNumber(const QString &text);
-
 // Trims the texts that are trimmed before their check, then checks the
 // fields in order; the first failing check is returned.
 OwnFirmCheck checkOwnFirm(OwnFirm &firm);

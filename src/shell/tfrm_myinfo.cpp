@@ -2,6 +2,7 @@
 
 #include "common/prompt.h"
 #include "data/database.h"
+#include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
 #include "shell/own_firm.h"
 
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace morlenta::shell {
@@ -34,20 +34,8 @@ TfrmMyInfo::TfrmMyInfo(data::Database &db, Prompt &prompt, QWidget *parent)
     eServName = edit("eServName");
     eServAdres = edit("eServAdres");
     eServPhones = edit("eServPhones");
-    // Only digits reach the tax number, after a VAT number's "BG".
-    eNDR->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("(?:[Bb][Gg]?)?[0-9]{0,13}")), eNDR));
-    eNDR->setMaxLength(15);
-    eNDR->setPlaceholderText(QStringLiteral("10 цифри, BG… или празно"));
+    takeTaxNumber(eNDR);
     eBul->setPlaceholderText(QStringLiteral("ЕИК: 9 или 13 цифри"));
-    connect(eNDR, &QLineEdit::textEdited, eNDR, [this](const QString &text) {
-        if (text.startsWith(QLatin1String("bg"), Qt::CaseInsensitive) &&
-            !text.startsWith(QLatin1String("BG"))) {
-            const int pos = eNDR->cursorPosition();
-            eNDR->setText(QStringLiteral("BG") + text.mid(2));
-            eNDR->setCursorPosition(pos);
-        }
-    });
     eBul->setMaxLength(13);
 
     auto *firm = new QGroupBox(QStringLiteral("Фирма"), this);

@@ -28,6 +28,7 @@
 #include "platform/date_dialog.h"
 #include "platform/help_viewer.h"
 #include "sales/tfrm_discounts.h"
+#include "sales/tsm_peoples.h"
 #include "shell/day_panel.h"
 #include "shell/hourly.h"
 #include "shell/own_firm.h"
@@ -197,6 +198,10 @@ void TsrMain::bindCommands()
             return;
         }
         finance::TsrTransact w(session_, finance::Party::Supplier, this);
+        w.exec();
+    });
+    commands_.bind(QStringLiteral("TBItem12Click"), [this] {
+        sales::TsmPeoples w(session_, this);
         w.exec();
     });
     commands_.bind(QStringLiteral("mnClientsDebtClick"), [this] {
