@@ -34,6 +34,7 @@ constexpr Topic kTopics[] = {
     {"Въвеждане_на_плащания_към_служител", "salaries.html"},
     {"Заработка_и_изплащане_на_заплати", "salaries.html"},
     {"Печалби", "profit.html"},
+    {"ОбщиНастройки", "settings.html"},
 };
 
 QString pageOf(const QString &topic)
