@@ -334,6 +334,7 @@ QWidget *TsrNastr::buildClearPage()
 
 void TsrNastr::formShow()
 {
+    PageControl1->setCurrentIndex(0);
     load();
 }
 
@@ -342,7 +343,6 @@ void TsrNastr::load()
     if (!session_.settings || !session_.prefs)
         return;
     loading_ = true;
-    PageControl1->setCurrentIndex(0);
     selection_.setAll(false);
     CheckBox1->setChecked(false);
     LoadedSettings loaded;

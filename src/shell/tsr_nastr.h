@@ -10,6 +10,7 @@
 #include "shell/settings_values.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 
@@ -118,7 +119,7 @@ private:
     void writeFlag(const char *name, bool on);
 
     Session &session_;
-    BarcodeScanner *scanner_;
+    QPointer<BarcodeScanner> scanner_; // the main window's; it may go first at the end
     ClearSelection selection_;
     bool loading_ = false;
     bool changed_ = false;
