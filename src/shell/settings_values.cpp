@@ -4,6 +4,7 @@
 #include "common/money.h"
 #include "common/preferences.h"
 #include "data/database.h"
+#include "data/default_database.h"
 #include "data/schema.h"
 #include "data/schema_builder.h"
 #include "data/transaction.h"
@@ -281,6 +282,28 @@ QString otherDatabaseRefusal(const QString &location)
     if (lacking.size() > shown)
         list += QStringLiteral(" и още %1").arg(lacking.size() - shown);
     return foreignDatabaseText() + QStringLiteral("\n\nЛипсват: ") + list;
+}
+
+bool emptyServerDatabase(const QString &location)
+{
+    if (!data::Database::isServerLocation(location))
+        return false;
+    try {
+        const auto other = data::Database::open(location);
+        const QStringList present = other->tables();
+        for (const data::TableDef &t : data::schemaTables())
+            if (present.contains(QLatin1String(t.name), Qt::CaseInsensitive))
+                return false;
+        return true;
+    } catch (const data::DbError &) {
+        return false;
+    }
+}
+
+void initializeServerDatabase(const QString &location)
+{
+    const auto other = data::Database::open(location);
+    data::initializeNewDatabase(*other);
 }
 
 } // namespace morlenta::shell

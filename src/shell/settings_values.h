@@ -93,4 +93,12 @@ QString databaseNameRefusal(const QString &location, const QStringList &accepted
 QString otherDatabaseRefusal(const QString &location);
 QString foreignDatabaseText(); // "Тази база данни не е за програмата!"
 
+// A server's database that holds none of the program's tables: a shop
+// moving to a server starts from an empty one. False for files and for
+// servers that do not answer.
+bool emptyServerDatabase(const QString &location);
+// Makes the program's tables, the currencies and the administrator there.
+// Throws DbError.
+void initializeServerDatabase(const QString &location);
+
 } // namespace morlenta::shell

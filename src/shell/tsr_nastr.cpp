@@ -604,6 +604,19 @@ void TsrNastr::changeDatabase(const QString &location)
         session_.prompt->error(byName);
         return;
     }
+    if (emptyServerDatabase(location)) {
+        if (!session_.prompt->yesNo(
+                QStringLiteral("Базата данни на сървъра е празна.\n\nЖелаете ли програмата "
+                               "да създаде в нея своите таблици?")))
+            return;
+        try {
+            WaitMessage wait(*session_.prompt, QStringLiteral("Създаване на таблиците ..."));
+            initializeServerDatabase(location);
+        } catch (const data::DbError &e) {
+            session_.prompt->error(QStringLiteral("Таблиците не могат да бъдат създадени:\n") + e.message());
+            return;
+        }
+    }
     QString refusal;
     {
         WaitMessage wait(*session_.prompt, QStringLiteral("Проверка на новата база данни ..."));

@@ -268,6 +268,24 @@ TEST_P(SettingsTest, AnotherDatabaseMustHaveTheProgramsTablesAndColumns)
         otherDatabaseRefusal(QStringLiteral("postgresql:///nohost")).startsWith(foreignDatabaseText()));
 }
 
+class EmptyDatabaseTest : public DbTest {
+protected:
+    bool startInitialized() const override { return false; }
+};
+
+TEST_P(EmptyDatabaseTest, AnEmptyServerDatabaseCanBeMadeTheShops)
+{
+    const bool server = engine() == data::Engine::Postgres;
+    EXPECT_EQ(emptyServerDatabase(location()), server);
+    EXPECT_FALSE(otherDatabaseRefusal(location()).isEmpty());
+    if (!server)
+        return; // an empty file is no shop's database
+    initializeServerDatabase(location());
+    EXPECT_FALSE(emptyServerDatabase(location()));
+    EXPECT_EQ(otherDatabaseRefusal(location()), QString());
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from clerks where id = 1")).toInt(), 1);
+}
+
 class ClearTest : public DbTest {
 protected:
     void SetUp() override
@@ -430,3 +448,4 @@ TEST(ClearTexts, TheQuestionSaysWhereTheArchiveGoes)
 
 MORLENTA_ON_BOTH_ENGINES(SettingsTest);
 MORLENTA_ON_BOTH_ENGINES(ClearTest);
+MORLENTA_ON_BOTH_ENGINES(EmptyDatabaseTest);
