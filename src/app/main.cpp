@@ -182,6 +182,9 @@ int main(int argc, char *argv[])
     prompt.setParent(&window);
     window.serverTemplatesFolder = dataFolder;
     window.archiveDefaultFolder = archiveFolder;
+    if (demo.wanted)
+        window.acceptedDatabaseNames
+            << QFileInfo(maintenance::demoDatabasePath(defaultDatabasePath())).fileName();
     options.showSplash = {};
     options.advance = {};
     window.withDatabaseClosed = [&](const std::function<void()> &work) {

@@ -48,6 +48,8 @@ namespace Local {
 inline const char *const Version = "Version";
 inline const char *const BaseFile = "BaseFile";
 inline const char *const FirstRun = "FirstRun";
+// The day the settings window was first shown on this computer.
+inline const char *const SettingsShown = "Settings shown";
 inline const char *const User = "user";
 inline const char *const Printer = "Printer"; // "Matrix" or "Windows"
 inline const char *const UseBarcodeScanner = "Use barcode scanner";

@@ -115,15 +115,34 @@ void BarcodeScanner::deactivated(QWidget *window)
 bool BarcodeScanner::open()
 {
     close();
+    failure_.clear();
     const stock::ScannerSettings s = stock::ScannerSettings::load(settings_);
     port_->setPortName(s.port);
-    if (!port_->open(QIODevice::ReadOnly))
+    if (!port_->open(QIODevice::ReadOnly)) {
+        switch (port_->error()) {
+        case QSerialPort::DeviceNotFoundError:
+            failure_ = QStringLiteral("Портът \"%1\" не съществува!\n\nИзберете порта, към който е свързан "
+                                      "скенерът, в настройката на порта.")
+                           .arg(s.port);
+            break;
+        case QSerialPort::PermissionError:
+        case QSerialPort::OpenError:
+            failure_ = QStringLiteral("Този COM-порт се използва от друга програма!");
+            break;
+        default:
+            failure_ = QStringLiteral("Портът \"%1\" не може да бъде отворен:\n%2")
+                           .arg(s.port, port_->errorString());
+            break;
+        }
         return false;
+    }
     const bool configured = port_->setBaudRate(s.baudRate) && port_->setDataBits(dataBitsOf(s.dataBits)) &&
                             port_->setStopBits(stopBitsOf(s.stopBits)) &&
                             port_->setParity(parityOf(s.parity)) &&
                             port_->setFlowControl(flowOf(s.flowControl));
     if (!configured) {
+        failure_ = QStringLiteral("Портът \"%1\" не приема зададените настройки:\n%2")
+                       .arg(s.port, port_->errorString());
         port_->close();
         return false;
     }
@@ -136,7 +155,7 @@ bool BarcodeScanner::openReporting(Prompt &prompt)
 {
     if (open())
         return true;
-    prompt.warning(QStringLiteral("Този COM-порт се използва от друга програма!"));
+    prompt.warning(failure_);
     return false;
 }
 

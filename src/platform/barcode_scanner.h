@@ -40,6 +40,8 @@ public:
     bool open();
     // The same for the settings window, which says why the port did not open.
     bool openReporting(Prompt &prompt);
+    // Why the last open failed, in the clerk's words; empty after a success.
+    QString openFailure() const { return failure_; }
     void close();
     bool isOpen() const;
     QString portName() const;
@@ -62,6 +64,7 @@ private:
     stock::BarcodeAssembler assembler_;
     QHash<QWidget *, ScanHandler *> handlers_;
     QPointer<QWidget> active_;
+    QString failure_;
 };
 
 } // namespace morlenta

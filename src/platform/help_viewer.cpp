@@ -39,6 +39,7 @@ constexpr Topic kTopics[] = {
     {"ВложениЧасти", "parts_in_orders.html"},
     {"УредиИнструменти", "tools.html"},
     {"Клиенти", "clients.html"},
+    {"ОбщиНастройки", "settings.html"},
 };
 
 QString pageOf(const QString &topic)

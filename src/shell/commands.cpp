@@ -10,6 +10,7 @@ namespace {
 // clang-format off
 constexpr CommandDef kCommands[] = {
     {"mnMyInfoClick", "mnMyInfo", Right::OwnFirm, false, MenuGroup::System,  nullptr, "Данни за фирмата"},
+    {"mnPrefsClick",  "mnPrefs",  0,              false, MenuGroup::System,  nullptr, "Настройки"},
     {"mnExitClick",   "mnExit",   0,              false, MenuGroup::System,  nullptr, "Изход"},
     {"btPorClick",    "bNew",     Right::NewOrder,      false, MenuGroup::Orders, "new_por", "Нова поръчка", "Ctrl+N"},
     {"mnPorClick",    "mnPor",    Right::OrderRegister, true,  MenuGroup::Orders, "spr_por", "Справка за поръчки", "Ctrl+R"},

@@ -35,6 +35,7 @@
 #include "shell/presentation.h"
 #include "shell/startup.h"
 #include "shell/tfrm_myinfo.h"
+#include "shell/tsr_nastr.h"
 #include "staff/clerks.h"
 #include "staff/tsr_clerks.h"
 #include "staff/tsr_paym.h"
@@ -130,6 +131,7 @@ TsrMain::~TsrMain() = default;
 void TsrMain::bindCommands()
 {
     commands_.bind(QStringLiteral("mnMyInfoClick"), [this] { mnMyInfoClick(false); });
+    commands_.bind(QStringLiteral("mnPrefsClick"), [this] { mnPrefsClick(); });
     commands_.bind(QStringLiteral("mnExitClick"), [this] { close(); });
     commands_.bind(QStringLiteral("btPartsClick"), [this] {
         session_.prompt->waitMessage(QStringLiteral("Зареждане на номенклатурата, моля изчакайте ..."));
@@ -537,7 +539,36 @@ void TsrMain::formShow()
     }
     if (session_.db && !hasOwnFirm(*session_.db))
         mnMyInfoClick(true);
-    session_.settings->setValue(QLatin1String(Local::FirstRun), QDate::currentDate().toString(Qt::ISODate));
+    // The settings once on every computer, also on those that started before the window existed.
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    LocalSettings &settings = *session_.settings;
+    if (session_.db && (!settings.contains(QLatin1String(Local::FirstRun)) ||
+                        !settings.contains(QLatin1String(Local::SettingsShown)))) {
+        mnPrefsClick();
+        settings.setValue(QLatin1String(Local::SettingsShown), today);
+    }
+    if (settings.text(QLatin1String(Local::FirstRun)) != today)
+        settings.setValue(QLatin1String(Local::FirstRun), today);
+}
+
+TsrNastr *TsrMain::settingsWindow()
+{
+    if (!nastr_) {
+        nastr_ = new TsrNastr(session_, scanner_, this);
+        nastr_->archiveDefaultFolder = archiveDefaultFolder;
+        nastr_->acceptedDatabaseNames = acceptedDatabaseNames;
+        nastr_->settingsSaved = [this] { updateCommandVisibility(); };
+        nastr_->reopenDatabase = [this](const std::function<void()> &work) { reopenDatabase(work); };
+    }
+    return nastr_;
+}
+
+void TsrMain::mnPrefsClick()
+{
+    TsrNastr *w = settingsWindow();
+    w->formShow();
+    w->exec();
+    updateCommandVisibility();
 }
 
 void TsrMain::mnMyInfoClick(bool firstStart)

@@ -27,6 +27,7 @@ class BarcodeScanner;
 namespace morlenta::shell {
 
 class DayPanel;
+class TsrNastr;
 
 // The main window: the menu groups, the quick links, the status bar with the
 // logged-in clerk and the hourly checks. Every command goes through the
@@ -52,6 +53,12 @@ public:
     // Where the templates of a server's database are kept.
     QString serverTemplatesFolder;
     QString archiveDefaultFolder;
+    // File names of databases accepted besides "Morlenta.sv" (the demo shop's).
+    QStringList acceptedDatabaseNames;
+    // The settings window, kept for the whole run once opened.
+    TsrNastr *settingsWindow();
+    // Opens the settings window modally.
+    void mnPrefsClick();
     // Set when start-up failed: the window then closes without asking.
     bool chkExit = false;
 
@@ -118,6 +125,7 @@ private:
     QTimer *hourTimer_ = nullptr;
     orders::TfrmSprPor *register_ = nullptr;
     BarcodeScanner *scanner_ = nullptr;
+    TsrNastr *nastr_ = nullptr;
     bool closingConfirmed_ = false;
 };
 

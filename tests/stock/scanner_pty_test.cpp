@@ -154,7 +154,9 @@ TEST_P(ScannerPtyTest, APortThatCannotBeOpenedIsIgnoredInTheWindows)
     // The settings window's port setup says why.
     EXPECT_FALSE(scanner.openReporting(prompt));
     ASSERT_EQ(prompt.records().size(), 1);
-    EXPECT_EQ(prompt.records().last().text, QStringLiteral("Този COM-порт се използва от друга програма!"));
+    EXPECT_TRUE(prompt.records().last().text.startsWith(QStringLiteral("Портът \"") + line.port +
+                                                        QStringLiteral("\" не съществува!")))
+        << qPrintable(prompt.records().last().text);
     EXPECT_EQ(prompt.records().last().caption, QStringLiteral("Съобщение"));
 }
 
