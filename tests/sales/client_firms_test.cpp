@@ -124,14 +124,14 @@ TEST_P(ClientFirmsTest, AClerkAddsAFirmInTheRegisterFromTheMainWindow)
         click(w->btnNew);
         EXPECT_TRUE(w->grEdit->isVisible());
         EXPECT_FALSE(w->btnEdit->isEnabled());
-        EXPECT_EQ(QApplication::focusWidget(), w->eName);
+        EXPECT_EQ(w->focusWidget(), w->eName);
         w->eName->setText(QStringLiteral("  Сигма ЕООД "));
         w->eDN->setText(QStringLiteral("12345"));
         click(w->btnRec);
         EXPECT_EQ(prompt.texts().last().section(QLatin1Char('\n'), 0, 0),
                   QStringLiteral("Данъчният номер трябва да е с дължина 10 символа"));
         EXPECT_TRUE(w->grEdit->isVisible()); // nothing lost: the edit stays open
-        EXPECT_EQ(QApplication::focusWidget(), w->eDN);
+        EXPECT_EQ(w->focusWidget(), w->eDN);
         w->eDN->setText(QStringLiteral("BG204567891"));
         w->eReduction->setText(QStringLiteral("5,5"));
         click(w->btnRec);
@@ -163,7 +163,7 @@ TEST_P(ClientFirmsTest, TheFirmChooserOpensTheRegisterOnTheClientTypedAtIntake)
         // No firm of that name: a new one is started with the name, the tax number next.
         EXPECT_TRUE(w->grEdit->isVisible());
         EXPECT_EQ(w->eName->text(), QStringLiteral("Нова Фирма ООД"));
-        EXPECT_EQ(QApplication::focusWidget(), w->eDN);
+        EXPECT_EQ(w->focusWidget(), w->eDN);
         click(w->btnRec);
         w->close();
     });
