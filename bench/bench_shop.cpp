@@ -7,6 +7,7 @@
 #include "data/upgrade.h"
 #include "maintenance/demo_database.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -109,6 +110,18 @@ data::Database *shop(benchmark::State &state)
 void closeShops()
 {
     shops.clear();
+}
+
+int runWidgetBenchmarks(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    closeShops();
+    return 0;
 }
 
 } // namespace morlenta::bench

@@ -39,4 +39,8 @@ data::Database *shop(benchmark::State &state);
 // Closes them before the application ends.
 void closeShops();
 
+// The benchmarks of a program with windows: a widget application (offscreen
+// unless QT_QPA_PLATFORM says otherwise), the benchmarks, the shops closed.
+int runWidgetBenchmarks(int argc, char **argv);
+
 } // namespace morlenta::bench

@@ -1,6 +1,7 @@
 // Opening 100 000 rows in the data grid, grouping them by two columns with
 // sums, and scrolling through them page by page.
 
+#include "bench_shop.h"
 #include "data/database.h"
 #include "data/transaction.h"
 #include "platform/data_grid.h"
@@ -190,11 +191,5 @@ BENCHMARK(BM_ScrollPage)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWidgetBenchmarks(argc, argv);
 }

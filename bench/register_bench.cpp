@@ -255,12 +255,5 @@ BENCHMARK(BM_RegisterWindow)->Apply(windowArgs);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    bench::closeShops();
-    return 0;
+    return bench::runWidgetBenchmarks(argc, argv);
 }

@@ -272,6 +272,16 @@ std::unique_ptr<Dialect> Dialect::create(Engine engine)
     return std::make_unique<SqliteDialect>();
 }
 
+QString searchPattern(const QString &typed)
+{
+    QString pattern = typed;
+    if (!pattern.endsWith(QLatin1Char('*')))
+        pattern += QLatin1Char('*');
+    if (!pattern.startsWith(QLatin1Char('*')))
+        pattern.prepend(QLatin1Char('*'));
+    return likePattern(pattern);
+}
+
 QString likePattern(const QString &userPattern)
 {
     return escapeLike(userPattern, true);

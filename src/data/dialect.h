@@ -73,6 +73,9 @@ inline constexpr char16_t kLikeEscape = u'\\';
 // A user's search pattern, where "*" stands for any run of characters, as a
 // like pattern; the engine's own special characters match themselves.
 QString likePattern(const QString &userPattern);
+// A clerk's search text found anywhere in a value, a typed `*` a wildcard
+// inside it: likePattern of the text with `*` around it.
+QString searchPattern(const QString &typed);
 // A pattern that finds `text` anywhere in a value (text taken literally,
 // "*" included).
 QString containsPattern(const QString &text);

@@ -11,14 +11,9 @@ ListStatement replacementsStatement(const data::Database &db, const QString &tex
     s.sql = QStringLiteral("select id, idPor, oldSN, newSN, part from replaceSN");
     const QString t = text.trimmed();
     if (t.size() > 2) {
-        QString pattern = t;
-        if (!pattern.endsWith(QLatin1Char('*')))
-            pattern += QLatin1Char('*');
-        if (!pattern.startsWith(QLatin1Char('*')))
-            pattern.prepend(QLatin1Char('*'));
         s.sql += QStringLiteral(" where ") + db.likeCondition(QStringLiteral("oldSN")) +
                  QStringLiteral(" or ") + db.likeCondition(QStringLiteral("newSN"));
-        const QString like = data::likePattern(pattern);
+        const QString like = data::searchPattern(t);
         s.params << like << like;
     }
     s.sql += QStringLiteral(" order by id");

@@ -13,13 +13,8 @@ Statement serialListStatement(const data::Database &db, const QString &text)
                            "left join typeparts on typeparts.id = parts.TypeID");
     const QString t = text.trimmed();
     if (t.size() > 2) {
-        QString pattern = t;
-        if (!pattern.endsWith(QLatin1Char('*')))
-            pattern += QLatin1Char('*');
-        if (!pattern.startsWith(QLatin1Char('*')))
-            pattern.prepend(QLatin1Char('*'));
         s.sql += QStringLiteral(" where ") + db.likeCondition(QStringLiteral("PartSN.SN"));
-        s.params << data::likePattern(pattern);
+        s.params << data::searchPattern(t);
     }
     s.sql += QStringLiteral(" order by PartSN.id");
     return s;
