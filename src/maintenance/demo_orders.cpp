@@ -195,6 +195,8 @@ private:
     void pay(const OrderPlan &p, const Moment &at);
     void handOver(const Moment &at);
     void monthEnd(const Moment &at);
+    // Most client firms settle what they owed at the month's start, into the till.
+    void firmsPay(const Moment &at);
     void scheduleMonth(const QDate &month);
     // What the shop pays or earns for `b` this time: it grows with the orders of a month.
     double amountOf(const Booked &b);
@@ -738,6 +740,7 @@ void OrderFlow::monthEnd(const Moment &at)
     // The manager works with every right: paying suppliers, handing out parts.
     session_.clerkId = manager();
     session_.rights = QString(Right::Count + 13, QLatin1Char('1'));
+    firmsPay(at);
     // Wages come first: last month's salaries, with this month's bonuses and deductions noted.
     staffItems(at);
     salaries(at);
@@ -811,6 +814,24 @@ void OrderFlow::handOver(const Moment &at)
         throw DbError(QStringLiteral("Демонстрационната база данни: касата не е предадена"));
     tillLeft_ = till - taken;
     lastCashRow_ = db_.scalar(QStringLiteral("select max(id) from kasa")).toLongLong();
+}
+
+void OrderFlow::firmsPay(const Moment &at)
+{
+    const QDate monthStart(at.day.year(), at.day.month(), 1);
+    finance::PartyAccount account(session_, finance::Party::Client);
+    for (const finance::AccountHolder &f : finance::loadAccountHolders(db_, finance::Party::Client)) {
+        const double owed = roundCents(
+            db_.scalar(QStringLiteral("select sum(Suma) from payClient where idName = ? and idVal = ? and data < ?"),
+                       {f.id, 1, monthStart})
+                .toDouble());
+        if (owed < 0.01 || !money_.chance(0.8))
+            continue;
+        if (account.book(f, {QString::number(owed, 'f', 2), finance::AccountDirection::Lower, CurLeva,
+                             u8("Плащане по фактури")},
+                         at.at()) != finance::PartyAccount::Result::Booked)
+            throw DbError(QStringLiteral("Демонстрационната база данни: фирмата не плати"));
+    }
 }
 
 double OrderFlow::till() const

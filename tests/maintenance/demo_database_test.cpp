@@ -198,7 +198,7 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     EXPECT_GT(paidOnAccount, 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from kasa where Notes like 'Плащане поръчка №%'")),
               paidInCash);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from payClient")), paidOnAccount);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from payClient where Suma > 0")), paidOnAccount);
     EXPECT_EQ(count(QStringLiteral("select count(*) from payNoFact")),
               count(QStringLiteral(
                         "select count(*) from porychka p where %1 and exists (select 1 from firms f where "
@@ -243,8 +243,18 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     const int salaries = count(QStringLiteral("select count(*) from zaplati"));
     EXPECT_GT(advances, 5);
     EXPECT_GT(salaries, 12);
+    // Client firms pay what they owe into the till: each payment a till row of the same amount.
+    const int firmsPaid = count(QStringLiteral("select count(*) from payClient where Suma < 0"));
+    EXPECT_GT(firmsPaid, 5);
+    none(QStringLiteral("select count(*) from payClient c where c.Suma < 0 and (c.Notes <> 'Плащане по фактури' or "
+                        "(select count(*) from kasa k where k.Data = c.data and abs(k.Suma + c.Suma) < 0.005 and "
+                        "k.Notes = 'Плащане от клиент - ' || (select f.Name from firms f where f.ID = "
+                        "c.idName)) < 1)"));
+    // and never more than they owe.
+    none(QStringLiteral("select count(*) from firms f where (select coalesce(sum(c.Suma), 0) from payClient c "
+                        "where c.idName = f.ID) < -0.005"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from kasa")),
-              paidInCash + handedOver + suppliersPaid + deposits + booked + advances + salaries);
+              paidInCash + handedOver + suppliersPaid + deposits + booked + advances + salaries + firmsPaid);
     const double paidIn =
         db().scalar(QStringLiteral("select sum(p.sumAll) from porychka p where %1 and %2 = 1")
                         .arg(paidWithMoney, cashRow),
