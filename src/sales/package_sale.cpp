@@ -1,0 +1,129 @@
+#include "sales/package_sale.h"
+
+#include "common/money.h"
+#include "data/database.h"
+#include "data/transaction.h"
+#include "stock/serial_stock.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace morlenta::sales {
+
+double packagePrice(double listPrice, double reduction, double discount)
+{
+    return roundCents(listPrice - listPrice * (reduction + discount) / 100);
+}
+
+std::vector<PackageLine> packageLines(data::Database &db, const QString &pcId)
+{
+    std::vector<PackageLine> lines;
+    QSqlQuery q = db.exec(QStringLiteral("select id, idPart, Price, idVal, amnt, notes, idClient from tmpSales "
+                                         "where pcID = ? order by id"),
+                          {pcId});
+    while (q.next())
+        lines.push_back({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toDouble(),
+                         q.value(3).toInt(), q.value(4).toInt(), q.value(5).toString(), q.value(6).toLongLong()});
+    return lines;
+}
+
+std::optional<qint64> unfinishedPackageClient(data::Database &db, const QString &pcId)
+{
+    const QVariant client =
+        db.scalar(QStringLiteral("select idClient from tmpSales where pcID = ? order by id"), {pcId});
+    if (client.isNull())
+        return std::nullopt;
+    return client.toLongLong();
+}
+
+QString alreadyInPackageText()
+{
+    return QStringLiteral("Тази част вече е въведена в описа на продажбата!");
+}
+
+ReserveResult reserveLine(data::Database &db, const QString &pcId, qint64 idClient, PackageLine &line)
+{
+    line.serial = line.serial.trimmed();
+    if (!line.serial.isEmpty())
+        line.amount = 1; // a serial is one piece
+    if (line.amount <= 0)
+        return {LineRefusal::Amount, 0, QStringLiteral("Въведете положително количество!")};
+    if (!(line.price > 0))
+        return {LineRefusal::Price, 0, QStringLiteral("Въведете положителна цена!")};
+    data::Transaction tx(db);
+    if (line.serial.isEmpty() &&
+        db.scalar(QStringLiteral("select count(*) from tmpSales where pcID = ? and idPart = ? and "
+                                 "coalesce(notes, '') = ''"),
+                  {pcId, line.idPart})
+                .toInt() > 0)
+        return {LineRefusal::AlreadyInPackage, 0, alreadyInPackageText()};
+    if (!line.serial.isEmpty()) {
+        // The serial and its piece leave together, or neither.
+        if (!stock::SerialStock(db).takePiece(line.idPart, line.serial))
+            return {LineRefusal::SerialGone, 0,
+                    QStringLiteral("Артикулът не е намерен в наличността!")};
+    } else if (!db.decrementIfEnough(QStringLiteral("parts"), QStringLiteral("amnt"), QStringLiteral("id"),
+                                     line.idPart, line.amount)) {
+        const int stock =
+            std::max(0, db.scalar(QStringLiteral("select amnt from parts where id = ?"), {line.idPart}).toInt());
+        return {LineRefusal::AboveStock, stock,
+                QStringLiteral("Въвели сте по-голямо количество от наличността!")};
+    }
+    line.idClient = idClient;
+    line.id = db.insert(QStringLiteral("tmpSales"), {{QStringLiteral("pcID"), pcId},
+                                                     {QStringLiteral("idPart"), line.idPart},
+                                                     {QStringLiteral("Price"), line.price},
+                                                     {QStringLiteral("idVal"), line.currency},
+                                                     {QStringLiteral("amnt"), line.amount},
+                                                     {QStringLiteral("notes"), line.serial},
+                                                     {QStringLiteral("idClient"), idClient}});
+    tx.commit();
+    return {};
+}
+
+bool releaseLine(data::Database &db, const QString &pcId, qint64 lineId)
+{
+    data::Transaction tx(db);
+    QSqlQuery q = db.exec(
+        QStringLiteral("select idPart, amnt, notes from tmpSales where id = ? and pcID = ?"), {lineId, pcId});
+    if (!q.next())
+        return false;
+    const qint64 idPart = q.value(0).toLongLong();
+    const int amount = q.value(1).toInt();
+    const QString serial = q.value(2).toString();
+    q.finish();
+    // Deleting first: a line another window of this computer gave back already is not given back twice.
+    if (db.execute(QStringLiteral("delete from tmpSales where id = ?"), {lineId}) != 1)
+        return false;
+    if (!serial.isEmpty())
+        stock::SerialStock(db).returnPiece(idPart, serial);
+    else
+        db.execute(QStringLiteral("update parts set amnt = amnt + ? where id = ?"), {amount, idPart});
+    tx.commit();
+    return true;
+}
+
+int releasePackage(data::Database &db, const QString &pcId)
+{
+    int released = 0;
+    data::Transaction tx(db);
+    for (const PackageLine &l : packageLines(db, pcId))
+        released += releaseLine(db, pcId, l.id) ? 1 : 0;
+    tx.commit();
+    return released;
+}
+
+qint64 claimReceiptNumber(data::Database &db, qint64 idClient, const QDate &day)
+{
+    // Older files numbered their receipts in the sales log only.
+    const qint64 fromLog =
+        db.scalar(QStringLiteral("select coalesce(max(RazpNo), 0) from sprSales")).toLongLong() + 1;
+    const qint64 number = std::max(db.nextNumber(QStringLiteral("razpiski"), QStringLiteral("RazpNo")), fromLog);
+    db.insert(QStringLiteral("razpiski"), {{QStringLiteral("RazpNo"), number},
+                                           {QStringLiteral("Data"), day},
+                                           {QStringLiteral("idClient"), idClient}});
+    return number;
+}
+
+} // namespace morlenta::sales

@@ -1,0 +1,68 @@
+#pragma once
+
+// A package sale's lines before it is closed: each line takes its pieces out
+// of stock at once and is kept in tmpSales under this computer's id, so an
+// unfinished package survives the program's end and is offered again on the
+// same computer only. Receipt numbers are handed out once, ever.
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace morlenta::data {
+class Database;
+}
+
+namespace morlenta::sales {
+
+// The price of a package line: the list price less the firm's reduction and
+// the article's discount (both in percent), to the cent.
+double packagePrice(double listPrice, double reduction, double discount);
+
+struct PackageLine {
+    qint64 id = 0;
+    qint64 idPart = 0;
+    double price = 0; // of one piece, in `currency`
+    int currency = 1;
+    int amount = 0;
+    QString serial; // the piece's serial number; empty for articles without them
+    qint64 idClient = 0;
+};
+
+// This computer's lines, in the order they were added.
+std::vector<PackageLine> packageLines(data::Database &db, const QString &pcId);
+// The client of this computer's unfinished package, if it has lines.
+std::optional<qint64> unfinishedPackageClient(data::Database &db, const QString &pcId);
+
+enum class LineRefusal {
+    None,
+    AlreadyInPackage, // an article without serials has one line
+    Amount,           // not above 0
+    AboveStock,       // `stock` tells what there is: the quantity becomes that
+    Price,            // not above 0
+    SerialGone        // the piece was sold meanwhile
+};
+struct ReserveResult {
+    LineRefusal refusal = LineRefusal::None;
+    int stock = 0;
+    QString message; // empty when reserved
+    bool reserved() const { return refusal == LineRefusal::None; }
+};
+// Checks the line and takes its pieces out of stock with its tmpSales row, in
+// one transaction (nothing written on a refusal). `line.id` gets the row's id.
+ReserveResult reserveLine(data::Database &db, const QString &pcId, qint64 idClient, PackageLine &line);
+// A line of this computer's package given back to stock (its serial too), in
+// one transaction; false when there is no such line of this computer.
+bool releaseLine(data::Database &db, const QString &pcId, qint64 lineId);
+// Every line of this computer's package given back; how many there were.
+int releasePackage(data::Database &db, const QString &pcId);
+
+// Inside the caller's transaction: the next goods receipt number (the highest
+// ever given + 1), claimed for the firm so that no other computer gets it.
+qint64 claimReceiptNumber(data::Database &db, qint64 idClient, const QDate &day);
+
+QString alreadyInPackageText(); // "Тази част вече е въведена в описа на продажбата!"
+
+} // namespace morlenta::sales
