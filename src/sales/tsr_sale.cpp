@@ -20,6 +20,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -360,6 +361,10 @@ void TsrSale::btnSaleClick()
 {
     if (saleShown() || pSearch->isVisible() || grid->rowCount() == 0)
         return;
+    // The row being sold stays marked while the list is disabled under the panel.
+    if (const QModelIndex current = grid->view()->currentIndex(); current.isValid())
+        grid->view()->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect |
+                                                            QItemSelectionModel::Rows);
     const qint64 id = grid->currentValue(QStringLiteral("id")).toLongLong();
     article_ = loadSaleArticle(*session_.db, id);
     if (!article_)
