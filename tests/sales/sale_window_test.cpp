@@ -207,4 +207,29 @@ TEST_P(SaleWindowTest, InAnotherCurrencyThePanelShowsTodaysRatesAndConvertsTheLi
     EXPECT_EQ(db().firstRow(QStringLiteral("select Suma, idVal from kasa")), (QVariantList{8.33, CurUsd}));
 }
 
+TEST_P(SaleWindowTest, NoSaleBesideASalaryWindowAndEscapeLeavesThePanelFirst)
+{
+    ASSERT_TRUE(main->commands().run(QStringLiteral("mnSprPayClick")));
+    EXPECT_FALSE(menuEnabled("mnZapl"));
+    EXPECT_EQ(openSale(), nullptr);
+    EXPECT_FALSE(session.saleVisible);
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (t->isVisible() && t != main.get() && qobject_cast<QDialog *>(t))
+            t->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(menuEnabled("mnZapl"));
+
+    TsrSale *w = openSale();
+    ASSERT_NE(w, nullptr);
+    w->barcodeScanned(kBarcode);
+    ASSERT_TRUE(w->saleShown());
+    QTest::keyClick(w->eAmnt, Qt::Key_Escape);
+    EXPECT_FALSE(w->saleShown());
+    EXPECT_EQ(sale(), w);
+    QTest::keyClick(w->grid->view(), Qt::Key_Escape);
+    EXPECT_EQ(sale(), nullptr);
+    EXPECT_FALSE(session.saleVisible);
+    EXPECT_EQ(rowsOf("kasa"), 0);
+}
+
 MORLENTA_ON_BOTH_ENGINES(SaleWindowTest);
