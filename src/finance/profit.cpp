@@ -8,6 +8,19 @@
 
 namespace morlenta::finance {
 
+void addProfit(data::Database &db, const QDate &day, int idNote, int idVal, double amount)
+{
+    // One row only: two computers that both found no row each appended one, and
+    // adding to both would count the profit twice.
+    if (db.execute(QStringLiteral("update pech set Pech = Pech + ? where id = (select min(id) from pech "
+                                  "where Data = ? and idNote = ? and idVal = ?)"),
+                   {amount, day, idNote, idVal}) == 0)
+        db.insert(QStringLiteral("pech"), {{QStringLiteral("Data"), day},
+                                           {QStringLiteral("Pech"), amount},
+                                           {QStringLiteral("idVal"), idVal},
+                                           {QStringLiteral("idNote"), idNote}});
+}
+
 QString profitSourceName(int idNote, bool summary)
 {
     switch (idNote) {

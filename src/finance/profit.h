@@ -19,6 +19,10 @@ namespace morlenta::finance {
 
 struct DayRates;
 
+// Adds to the day's profit row of a source (pech.idNote) and currency, or
+// appends that row. Joins the caller's transaction.
+void addProfit(data::Database &db, const QDate &day, int idNote, int idVal, double amount);
+
 // The source's name in the profit report, or in the summary; empty for an unknown code.
 QString profitSourceName(int idNote, bool summary = false);
 

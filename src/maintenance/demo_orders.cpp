@@ -28,6 +28,7 @@
 #include "orders/order_register.h"
 #include "orders/order_settlement.h"
 #include "orders/order_work.h"
+#include "sales/counter_sale.h"
 #include "staff/salaries.h"
 #include "stock/clerk_holdings.h"
 #include "stock/delivery.h"
@@ -97,7 +98,7 @@ Moment after(const Moment &before, const QDate &day, int minute)
     return {before.day, std::min(before.minute + 5 + minute % 20, 23 * 60 + 59)};
 }
 
-enum class Step { Intake, Dispatch, WaitParts, OpenIssue, Return, Complete, Pay, HandOver, Bill, Income, Advances };
+enum class Step { Intake, Dispatch, WaitParts, OpenIssue, Return, Complete, Pay, HandOver, Bill, Income, Advances, CounterSale };
 
 // The shop's bills and other income of a month: the category as the clerk
 // typed it, the amount of a busy shop, the least amount, how much it varies
@@ -167,7 +168,7 @@ class OrderFlow {
 public:
     OrderFlow(Database &db, const DemoOptions &o, Random &r, const Texts &texts, const Catalogue &c)
         : db_(db), o_(o), r_(r), restock_(o.seed ^ 0x5EED5EEDull), money_(o.seed ^ 0xB111B111ull),
-          texts_(texts), c_(c), prefs_(db), intake_(db),
+          sales_(o.seed ^ 0x5A1E5A1Eull), texts_(texts), c_(c), prefs_(db), intake_(db),
           ordersPerMonth_(double(o.orders) / (std::max(o.years, 1) * 12.0))
     {
         session_.db = &db;
@@ -180,7 +181,8 @@ public:
 private:
     const Model &pickModel();
     Client client();
-    int clerkAt(const QDate &day, bool technician);
+    // Drawn from `random`, the orders' stream when none is given.
+    int clerkAt(const QDate &day, bool technician, Random *random = nullptr);
     const Clerk &clerk(int id) const;
     void schedule(const Moment &at, Step step, OrderPlan &plan);
     void drawOrder(qint64 id, const Moment &at);
@@ -204,6 +206,7 @@ private:
     void advances(const Moment &at);
     void staffItems(const Moment &at);
     void salaries(const Moment &at);
+    void counterSale(const Moment &at);
     // The leva in the till now.
     double till() const;
     // The manager puts money in when the till cannot pay `amount`.
@@ -218,6 +221,7 @@ private:
     Random &r_;
     Random restock_; // a stream of its own, so that deliveries do not move the orders' draws
     Random money_;   // the same for bills, income and the staff's money
+    Random sales_;   // and for the counter sales
     const Texts &texts_;
     const Catalogue &c_;
     DemoPrompt prompt_;
@@ -260,14 +264,14 @@ Client OrderFlow::client()
     return c;
 }
 
-int OrderFlow::clerkAt(const QDate &day, bool technician)
+int OrderFlow::clerkAt(const QDate &day, bool technician, Random *random)
 {
     int candidates[std::size(kClerks)];
     int n = 0;
     for (const Clerk &c : c_.clerks)
         if (c.technician == technician && c.from <= day && day <= c.to)
             candidates[n++] = c.id;
-    return n == 0 ? 0 : candidates[r_.below(n)];
+    return n == 0 ? 0 : candidates[(random ? *random : r_).below(n)];
 }
 
 const Clerk &OrderFlow::clerk(int id) const
@@ -513,6 +517,7 @@ void OrderFlow::execute(const Event &e)
     case Step::Bill: return book(finance::BookingKind::Expense, kBills[e.order], e.at);
     case Step::Income: return book(finance::BookingKind::Income, kIncome[e.order], e.at);
     case Step::Advances: return advances(e.at);
+    case Step::CounterSale: return counterSale(e.at);
     default: break;
     }
     const auto it = plans_.find(e.order);
@@ -528,7 +533,8 @@ void OrderFlow::execute(const Event &e)
     case Step::HandOver:
     case Step::Bill:
     case Step::Income:
-    case Step::Advances: break;
+    case Step::Advances:
+    case Step::CounterSale: break;
     }
     if (--p.steps == 0)
         plans_.erase(it);
@@ -870,10 +876,41 @@ void OrderFlow::scheduleMonth(const QDate &month)
     at(20, 16 * 60, Step::Bill, 3);
     at(money_.between(1, 26), 17 * 60, Step::Bill, 4);
     at(15, 13 * 60, Step::Advances, 0);
+    // Walk-in customers buy a few articles over the counter; more in a busier shop.
+    const int sales = sales_.between(2, 3 + int(ordersPerMonth_ / 12));
+    for (int i = 0; i < sales; ++i)
+        at(sales_.between(1, 28), 9 * 60 + sales_.below(9 * 60), Step::CounterSale, 0);
     const double chances[] = {0.35, 0.15, 0.25};
     for (size_t i = 0; i < std::size(kIncome); ++i)
         if (money_.chance(chances[i]))
             at(money_.between(1, 27), 14 * 60 + money_.below(180), Step::Income, qint64(i));
+}
+
+void OrderFlow::counterSale(const Moment &at)
+{
+    // As the clerk sells in the sale window: the article chosen from the list,
+    // the panel's list price and quantity recorded as they stand.
+    const int k = sales_.skewed(int(c_.parts.size()));
+    const Part &part = c_.parts[size_t(k)];
+    const int count = part.serial ? 1 : sales_.between(1, 3);
+    if (stock_[size_t(k)] < count)
+        deliver(part.supplier, {{k, count + sales_.between(2, 8)}}, at);
+    const std::optional<sales::SaleArticle> article = sales::loadSaleArticle(db_, part.id);
+    if (!article || !(article->salePrice > 0))
+        return; // not priced for sale: the clerk cannot sell it
+    session_.clerkId = std::max(1, clerkAt(at.day, false, &sales_));
+    session_.rights = QString(Right::Count + 13, QLatin1Char('1'));
+    sales::CounterSaleEntry entry;
+    entry.partId = part.id;
+    entry.price = QString::number(article->salePrice, 'f', 2);
+    entry.amount = QString::number(count);
+    entry.currency = article->opVal;
+    if (part.serial) // the first piece in the chooser
+        entry.serial = stock::SerialStock(db_).serialsOf(part.id).value(0);
+    const sales::CounterSaleOutcome sold = sales::CounterSale(session_).record(entry, at.day, at.time());
+    if (sold.result != sales::CounterSaleOutcome::Recorded)
+        throw DbError(QStringLiteral("Демонстрационната база данни: продажбата не е записана"));
+    stock_[size_t(k)] -= count;
 }
 
 double OrderFlow::amountOf(const Booked &b)

@@ -6,6 +6,7 @@
 #include "data/transaction.h"
 #include "finance/bookings.h"
 #include "finance/cash_ledger.h"
+#include "finance/profit.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -135,17 +136,6 @@ QString clientNote(const QString &client, qint64 idPor)
 
 } // namespace
 
-void addProfit(Database &db, const QDate &day, int idNote, int idVal, double amount)
-{
-    if (db.execute(
-            QStringLiteral("update pech set Pech = Pech + ? where Data = ? and idNote = ? and idVal = ?"),
-            {amount, day, idNote, idVal}) == 0)
-        db.insert(QStringLiteral("pech"), {{QStringLiteral("Data"), day},
-                                           {QStringLiteral("Pech"), amount},
-                                           {QStringLiteral("idVal"), idVal},
-                                           {QStringLiteral("idNote"), idNote}});
-}
-
 bool warrantorClaimed(const QString &warName, const OrderAmounts &a)
 {
     return !warName.isEmpty() && (a.parts > 0 || a.trudClerk > 0);
@@ -248,9 +238,9 @@ PaymentResult payOrder(Database &db, const PaymentInput &in)
                 .toDouble();
         const double labour = a.trudClient - earned;
         if (a.trudClient > 0)
-            addProfit(db, in.today, ProfitOrderLabour, 1, labour);
+            finance::addProfit(db, in.today, ProfitOrderLabour, 1, labour);
         if (a.taksa > 0)
-            addProfit(db, in.today, ProfitOrderFee, 1, a.taksa);
+            finance::addProfit(db, in.today, ProfitOrderFee, 1, a.taksa);
         double pl = 0, pu = 0, pe = 0;
         const QList<QVariantList> lines =
             db.rows(QStringLiteral("select pp.priceLV, pp.amnt, p.inPrice, p.ipVal from PartsInPor pp "
@@ -279,11 +269,11 @@ PaymentResult payOrder(Database &db, const PaymentInput &in)
             profit += pu * in.rates.usd + pe * in.rates.eur;
         result.profit = roundCents(profit);
         if (pl != 0)
-            addProfit(db, in.today, ProfitOrderParts, 1, pl);
+            finance::addProfit(db, in.today, ProfitOrderParts, 1, pl);
         if (pu != 0)
-            addProfit(db, in.today, ProfitOrderParts, 2, pu);
+            finance::addProfit(db, in.today, ProfitOrderParts, 2, pu);
         if (pe != 0)
-            addProfit(db, in.today, ProfitOrderParts, 3, pe);
+            finance::addProfit(db, in.today, ProfitOrderParts, 3, pe);
         if (in.warranty)
             return;
 

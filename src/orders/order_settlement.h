@@ -100,7 +100,4 @@ struct PaymentResult {
 // The order paid, the protocol closed, the profit, the money and the discount.
 PaymentResult payOrder(data::Database &db, const PaymentInput &in);
 
-// Adds to today's profit row of a source and currency, or appends it.
-void addProfit(data::Database &db, const QDate &day, int idNote, int idVal, double amount);
-
 } // namespace morlenta::orders

@@ -40,6 +40,7 @@ constexpr Topic kTopics[] = {
     {"УредиИнструменти", "tools.html"},
     {"Клиенти", "clients.html"},
     {"ОбщиНастройки", "settings.html"},
+    {"Продажба", "sale.html"},
 };
 
 QString pageOf(const QString &topic)

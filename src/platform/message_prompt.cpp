@@ -2,6 +2,7 @@
 
 #include "platform/wait_window.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 namespace morlenta {
@@ -21,6 +22,16 @@ QMessageBox::Icon boxIcon(PromptIcon icon)
 
 } // namespace
 
+QWidget *MessagePrompt::owner() const
+{
+    // A message belongs to the window that asks, so that the focus goes back
+    // there: a sale window beside the main window keeps it.
+    QWidget *active = QApplication::activeWindow();
+    if (active && active != wait_.data())
+        return active;
+    return parent_.data();
+}
+
 MessagePrompt::~MessagePrompt()
 {
     delete wait_.data();
@@ -28,7 +39,7 @@ MessagePrompt::~MessagePrompt()
 
 void MessagePrompt::show(const QString &caption, const QString &text, PromptIcon icon)
 {
-    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok, parent_);
+    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok, owner());
     box.exec();
 }
 
@@ -42,7 +53,7 @@ PromptAnswer MessagePrompt::ask(const QString &caption, const QString &text, Pro
     case PromptButtons::OkCancel: set = QMessageBox::Ok | QMessageBox::Cancel; break;
     case PromptButtons::RetryCancel: set = QMessageBox::Retry | QMessageBox::Cancel; break;
     }
-    QMessageBox box(boxIcon(icon), caption, text, set, parent_);
+    QMessageBox box(boxIcon(icon), caption, text, set, owner());
     switch (box.exec()) {
     case QMessageBox::Ok: return PromptAnswer::Ok;
     case QMessageBox::Yes: return PromptAnswer::Yes;

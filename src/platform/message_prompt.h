@@ -24,6 +24,8 @@ public:
     void waitMessage(const QString &text) override;
 
 private:
+    QWidget *owner() const;
+
     QPointer<QWidget> parent_;
     QPointer<TfmMess> wait_;
 };

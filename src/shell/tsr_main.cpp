@@ -29,6 +29,7 @@
 #include "platform/help_viewer.h"
 #include "sales/tfrm_discounts.h"
 #include "sales/tsm_peoples.h"
+#include "sales/tsr_sale.h"
 #include "shell/day_panel.h"
 #include "shell/hourly.h"
 #include "shell/own_firm.h"
@@ -144,6 +145,7 @@ void TsrMain::bindCommands()
         w.exec();
     });
     commands_.bind(QStringLiteral("btInpPartsClick"), [this] { openDelivery(); });
+    commands_.bind(QStringLiteral("btSalePartsClick"), [this] { btSalePartsClick(); });
     for (const auto &[handler, kind] : {std::pair{"btRazhClick", finance::BookingKind::Expense},
                                         std::pair{"bPrihClick", finance::BookingKind::Income}})
         commands_.bind(QLatin1String(handler), [this, kind = kind] {
@@ -458,6 +460,39 @@ void TsrMain::openSalaryWindow(QDialog *w, bool payments)
         w->showMaximized();
     else
         w->show();
+}
+
+void TsrMain::btSalePartsClick()
+{
+    // Not beside a salary window; the sale locks the salaries, the archive and the
+    // settings while it is open, so there is one sale window at a time.
+    QMenu *salaries = menuBar()->findChild<QMenu *>(QStringLiteral("mnZapl"));
+    if (session_.saleVisible || (salaries && !salaries->isEnabled()))
+        return;
+    auto *w = new sales::TsrSale(session_, scanner_, this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QList<QPointer<QObject>> locked;
+    for (const char *menu : {"mnZapl", "mnArchiv"})
+        if (QMenu *m = menuBar()->findChild<QMenu *>(QLatin1String(menu))) {
+            m->setEnabled(false);
+            locked << m;
+        }
+    if (QAction *prefs = findChild<QAction *>(QStringLiteral("mnPrefs"))) {
+        prefs->setEnabled(false);
+        locked << prefs;
+    }
+    session_.saleVisible = true;
+    Session *session = &session_;
+    connect(w, &QObject::destroyed, this, [session, locked] {
+        session->saleVisible = false;
+        for (const QPointer<QObject> &o : locked) {
+            if (auto *m = qobject_cast<QMenu *>(o.data()))
+                m->setEnabled(true);
+            else if (auto *a = qobject_cast<QAction *>(o.data()))
+                a->setEnabled(true);
+        }
+    });
+    w->show();
 }
 
 void TsrMain::openDiscounts(QWidget *over)

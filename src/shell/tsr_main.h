@@ -111,6 +111,7 @@ private:
     void openDelivery();
     void openDiscounts(QWidget *over);
     void openSalaryWindow(QDialog *w, bool payments);
+    void btSalePartsClick();
     void mnClerksClick();
     QString databaseLocation() const;
     QString templatesFolder() const;

@@ -154,7 +154,8 @@ Statement PartsCatalogue::oneArticle(qint64 id)
     return {QStringLiteral("select * from parts where id = ?"), {id}};
 }
 
-std::optional<Statement> PartsCatalogue::searchStatement(const QString &text, int columns) const
+std::optional<Statement> PartsCatalogue::searchStatement(const QString &text, int columns,
+                                                         bool inStockOnly) const
 {
     static const std::pair<int, const char *> kColumns[] = {{SearchPart, "Part"},
                                                             {SearchPartNo, "PartNo"},
@@ -173,7 +174,8 @@ std::optional<Statement> PartsCatalogue::searchStatement(const QString &text, in
         conditions << db_.likeCondition(QLatin1String(column));
         s.params << data::likePattern(trimmed);
     }
-    s.sql = QStringLiteral("select * from parts where ") + conditions.join(QStringLiteral(" or ")) +
+    s.sql = QStringLiteral("select * from parts where (") + conditions.join(QStringLiteral(" or ")) +
+            (inStockOnly ? QStringLiteral(") and amnt > 0") : QStringLiteral(")")) +
             QStringLiteral(" order by id");
     return s;
 }

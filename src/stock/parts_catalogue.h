@@ -69,7 +69,8 @@ public:
     static Statement oneArticle(qint64 id);
     // The search of the user's text (his "*" is the wildcard) over the ticked columns;
     // an empty text lists the articles in stock. Nothing when no column is ticked.
-    std::optional<Statement> searchStatement(const QString &text, int columns) const;
+    // `inStockOnly` keeps every search to the articles in stock (the sale's list).
+    std::optional<Statement> searchStatement(const QString &text, int columns, bool inStockOnly = false) const;
 
     // The choice lists of the edit panel, sorted by their text.
     QList<NamedItem> types();

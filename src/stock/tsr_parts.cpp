@@ -348,7 +348,7 @@ void TsrParts::loadList(const Statement &statement, bool full)
     applyColumns();
 }
 
-void TsrParts::applyColumns()
+void showPartColumns(DataGrid &grid, const Session &session)
 {
     static const std::pair<const char *, const char *> kCaptions[] = {
         {"Part", "Обозначение"},   {"PartNo", "Каталожен номер"},  {"barcode", "Баркод"},
@@ -356,23 +356,28 @@ void TsrParts::applyColumns()
         {"ipVal", "Валута дост."}, {"outPrice", "Цена за сервиз"}, {"salePrice", "Продажна цена"},
         {"opVal", "Валута"},       {"amnt", "Наличност"}};
     for (const auto &[column, caption] : kCaptions)
-        grid->setColumnCaption(QLatin1String(column), QString::fromUtf8(caption));
+        grid.setColumnCaption(QLatin1String(column), QString::fromUtf8(caption));
     for (const char *column : {"ipVal", "opVal"})
-        grid->setColumnFormatter(QLatin1String(column), [](const QVariant &v) {
+        grid.setColumnFormatter(QLatin1String(column), [](const QVariant &v) {
             return v.isNull() ? QString() : currencyLabel(v.toInt());
         });
-    grid->setColumnFormatter(QStringLiteral("amnt"),
-                             [](const QVariant &v) { return QString::number(v.toInt()); });
+    grid.setColumnFormatter(QStringLiteral("amnt"),
+                            [](const QVariant &v) { return QString::number(v.toInt()); });
+    // What the stock cost is for those who may see it.
+    if (!session.hasRight(Right::InvoiceRegister))
+        for (const char *column : {"inPrice", "ipVal"})
+            grid.setColumnVisible(QLatin1String(column), false);
+}
+
+void TsrParts::applyColumns()
+{
     if (firstLoad_) {
         firstLoad_ = false;
         for (const char *column : {"id", "TypeID", "idMarka"})
             grid->setColumnVisible(QLatin1String(column), false);
         grid->setLayoutKey(QStringLiteral("Nomenklatura"), &session_.settings->raw());
     }
-    // What the stock cost is for those who may see it.
-    if (!session_.hasRight(Right::InvoiceRegister))
-        for (const char *column : {"inPrice", "ipVal"})
-            grid->setColumnVisible(QLatin1String(column), false);
+    showPartColumns(*grid, session_);
 }
 
 void TsrParts::focusFirstRow()

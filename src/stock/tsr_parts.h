@@ -26,6 +26,9 @@ class DataGrid;
 
 namespace morlenta::stock {
 
+// The catalogue's captions and formats of the parts columns, for every list of articles.
+void showPartColumns(DataGrid &grid, const Session &session);
+
 class TsrParts : public QDialog, public ScanHandler {
     Q_OBJECT
 public:

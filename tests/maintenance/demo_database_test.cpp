@@ -253,8 +253,15 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     // and never more than they owe.
     none(QStringLiteral("select count(*) from firms f where (select coalesce(sum(c.Suma), 0) from payClient c "
                         "where c.idName = f.ID) < -0.005"));
-    EXPECT_EQ(count(QStringLiteral("select count(*) from kasa")),
-              paidInCash + handedOver + suppliersPaid + deposits + booked + advances + salaries + firmsPaid);
+    // Counter sales: one till row each, with the line's total.
+    const int sales = count(QStringLiteral("select count(*) from sprSales"));
+    EXPECT_GT(sales, 24);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from kasa where Notes = 'Продажба'")), sales);
+    EXPECT_NEAR(db().scalar(QStringLiteral("select sum(Suma) from kasa where Notes = 'Продажба'")).toDouble(),
+                db().scalar(QStringLiteral("select sum(Price * amnt) from sprSales")).toDouble(), 0.01);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from kasa")), paidInCash + handedOver + suppliersPaid +
+                                                                      deposits + booked + advances + salaries +
+                                                                      firmsPaid + sales);
     const double paidIn =
         db().scalar(QStringLiteral("select sum(p.sumAll) from porychka p where %1 and %2 = 1")
                         .arg(paidWithMoney, cashRow),
@@ -374,7 +381,16 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
         EXPECT_GT(count(QStringLiteral("select count(*) from pech where idNote = ?"), {s.idNote}), 0)
             << s.idNote;
     }
-    none(QStringLiteral("select count(*) from pech where idVal <> 1 or idNote not in (1, 2, 3)"));
+    // The counter sales' profit of a day: price less cost of every piece sold that day.
+    none(QStringLiteral("select count(*) from pech e where e.idNote = ? and abs(e.Pech - (select "
+                        "coalesce(sum((s.Price - t.inPrice) * s.amnt), 0) from sprSales s join parts t on "
+                        "t.id = s.idPart where s.Data = e.Data)) > 0.01"),
+         {int(ProfitShopSale)});
+    none(QStringLiteral(
+             "select count(*) from sprSales s where not exists (select 1 from pech e where e.Data = "
+             "s.Data and e.idNote = ?)"),
+         {int(ProfitShopSale)});
+    none(QStringLiteral("select count(*) from pech where idVal <> 1 or idNote not in (0, 1, 2, 3)"));
     none(QStringLiteral(
         "select count(*) from pech e where (select count(*) from pech d where d.Data = e.Data and "
         "d.idNote = e.idNote and d.idVal = e.idVal) <> 1"));
@@ -495,7 +511,8 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     const QString left = QStringLiteral(
         "(coalesce((select sum(d.amnt) from sprDost d where d.partID = t.id), 0) + coalesce((select "
         "sum(m.amnt) from Part_Moves m where m.idPart = t.id), 0) - coalesce((select sum(h.amnt) from "
-        "PartsInClerks h where h.idPart = t.id), 0))");
+        "PartsInClerks h where h.idPart = t.id), 0) - coalesce((select sum(s.amnt) from sprSales s where "
+        "s.idPart = t.id), 0))");
     none(QStringLiteral("select count(*) from parts t where t.amnt > %1").arg(left));
     EXPECT_GT(count(QStringLiteral("select sum(amnt) from PartsInClerks")), 0);
     const double missing =
@@ -506,7 +523,11 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
             .toDouble();
     EXPECT_GT(missing, 0.0);
     EXPECT_NEAR(missing, -returned, 0.01);
-    // Fiscal memories come and go by serial: one logged row and one serial in stock per piece.
+    // Fiscal memories come and go by serial: one logged row and one serial in stock per piece;
+    // one sold over the counter leaves with its serial, which is no longer in stock.
+    none(QStringLiteral(
+        "select count(*) from sprSales s where s.notes <> '' and (s.amnt <> 1 or exists (select 1 "
+        "from PartSN n where n.SN = s.notes))"));
     EXPECT_GT(count(QStringLiteral("select count(*) from sprDost where serial <> ''")), 0);
     none(QStringLiteral("select count(*) from sprDost where serial <> '' and amnt <> 1"));
     none(QStringLiteral(

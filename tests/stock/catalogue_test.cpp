@@ -177,6 +177,11 @@ TEST_P(CatalogueTest, SearchTakesTheUsersWildcardAndNothingElse)
         ASSERT_TRUE(s.has_value()) << k.text.toStdString();
         EXPECT_EQ(ids(*s), k.expected) << k.text.toStdString();
     }
+    // The sale's search keeps every alternative to the articles in stock.
+    const std::optional<Statement> inStock =
+        c.searchStatement(QStringLiteral("*"), SearchPart | SearchCatalogs | SearchBarcode, true);
+    ASSERT_TRUE(inStock.has_value());
+    EXPECT_EQ(ids(*inStock), (QList<qint64>{lcd, percent, apostrophe}));
     EXPECT_FALSE(c.searchStatement(QStringLiteral("LCD"), 0).has_value()) << "no column ticked";
     EXPECT_EQ(c.findByBarcode(QStringLiteral("590000000001")), percent);
     EXPECT_FALSE(c.findByBarcode(QStringLiteral("x' or '1'='1")).has_value());

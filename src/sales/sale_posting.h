@@ -1,0 +1,83 @@
+#pragma once
+
+// The postings of one sold line, shared by the counter sale and the package
+// sale: the sales-log row, the profit of the day, the serial out of stock and
+// the quantity down. Always inside the caller's transaction; a line that the
+// stock no longer holds throws OutOfStock before anything of the action may be
+// committed, so the caller's transaction rolls back whole.
+
+#include "finance/rates.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace morlenta::data {
+class Database;
+}
+
+namespace morlenta::sales {
+
+// "Артикулът не е намерен в наличността!"
+QString notInStockText();
+
+class OutOfStock : public std::runtime_error {
+public:
+    explicit OutOfStock(qint64 partId) : std::runtime_error("out of stock"), partId_(partId) {}
+    qint64 partId() const { return partId_; }
+
+private:
+    qint64 partId_;
+};
+
+// The article as a sale reads it.
+struct SaleArticle {
+    qint64 id = 0;
+    QString part;
+    double inPrice = 0;
+    int ipVal = 1; // the currency it was bought in
+    double salePrice = 0;
+    int opVal = 1; // the currency of the list price
+    int amnt = 0;
+};
+std::optional<SaleArticle> loadSaleArticle(data::Database &db, qint64 id);
+
+// The day of a sale and its rates; with leva only every currency is leva.
+struct SaleDay {
+    QDate day;
+    bool multiCurrency = false;
+    finance::DayRates rates;
+    // The currency a money column stands for: with leva only, always leva.
+    int currency(int idVal) const { return multiCurrency && idVal >= 1 && idVal <= 3 ? idVal : 1; }
+};
+
+// The list price of an article in another currency, rounded to the cent.
+double listPriceIn(const SaleArticle &article, int currency, const SaleDay &day);
+
+struct SoldLine {
+    qint64 partId = 0;
+    int amount = 0;   // pieces, above 0
+    double price = 0; // of one piece, in `currency`
+    int currency = 1;
+    QString serial;                  // the sold piece, empty when the article has none
+    std::optional<qint64> clientId;  // a package sale's firm
+    std::optional<qint64> receiptNo; // a package sale's goods receipt
+};
+
+struct LinePosted {
+    double profit = 0; // in the currency the article was bought in, to the cent
+    int profitCurrency = 1;
+};
+
+// Profit of a line: pieces times (sale price in leva - purchase price in leva),
+// in the purchase currency, rounded to the cent.
+LinePosted lineProfit(const SaleArticle &article, const SoldLine &line, const SaleDay &day);
+
+// Writes the line: sprSales, the day's pech row (source 0, purchase currency),
+// the serial out of PartSN, the quantity down when enough is in stock.
+// OutOfStock when the article, its quantity or the serial is gone.
+LinePosted postSoldLine(data::Database &db, const SoldLine &line, const SaleDay &day);
+
+} // namespace morlenta::sales

@@ -1,0 +1,558 @@
+#include "sales/tsr_sale.h"
+
+#include "common/money.h"
+#include "common/prompt.h"
+#include "common/rights.h"
+#include "common/session.h"
+#include "data/database.h"
+#include "platform/data_grid.h"
+#include "platform/form_widgets.h"
+#include "platform/help_viewer.h"
+#include "sales/counter_sale.h"
+#include "stock/parts_catalogue.h"
+#include "stock/serial_stock.h"
+#include "stock/tsr_parts.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace morlenta::sales {
+
+namespace {
+
+QAction *action(QObject *parent, const char *name, const QString &text, bool checkable = false)
+{
+    auto *a = new QAction(text, parent);
+    a->setObjectName(QLatin1String(name));
+    a->setCheckable(checkable);
+    return a;
+}
+
+QString priceText(double price)
+{
+    return QString::number(price, 'f', 2);
+}
+
+} // namespace
+
+TsrSale::TsrSale(Session &session, BarcodeScanner *scanner, QWidget *parent)
+    : QDialog(parent), session_(session), scanner_(scanner)
+{
+    setObjectName(QStringLiteral("TsrSale"));
+    setWindowTitle(QStringLiteral("Продажба"));
+    setWindowFlag(Qt::Window);
+    setModal(false);
+
+    btnSale = namedButton(this, "btnSale", QStringLiteral("Продажба (Enter)"));
+    dxfPictureButton1 = namedButton(this, "dxfPictureButton1", QStringLiteral("Изход"));
+    lblCountdown = new QLabel(this);
+    lblCountdown->setObjectName(QStringLiteral("lblCountdown"));
+    auto *top = new QHBoxLayout;
+    top->addWidget(btnSale);
+    top->addSpacing(16);
+    top->addWidget(lblCountdown);
+    top->addStretch();
+    top->addWidget(dxfPictureButton1);
+
+    grid = new DataGrid(this);
+    grid->setObjectName(QStringLiteral("grid"));
+    grid->setPrompt(session_.prompt);
+    grid->setKeyColumn(QStringLiteral("id"));
+    grid->setPreviewColumn(QStringLiteral("catalogs"));
+    grid->setPrintTitle(QStringLiteral("Наличност за продажба"));
+    grid->setPrintFooter(session_.printFooter);
+
+    buildSearchPanel();
+    buildSalePanel();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setMenuBar(buildMenu());
+    layout->addLayout(top);
+    layout->addWidget(pSearch);
+    layout->addWidget(grid, 1);
+
+    autoCancel_ = new QTimer(this);
+    autoCancel_->setInterval(1000);
+    connect(autoCancel_, &QTimer::timeout, this, &TsrSale::tick);
+
+    connect(btnSale, &QPushButton::clicked, this, &TsrSale::btnSaleClick);
+    connect(dxfPictureButton1, &QPushButton::clicked, this, &TsrSale::close);
+    connect(grid, &DataGrid::rowActivated, this, [this] { btnSaleClick(); });
+    // Enter on the list opens the panel once, not the panel and then the recording.
+    grid->view()->installEventFilter(this);
+
+    // The whole screen from its top left corner: the list is long.
+    if (const QScreen *s = QGuiApplication::primaryScreen())
+        setGeometry(s->availableGeometry());
+    if (scanner_)
+        scanner_->registerWindow(this, this);
+}
+
+TsrSale::~TsrSale()
+{
+    if (scanner_)
+        scanner_->unregisterWindow(this);
+}
+
+QMenuBar *TsrSale::buildMenu()
+{
+    auto *bar = new QMenuBar(this);
+    QMenu *file = bar->addMenu(QStringLiteral("&Продажба"));
+    mnSearch = action(this, "mnSearch", QStringLiteral("Търсене"), true);
+    mnSearch->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    file->addAction(mnSearch);
+    file->addSeparator();
+    QAction *exit = file->addAction(QStringLiteral("Изход"));
+    QMenu *view = bar->addMenu(QStringLiteral("&Изглед"));
+    mnInfo = action(this, "mnInfo", QStringLiteral("Допълнителна информация"), true);
+    N1 = action(this, "N1", QStringLiteral("Разгъване на групата"));
+    N2 = action(this, "N2", QStringLiteral("Свиване на групата"));
+    N4 = action(this, "N4", QStringLiteral("Разгъване на всички"));
+    N5 = action(this, "N5", QStringLiteral("Свиване на всички"));
+    view->addAction(mnInfo);
+    view->addSeparator();
+    for (QAction *a : {N1, N2, N4, N5})
+        view->addAction(a);
+    auto *help = action(this, "Action1", QStringLiteral("Помощ"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    addAction(help);
+    connect(help, &QAction::triggered, this, [this] { showHelpTopic(QStringLiteral("Продажба"), this); });
+    connect(mnSearch, &QAction::toggled, this, &TsrSale::showSearch);
+    connect(exit, &QAction::triggered, this, &TsrSale::close);
+    connect(mnInfo, &QAction::toggled, grid, &DataGrid::setPreviewVisible);
+    connect(N1, &QAction::triggered, grid, &DataGrid::expandOne);
+    connect(N2, &QAction::triggered, grid, &DataGrid::collapseOne);
+    connect(N4, &QAction::triggered, grid, &DataGrid::fullExpand);
+    connect(N5, &QAction::triggered, grid, &DataGrid::fullCollapse);
+    return bar;
+}
+
+void TsrSale::buildSearchPanel()
+{
+    pSearch = new QFrame(this);
+    pSearch->setObjectName(QStringLiteral("pSearch"));
+    pSearch->setFrameShape(QFrame::StyledPanel);
+    searchStr = new QLineEdit(pSearch);
+    searchStr->setObjectName(QStringLiteral("searchStr"));
+    searchStr->setPlaceholderText(QStringLiteral("* замества произволен текст"));
+    auto check = [this](const char *name, const QString &text) {
+        auto *c = new QCheckBox(text, pSearch);
+        c->setObjectName(QLatin1String(name));
+        return c;
+    };
+    chk1 = check("chk1", QStringLiteral("Обозначение"));
+    chk2 = check("chk2", QStringLiteral("Каталожен номер"));
+    chk3 = check("chk3", QStringLiteral("Каталози"));
+    chk4 = check("chk4", QStringLiteral("Баркод"));
+    chk1->setChecked(true);
+    btnSpr = namedButton(pSearch, "btnSpr", QStringLiteral("Търси"));
+    BitBtn1 = namedButton(pSearch, "BitBtn1", QStringLiteral("Затвори"));
+    auto *row = new QHBoxLayout(pSearch);
+    row->addWidget(new QLabel(QStringLiteral("Търси:"), pSearch));
+    row->addWidget(searchStr, 1);
+    for (QWidget *w : std::initializer_list<QWidget *>{chk1, chk2, chk3, chk4, btnSpr, BitBtn1})
+        row->addWidget(w);
+    pSearch->hide();
+    connect(btnSpr, &QPushButton::clicked, this, &TsrSale::btnSprClick);
+    connect(searchStr, &QLineEdit::returnPressed, this, &TsrSale::btnSprClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &TsrSale::BitBtn1Click);
+}
+
+void TsrSale::buildSalePanel()
+{
+    pSale = new QFrame(this);
+    pSale->setObjectName(QStringLiteral("pSale"));
+    pSale->setFrameShape(QFrame::Panel);
+    pSale->setFrameShadow(QFrame::Raised);
+    pSale->setAutoFillBackground(true);
+    lblPart = new QLabel(pSale);
+    lblPart->setObjectName(QStringLiteral("lblPart"));
+    lblPart->setWordWrap(true);
+    lblRates = new QLabel(pSale);
+    lblRates->setObjectName(QStringLiteral("lblRates"));
+    auto edit = [this](const char *name) {
+        auto *e = new QLineEdit(pSale);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    ePrice = edit("ePrice");
+    eAmnt = edit("eAmnt");
+    tmpPrice = edit("tmpPrice");
+    tmpPrice->setReadOnly(true);
+    tmpPrice->setFocusPolicy(Qt::NoFocus);
+    eVal = new QComboBox(pSale);
+    eVal->setObjectName(QStringLiteral("eVal"));
+    for (int c : {CurLeva, CurUsd, CurEur})
+        eVal->addItem(currencyLabel(c), c);
+    listSN = new QComboBox(pSale);
+    listSN->setObjectName(QStringLiteral("listSN"));
+    btnRec = namedButton(pSale, "btnRec", QStringLiteral("Запис"));
+    btnCancel = namedButton(pSale, "btnCancel", QStringLiteral("Отказ"));
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Количество:"), eAmnt);
+    form->addRow(QStringLiteral("Единична цена:"), ePrice);
+    form->addRow(QStringLiteral("Валута:"), eVal);
+    form->addRow(QStringLiteral("Сериен номер:"), listSN);
+    form->addRow(QStringLiteral("Сума:"), tmpPrice);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnRec);
+    buttons->addWidget(btnCancel);
+    auto *layout = new QVBoxLayout(pSale);
+    layout->addWidget(new QLabel(QStringLiteral("<b>Продажба на артикул</b>"), pSale));
+    layout->addWidget(lblPart);
+    layout->addLayout(form);
+    layout->addWidget(lblRates);
+    layout->addLayout(buttons);
+    pSale->hide();
+
+    eVal->setEnabled(finance::multiCurrency(session_.prefs));
+    ePrice->setEnabled(session_.hasRight(Right::ChangePrices));
+    connect(eAmnt, &QLineEdit::textChanged, this, &TsrSale::updateTotal);
+    connect(ePrice, &QLineEdit::textChanged, this, &TsrSale::updateTotal);
+    connect(eVal, &QComboBox::currentIndexChanged, this, &TsrSale::currencyChanged);
+    connect(btnRec, &QPushButton::clicked, this, &TsrSale::btnRecClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TsrSale::btnCancelClick);
+}
+
+void TsrSale::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    setSaleShown(false);
+    showSearch(false);
+    btnSprClick(); // an empty search: the articles in stock
+    focusFirstRow();
+    grid->bestFit();
+}
+
+void TsrSale::loadList(const QString &sql, const QVariantList &params, bool full)
+{
+    fullList_ = full;
+    grid->setQuery(*session_.db, sql, params);
+    for (const char *column : {"id", "TypeID", "idMarka", "outPrice"})
+        grid->setColumnVisible(QLatin1String(column), false);
+    stock::showPartColumns(*grid, session_);
+}
+
+void TsrSale::focusFirstRow()
+{
+    const QModelIndex first = grid->gridModel()->index(0, 0);
+    if (first.isValid())
+        grid->view()->setCurrentIndex(first);
+    grid->view()->setFocus();
+}
+
+bool TsrSale::saleShown() const
+{
+    return pSale->isVisible();
+}
+
+void TsrSale::showSearch(bool show)
+{
+    if (mnSearch->isChecked() != show) {
+        const QSignalBlocker block(mnSearch);
+        mnSearch->setChecked(show);
+    }
+    if (!show) {
+        BitBtn1Click();
+        return;
+    }
+    if (saleShown())
+        return;
+    pSearch->show();
+    searchStr->clear();
+    grid->setEnabled(false);
+    btnSale->setEnabled(false);
+    btnSpr->setEnabled(true);
+    searchStr->setFocus();
+}
+
+void TsrSale::BitBtn1Click()
+{
+    grid->setEnabled(true);
+    btnSale->setEnabled(true);
+    btnSpr->setEnabled(false);
+    grid->view()->setFocus();
+    pSearch->hide();
+    const QSignalBlocker block(mnSearch);
+    mnSearch->setChecked(false);
+}
+
+void TsrSale::btnSprClick()
+{
+    if (pSearch->isVisible() && !btnSpr->isEnabled())
+        return;
+    searchStr->setText(searchStr->text().trimmed());
+    int columns = 0;
+    if (chk1->isChecked())
+        columns |= stock::SearchPart;
+    if (chk2->isChecked())
+        columns |= stock::SearchPartNo;
+    if (chk3->isChecked())
+        columns |= stock::SearchCatalogs;
+    if (chk4->isChecked())
+        columns |= stock::SearchBarcode;
+    const stock::PartsCatalogue catalogue(*session_.db, *session_.prompt);
+    const std::optional<stock::Statement> s = catalogue.searchStatement(searchStr->text(), columns, true);
+    if (!s) {
+        chk1->setFocus();
+        return;
+    }
+    loadList(s->sql, s->params, searchStr->text().isEmpty());
+    if (!pSearch->isVisible())
+        return;
+    BitBtn1Click();
+    if (grid->rowCount() == 0) {
+        showSearch(true);
+        return;
+    }
+    focusFirstRow();
+    grid->bestFit();
+}
+
+void TsrSale::setSaleShown(bool shown)
+{
+    if (shown) {
+        centreSalePanel();
+        pSale->show();
+        pSale->raise();
+    } else {
+        pSale->hide();
+        autoCancel_->stop();
+        secondsLeft_ = 0;
+        lblCountdown->clear();
+    }
+    grid->setEnabled(!shown);
+    btnSale->setEnabled(!shown);
+    mnSearch->setEnabled(!shown);
+}
+
+void TsrSale::centreSalePanel()
+{
+    pSale->resize(qMax(420, pSale->sizeHint().width()), pSale->sizeHint().height());
+    pSale->move((width() - pSale->width()) / 2, (height() - pSale->height()) / 2);
+}
+
+void TsrSale::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (pSale->isVisible())
+        centreSalePanel();
+}
+
+void TsrSale::btnSaleClick()
+{
+    if (saleShown() || pSearch->isVisible() || grid->rowCount() == 0)
+        return;
+    // The row being sold stays marked while the list is disabled under the panel.
+    if (const QModelIndex current = grid->view()->currentIndex(); current.isValid())
+        grid->view()->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect |
+                                                            QItemSelectionModel::Rows);
+    const qint64 id = grid->currentValue(QStringLiteral("id")).toLongLong();
+    article_ = loadSaleArticle(*session_.db, id);
+    if (!article_)
+        return;
+    CounterSale sale(session_);
+    if (!sale.saleDay(QDate::currentDate(), &day_))
+        return;
+    lblPart->setText(article_->part + QStringLiteral("\nНаличност: ") + QString::number(article_->amnt));
+    lblRates->setText(day_.multiCurrency
+                          ? QStringLiteral("Курс за %1: USD %2 лв., EUR %3 лв.")
+                                .arg(dateText(day_.day), QString::number(day_.rates.usd, 'f', 4),
+                                     QString::number(day_.rates.eur, 'f', 4))
+                          : QString());
+    lblRates->setVisible(day_.multiCurrency);
+    {
+        const QSignalBlocker block(eVal);
+        eVal->setCurrentIndex(qMax(0, eVal->findData(day_.currency(article_->opVal))));
+    }
+    ePrice->setText(priceText(article_->salePrice));
+    const QStringList serials = stock::SerialStock(*session_.db).serialsOf(id);
+    listSN->clear();
+    listSN->addItems(serials);
+    const bool serial = !serials.isEmpty();
+    listSN->setVisible(serial);
+    if (auto *form = pSale->findChild<QFormLayout *>())
+        form->setRowVisible(listSN, serial);
+    eAmnt->setText(QStringLiteral("1"));
+    eAmnt->setEnabled(!serial);
+    updateTotal();
+    setSaleShown(true);
+    for (QWidget *w : std::initializer_list<QWidget *>{eAmnt, ePrice, eVal, listSN, btnRec})
+        if (w->isEnabled() && w->isVisible()) {
+            w->setFocus();
+            if (auto *e = qobject_cast<QLineEdit *>(w))
+                e->selectAll();
+            break;
+        }
+    secondsLeft_ = autoCancelSeconds_;
+    tick();
+    secondsLeft_ = autoCancelSeconds_;
+    autoCancel_->start();
+}
+
+void TsrSale::tick()
+{
+    if (autoCancel_->isActive() && --secondsLeft_ <= 0) {
+        btnCancelClick();
+        close();
+        return;
+    }
+    lblCountdown->setText(QStringLiteral("Прозорецът ще се затвори след %1 сек.").arg(secondsLeft_));
+}
+
+void TsrSale::currencyChanged()
+{
+    if (!article_)
+        return;
+    ePrice->setText(priceText(listPriceIn(*article_, eVal->currentData().toInt(), day_)));
+}
+
+void TsrSale::updateTotal()
+{
+    bool okPrice = false, okAmount = false;
+    const double price =
+        QString(ePrice->text()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&okPrice);
+    const int amount = eAmnt->text().trimmed().toInt(&okAmount);
+    tmpPrice->setText(okPrice && okAmount ? priceText(roundCents(price * amount)) + QLatin1Char(' ') +
+                                                currencyLabel(eVal->currentData().toInt())
+                                          : QString());
+}
+
+void TsrSale::btnRecClick()
+{
+    if (!saleShown() || !article_)
+        return;
+    CounterSaleEntry entry;
+    entry.partId = article_->id;
+    entry.price = ePrice->text();
+    entry.amount = eAmnt->text();
+    entry.currency = eVal->currentData().toInt();
+    entry.serial = listSN->isVisible() ? listSN->currentText() : QString();
+    CounterSale sale(session_);
+    CounterSaleOutcome out;
+    try {
+        out = sale.record(entry, QDate::currentDate());
+    } catch (const data::DbError &e) {
+        session_.prompt->show(Prompt::errorCaption(), e.message(), PromptIcon::Error);
+        return;
+    }
+    switch (out.result) {
+    case CounterSaleOutcome::Recorded:
+    case CounterSaleOutcome::Gone:
+        btnCancelClick();
+        close();
+        return;
+    case CounterSaleOutcome::Cancelled: return;
+    case CounterSaleOutcome::Corrected: break;
+    }
+    ePrice->setText(priceText(out.price));
+    eAmnt->setText(QString::number(out.amount));
+    QLineEdit *field = out.focus == SaleField::Amount ? eAmnt : ePrice;
+    if (out.focus != SaleField::None && field->isEnabled()) {
+        field->setFocus();
+        field->selectAll();
+    }
+}
+
+void TsrSale::btnCancelClick()
+{
+    setSaleShown(false);
+    article_.reset();
+    grid->view()->setFocus();
+}
+
+void TsrSale::keyPressEvent(QKeyEvent *event)
+{
+    // Enter sells the current article from the list, records from the panel.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (saleShown())
+            btnRecClick();
+        else if (!pSearch->isVisible())
+            btnSaleClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TsrSale::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == grid->view() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            btnSaleClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TsrSale::reject()
+{
+    // Escape leaves the panel or the search first, then the window.
+    if (saleShown()) {
+        btnCancelClick();
+        return;
+    }
+    if (pSearch->isVisible()) {
+        BitBtn1Click();
+        return;
+    }
+    QDialog::reject();
+}
+
+int TsrSale::rowOfBarcode(const QString &code) const
+{
+    const GridModel *m = grid->gridModel();
+    const int column = m->columnIndex(QStringLiteral("barcode"));
+    if (column < 0 || code.isEmpty() || !m->sourceModel())
+        return -1;
+    for (int r = 0; r < m->sourceModel()->rowCount(); ++r)
+        if (m->rawValue(r, column).toString() == code)
+            return r;
+    return -1;
+}
+
+void TsrSale::barcodeScanned(const QString &code)
+{
+    if (saleShown())
+        return;
+    if (const int row = rowOfBarcode(code); row >= 0) {
+        grid->setCurrentSourceRow(row);
+        btnSaleClick();
+        return;
+    }
+    // Not in the list: the article may have come in since it was loaded. A code
+    // the stock does not hold is told, also when the list is the whole stock.
+    const QVariant id = session_.db->scalar(
+        QStringLiteral("select id from parts where amnt > 0 and barcode = ? order by id"), {code});
+    if (id.isNull()) {
+        session_.prompt->show(Prompt::messageCaption(),
+                              QStringLiteral("Този баркод не е намерен в наличните части!"),
+                              PromptIcon::Warning);
+        return;
+    }
+    const stock::Statement one = stock::PartsCatalogue::oneArticle(id.toLongLong());
+    loadList(one.sql, one.params, false);
+    focusFirstRow();
+    btnSaleClick();
+}
+
+} // namespace morlenta::sales

@@ -1,0 +1,235 @@
+#include "common/money.h"
+#include "common/rights.h"
+#include "data/database.h"
+#include "platform/data_grid.h"
+#include "sales/sale_posting.h"
+#include "sales/tsr_sale.h"
+#include "shell/tsr_main.h"
+#include "stock/serial_stock.h"
+#include "stock/stock_quantity.h"
+#include "support/modal.h"
+#include "support/session_fixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+using namespace morlenta;
+using namespace morlenta::sales;
+using morlenta::test::click;
+using morlenta::test::SessionTest;
+
+namespace {
+
+const QString kBarcode = QStringLiteral("4800000000017");
+
+class SaleWindowTest : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        if (IsSkipped())
+            return;
+        session.enterRates = [](const QDate &) { return false; };
+        charger = article(QStringLiteral("Зарядно „Бързо“"), 10, 15, 3, kBarcode);
+        article(QStringLiteral("Изчерпан калъф"), 1, 2, 0, QStringLiteral("4800000000024"));
+        modem = article(QStringLiteral("Модем"), 40, 60, 2, {});
+        stock::SerialStock serials(db());
+        serials.add(modem, QStringLiteral("SN-1"));
+        serials.add(modem, QStringLiteral("SN-2"));
+        main = std::make_unique<shell::TsrMain>(session, 3.8);
+        main->show();
+    }
+    void TearDown() override
+    {
+        if (TsrSale *w = sale())
+            delete w;
+        main.reset();
+        SessionTest::TearDown();
+    }
+    qint64 article(const QString &name, double in, double price, int amnt, const QString &barcode)
+    {
+        return db().insert(QStringLiteral("parts"), {{QStringLiteral("Part"), name},
+                                                     {QStringLiteral("inPrice"), in},
+                                                     {QStringLiteral("ipVal"), CurLeva},
+                                                     {QStringLiteral("salePrice"), price},
+                                                     {QStringLiteral("opVal"), CurLeva},
+                                                     {QStringLiteral("amnt"), amnt},
+                                                     {QStringLiteral("barcode"), barcode}});
+    }
+    // The sale window beside the main window, once it is up; null when none.
+    static TsrSale *sale()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *s = qobject_cast<TsrSale *>(w); s && s->isVisible())
+                return s;
+        return nullptr;
+    }
+    TsrSale *openSale()
+    {
+        QAction *command = main->findChild<QAction *>(QStringLiteral("bSale"));
+        EXPECT_NE(command, nullptr);
+        EXPECT_EQ(command->shortcut(), QKeySequence(Qt::Key_F2));
+        command->trigger();
+        return sale();
+    }
+    bool menuEnabled(const char *name)
+    {
+        return main->menuBar()->findChild<QMenu *>(QLatin1String(name))->isEnabled();
+    }
+    int rowsOf(const char *table)
+    {
+        return db().scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt();
+    }
+
+    std::unique_ptr<shell::TsrMain> main;
+    qint64 charger = 0, modem = 0;
+};
+
+} // namespace
+
+TEST_P(SaleWindowTest, AScannedArticleIsSoldFromThePanelAndTheMainWindowIsFreedAgain)
+{
+    TsrSale *w = openSale();
+    ASSERT_NE(w, nullptr);
+    // While it is open: no salaries, archive or settings, nothing that must not run beside a sale.
+    EXPECT_FALSE(menuEnabled("mnZapl"));
+    EXPECT_FALSE(menuEnabled("mnArchiv"));
+    EXPECT_FALSE(main->findChild<QAction *>(QStringLiteral("mnPrefs"))->isEnabled());
+    EXPECT_TRUE(session.saleVisible);
+    EXPECT_FALSE(main->commands().run(QStringLiteral("btPartsClick")));
+    EXPECT_FALSE(main->commands().run(QStringLiteral("bPayClick")));
+    main->findChild<QAction *>(QStringLiteral("bSale"))->trigger();
+    int windows = 0;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        windows += qobject_cast<TsrSale *>(t) && t->isVisible();
+    EXPECT_EQ(windows, 1);
+
+    // Only what is in stock.
+    EXPECT_EQ(w->grid->rowCount(), 2);
+    EXPECT_FALSE(w->saleShown());
+
+    w->barcodeScanned(kBarcode);
+    ASSERT_TRUE(w->saleShown());
+    EXPECT_EQ(w->ePrice->text(), QStringLiteral("15.00"));
+    EXPECT_FALSE(w->eVal->isEnabled()); // leva only
+    EXPECT_FALSE(w->listSN->isVisible());
+    EXPECT_EQ(w->focusWidget(), w->eAmnt);
+    EXPECT_FALSE(w->lblCountdown->text().isEmpty());
+    EXPECT_FALSE(w->grid->isEnabled());
+    // A scan while the panel is open changes nothing.
+    w->barcodeScanned(QStringLiteral("4800000000024"));
+    EXPECT_TRUE(prompt.records().isEmpty());
+
+    // More than the stock is corrected to the stock.
+    w->eAmnt->setText(QStringLiteral("9"));
+    click(w->btnRec);
+    EXPECT_EQ(prompt.texts().value(0), QStringLiteral("Въвели сте по-голямо количество от наличността!"));
+    EXPECT_EQ(w->eAmnt->text(), QStringLiteral("3"));
+    EXPECT_EQ(rowsOf("kasa"), 0);
+
+    w->eAmnt->setText(QStringLiteral("2"));
+    EXPECT_EQ(w->tmpPrice->text(), QStringLiteral("30.00 лв."));
+    click(w->btnRec);
+    EXPECT_EQ(sale(), nullptr);
+    EXPECT_EQ(db().firstRow(QStringLiteral("select Suma, Notes from kasa")),
+              (QVariantList{30.0, QStringLiteral("Продажба")}));
+    EXPECT_EQ(stock::inStock(db(), charger), 1);
+    EXPECT_TRUE(menuEnabled("mnZapl"));
+    EXPECT_TRUE(menuEnabled("mnArchiv"));
+    EXPECT_TRUE(main->findChild<QAction *>(QStringLiteral("mnPrefs"))->isEnabled());
+    EXPECT_FALSE(session.saleVisible);
+}
+
+TEST_P(SaleWindowTest, AnUnknownCodeIsToldAndASerialPieceIsChosenOneAtATime)
+{
+    TsrSale *w = openSale();
+    ASSERT_NE(w, nullptr);
+    w->barcodeScanned(QStringLiteral("4800000000024")); // sold out
+    w->barcodeScanned(QStringLiteral("1234567890123"));
+    EXPECT_EQ(prompt.texts(), QStringList(2, QStringLiteral("Този баркод не е намерен в наличните части!")));
+    EXPECT_FALSE(w->saleShown());
+
+    for (int row = 0; row < w->grid->rowCount(); ++row) {
+        w->grid->setCurrentSourceRow(row);
+        if (w->grid->currentValue(QStringLiteral("id")).toLongLong() == modem)
+            break;
+    }
+    QTest::keyClick(w->grid->view(), Qt::Key_Return);
+    ASSERT_TRUE(w->saleShown());
+    EXPECT_TRUE(w->listSN->isVisible());
+    EXPECT_FALSE(w->eAmnt->isEnabled());
+    EXPECT_EQ(w->eAmnt->text(), QStringLiteral("1"));
+    w->listSN->setCurrentText(QStringLiteral("SN-2"));
+    click(w->btnRec);
+    EXPECT_EQ(sale(), nullptr);
+    EXPECT_EQ(db().scalar(QStringLiteral("select notes from sprSales")).toString(), QStringLiteral("SN-2"));
+    EXPECT_EQ(stock::SerialStock(db()).serialsOf(modem), QStringList{QStringLiteral("SN-1")});
+}
+
+TEST_P(SaleWindowTest, APriceOnlyWithItsRightAndTheCountdownClosesAnIdleSale)
+{
+    session.rights[Right::ChangePrices - 1] = QLatin1Char('0');
+    TsrSale *w = openSale();
+    ASSERT_NE(w, nullptr);
+    w->setAutoCancelSeconds(1);
+    click(w->btnSale);
+    ASSERT_TRUE(w->saleShown());
+    EXPECT_FALSE(w->ePrice->isEnabled());
+    QTest::qWait(1600);
+    EXPECT_EQ(sale(), nullptr);
+    EXPECT_EQ(rowsOf("kasa"), 0);
+    EXPECT_FALSE(session.saleVisible);
+    EXPECT_TRUE(menuEnabled("mnZapl"));
+}
+
+TEST_P(SaleWindowTest, InAnotherCurrencyThePanelShowsTodaysRatesAndConvertsTheListPrice)
+{
+    setMultiCurrency(true);
+    db().insert(QStringLiteral("valcourse"), {{QStringLiteral("Data"), QDate::currentDate()},
+                                              {QStringLiteral("USD"), 1.8},
+                                              {QStringLiteral("EUR"), 1.95583}});
+    TsrSale *w = openSale();
+    ASSERT_NE(w, nullptr);
+    w->barcodeScanned(kBarcode);
+    ASSERT_TRUE(w->saleShown());
+    EXPECT_TRUE(w->lblRates->text().contains(QStringLiteral("USD 1.8000")));
+    w->eVal->setCurrentIndex(w->eVal->findData(CurUsd));
+    EXPECT_EQ(w->ePrice->text(), QStringLiteral("8.33"));
+    click(w->btnRec);
+    EXPECT_EQ(db().firstRow(QStringLiteral("select Suma, idVal from kasa")), (QVariantList{8.33, CurUsd}));
+}
+
+TEST_P(SaleWindowTest, NoSaleBesideASalaryWindowAndEscapeLeavesThePanelFirst)
+{
+    ASSERT_TRUE(main->commands().run(QStringLiteral("mnSprPayClick")));
+    EXPECT_FALSE(menuEnabled("mnZapl"));
+    EXPECT_EQ(openSale(), nullptr);
+    EXPECT_FALSE(session.saleVisible);
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (t->isVisible() && t != main.get() && qobject_cast<QDialog *>(t))
+            t->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(menuEnabled("mnZapl"));
+
+    TsrSale *w = openSale();
+    ASSERT_NE(w, nullptr);
+    w->barcodeScanned(kBarcode);
+    ASSERT_TRUE(w->saleShown());
+    QTest::keyClick(w->eAmnt, Qt::Key_Escape);
+    EXPECT_FALSE(w->saleShown());
+    EXPECT_EQ(sale(), w);
+    QTest::keyClick(w->grid->view(), Qt::Key_Escape);
+    EXPECT_EQ(sale(), nullptr);
+    EXPECT_FALSE(session.saleVisible);
+    EXPECT_EQ(rowsOf("kasa"), 0);
+}
+
+MORLENTA_ON_BOTH_ENGINES(SaleWindowTest);
