@@ -53,8 +53,10 @@ QString serialExistsText()
 std::optional<SoldLine> soldLine(data::Database &db, qint64 saleId)
 {
     const QVariantList r = db.firstRow(
-        QStringLiteral("select s.id, s.idPart, s.Data, s.Price, s.idVal, s.amnt, s.notes, s.idClient, f.Name "
-                       "from sprSales s left join firms f on f.ID = s.idClient where s.id = ?"),
+        QStringLiteral(
+            "select s.id, s.idPart, s.Data, s.Price, s.idVal, s.amnt, s.notes, s.idClient, f.Name, p.Part "
+            "from sprSales s left join firms f on f.ID = s.idClient left join parts p on p.id = s.idPart "
+            "where s.id = ?"),
         {saleId});
     if (r.isEmpty())
         return std::nullopt;
@@ -68,6 +70,7 @@ std::optional<SoldLine> soldLine(data::Database &db, qint64 saleId)
     l.serial = r[6].toString().trimmed();
     l.clientId = r[7].toLongLong();
     l.clientName = r[8].toString();
+    l.partName = r[9].toString();
     return l;
 }
 

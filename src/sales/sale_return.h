@@ -25,6 +25,7 @@ namespace morlenta::sales {
 struct SoldLine {
     qint64 id = 0;
     qint64 idPart = 0;
+    QString partName; // empty when the article was deleted
     QDate date;
     double price = 0; // one piece, in `currency`
     int currency = 1;

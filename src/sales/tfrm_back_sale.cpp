@@ -29,6 +29,7 @@ TfrmBackSale::TfrmBackSale(const SoldLine &line, QWidget *parent) : QDialog(pare
     setWindowTitle(QStringLiteral("Връщане на продадена стока"));
     lblPart = new QLabel(this);
     lblPart->setObjectName(QStringLiteral("lblPart"));
+    lblPart->setTextFormat(Qt::RichText);
     eAmnt = new QSpinBox(this);
     eAmnt->setObjectName(QStringLiteral("eAmnt"));
     // Whole pieces, at least one, at most what the line still holds.
@@ -50,11 +51,14 @@ TfrmBackSale::TfrmBackSale(const SoldLine &line, QWidget *parent) : QDialog(pare
     btnRec->setDefault(true);
     btnCancel = namedButton(this, "btnCancel", QStringLiteral("Отказ"));
 
-    lblPart->setText(QStringLiteral("Продажба от %1: %2 бр. по %3")
+    lblPart->setText(QStringLiteral("<b>%1</b><br>").arg(line_.partName.toHtmlEscaped()) +
+                     QStringLiteral("Продажба от %1: %2 бр. по %3")
                          .arg(dateText(line_.date))
                          .arg(line_.amount)
                          .arg(refundText(line_.price, line_.currency)) +
-                     (line_.serial.isEmpty() ? QString() : QStringLiteral(", сериен номер ") + line_.serial));
+                     (line_.serial.isEmpty()
+                          ? QString()
+                          : QStringLiteral(", сериен номер ") + line_.serial.toHtmlEscaped()));
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Брой за връщане:"), eAmnt);
     form->addRow(QStringLiteral("Сума за връщане:"), eSuma);
@@ -72,7 +76,13 @@ TfrmBackSale::TfrmBackSale(const SoldLine &line, QWidget *parent) : QDialog(pare
     connect(btnRec, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     showSum();
-    eAmnt->setFocus();
+    // The first thing the clerk can change, else the confirmation.
+    if (eAmnt->isEnabled())
+        eAmnt->setFocus();
+    else if (cmbKasa->isEnabled())
+        cmbKasa->setFocus();
+    else
+        btnRec->setFocus();
     resize(std::max(460, sizeHint().width()), sizeHint().height());
 }
 

@@ -43,7 +43,7 @@ TsrSprSales::TsrSprSales(Session &session, QWidget *parent) : QDialog(parent), s
 {
     setObjectName(QStringLiteral("TsrSprSales"));
     setWindowTitle(QStringLiteral("Справка продажби"));
-    resize(1200, 680);
+    resize(1340, 700);
 
     pFilt = new QGroupBox(QStringLiteral("Филтър"), this);
     pFilt->setObjectName(QStringLiteral("pFilt"));
@@ -64,7 +64,6 @@ TsrSprSales::TsrSprSales(Session &session, QWidget *parent) : QDialog(parent), s
     eClient = namedComboBox(pFilt, "eClient");
     eSklad = namedLineEdit(pFilt, "eSklad");
     takeDigits(eSklad, 9);
-    eSklad->setPlaceholderText(QStringLiteral("№ на стокова разписка"));
     btnSpr = namedButton(pFilt, "btnSpr", QStringLiteral("Покажи"));
     btnSpr->setDefault(true);
 
@@ -304,6 +303,7 @@ void TsrSprSales::btnBackClick()
         return;
     const qint64 saleId = grid->currentValue(QStringLiteral("id")).toLongLong();
     const std::optional<SoldLine> line = soldLine(*session_.db, saleId);
+    const int position = grid->currentSourceRow();
     if (!line) {
         session_.prompt->warning(saleGoneText());
     } else {
@@ -318,6 +318,9 @@ void TsrSprSales::btnBackClick()
     }
     // The row as it is now: lowered, removed, or changed by another computer.
     run(QStringLiteral("Попълване на таблицата ..."));
+    // A removed row leaves the focus on the one that took its place.
+    if (grid->rowCount() > 0 && grid->currentValue(QStringLiteral("id")).toLongLong() != saleId)
+        grid->setCurrentSourceRow(std::min(position, grid->rowCount() - 1));
 }
 
 } // namespace morlenta::sales

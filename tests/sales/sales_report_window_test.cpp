@@ -121,9 +121,11 @@ TEST_P(SalesReportWindow, AClerkFindsSalesAndTakesThemBack)
         onDialog<TfrmBackSale>([&](TfrmBackSale *d) { click(d->btnCancel); });
         click(w->btnBack);
         onDialog<TfrmBackSale>([&](TfrmBackSale *d) {
+            EXPECT_TRUE(d->lblPart->text().contains(QStringLiteral("LCD за N95")));
             EXPECT_FALSE(d->cmbKasa->isEnabled()); // a counter sale is paid back from the till only
             EXPECT_EQ(d->cmbKasa->currentText(), QStringLiteral("Връщане на сумата на клиента"));
             EXPECT_TRUE(d->eAmnt->isEnabled());
+            EXPECT_EQ(QApplication::focusWidget(), d->eAmnt);
             EXPECT_EQ(d->eAmnt->maximum(), 3);
             EXPECT_EQ(d->eSuma->text(), refundText(12.5, CurLeva));
             d->eAmnt->setValue(2);
@@ -139,6 +141,7 @@ TEST_P(SalesReportWindow, AClerkFindsSalesAndTakesThemBack)
         ASSERT_TRUE(focusSale(w->grid, package));
         onDialog<TfrmBackSale>([&](TfrmBackSale *d) {
             EXPECT_FALSE(d->eAmnt->isEnabled()); // one piece, one count
+            EXPECT_EQ(QApplication::focusWidget(), d->cmbKasa);
             ASSERT_EQ(d->cmbKasa->count(), 2);
             EXPECT_EQ(d->cmbKasa->itemText(1), QStringLiteral("Корекция на задължението на „Мега“ ООД"));
             EXPECT_EQ(d->eSuma->text(), QStringLiteral("130,00 USD"));
