@@ -30,6 +30,7 @@ constexpr Topic kTopics[] = {
     {"ДоставкаЧасти", "deliveries.html"},
     {"ВъвежданеРедакцияНаДоставчици", "suppliers.html"},
     {"СправкаДоставки", "delivery_report.html"},
+    {"СправкаПродажби", "sales_report.html"},
     {"ПриходиРазходи", "income_expenses.html"},
     {"Въвеждане_на_плащания_към_служител", "salaries.html"},
     {"Заработка_и_изплащане_на_заплати", "salaries.html"},

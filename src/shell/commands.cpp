@@ -33,6 +33,7 @@ constexpr CommandDef kCommands[] = {
     {"mnValClick",    "mnVal",    0,              false, MenuGroup::Nomenclatures, nullptr, "Валутни курсове"},
     {"bKasaClick",    "bKasa",    Right::CashDesk,false, MenuGroup::Reports, "kasa",  "Каса", "Ctrl+K"},
     {"mnDostClick",   "mnDost",   Right::DeliveryReport, false, MenuGroup::Reports, nullptr, "Справка доставки"},
+    {"mnSalesClick",  "mnSales",  Right::SalesReport, false, MenuGroup::Reports, nullptr, "Справка продажби"},
     {"N8Click",       "N8",       Right::SupplierTransactions, false, MenuGroup::Reports, nullptr, "Транзакции с доставчици"},
     {"mnClientsDebtClick", "mnClientsDebt", Right::ClientDebts, false, MenuGroup::Reports, nullptr, "Задължения на клиенти"},
     {"TBItem12Click", "TBItem12", Right::ClientAccounts, false, MenuGroup::Nomenclatures, nullptr, "Клиенти"},

@@ -30,6 +30,7 @@
 #include "sales/tfrm_discounts.h"
 #include "sales/tsm_peoples.h"
 #include "sales/tsr_sale.h"
+#include "sales/tsr_spr_sales.h"
 #include "shell/day_panel.h"
 #include "shell/hourly.h"
 #include "shell/own_firm.h"
@@ -216,6 +217,13 @@ void TsrMain::bindCommands()
         }
         finance::TsrTransact w(session_, finance::Party::Client, this);
         w.exec();
+    });
+    commands_.bind(QStringLiteral("mnSalesClick"), [this] {
+        if (!salesReport_)
+            salesReport_ = new sales::TsrSprSales(session_, this);
+        else
+            salesReport_->formShow();
+        salesReport_->exec();
     });
     commands_.bind(QStringLiteral("mnDostClick"), [this] {
         stock::TsrSprDost w(session_, this);

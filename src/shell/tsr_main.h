@@ -22,6 +22,9 @@ class TfrmSprPor;
 class TfrmOtchet;
 } // namespace orders
 class BarcodeScanner;
+namespace sales {
+class TsrSprSales;
+}
 } // namespace morlenta
 
 namespace morlenta::shell {
@@ -125,6 +128,7 @@ private:
     QLabel *AdvPanel1 = nullptr;
     QTimer *hourTimer_ = nullptr;
     orders::TfrmSprPor *register_ = nullptr;
+    sales::TsrSprSales *salesReport_ = nullptr; // kept for the whole run: its last report can be run again
     BarcodeScanner *scanner_ = nullptr;
     TsrNastr *nastr_ = nullptr;
     bool closingConfirmed_ = false;

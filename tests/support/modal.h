@@ -26,9 +26,14 @@ template <class T> void onDialog(std::function<void(T *)> step)
     auto tries = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, tries, step] {
         auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!w || !w->isVisible()) {
+        // The window system activates a new window a moment after showing it;
+        // the step waits for that, so that the focus it checks is the dialog's.
+        const bool up = w && w->isVisible();
+        if (!up || !w->isActiveWindow()) {
             if (++*tries < 500)
                 return;
+        }
+        if (!up) {
             timer->stop();
             timer->deleteLater();
             ADD_FAILURE() << "no " << T::staticMetaObject.className() << " opened";

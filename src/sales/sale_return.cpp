@@ -1,0 +1,149 @@
+#include "sales/sale_return.h"
+
+#include "common/money.h"
+#include "common/prompt.h"
+#include "common/rights.h"
+#include "common/session.h"
+#include "data/database.h"
+#include "data/transaction.h"
+#include "finance/cash_ledger.h"
+#include "finance/party_account.h"
+#include "stock/clerk_holdings.h"
+#include "stock/serial_stock.h"
+#include "stock/stock_quantity.h"
+
+#include <QTime>
+
+namespace morlenta::sales {
+
+namespace {
+
+struct Refusal {
+    QString text;
+};
+
+int currencyOf(const QVariant &v)
+{
+    const int c = v.isNull() ? int(CurLeva) : v.toInt();
+    return c >= CurLeva && c <= CurEur ? c : int(CurLeva);
+}
+
+} // namespace
+
+QString countText()
+{
+    return QStringLiteral("Въведете положително количество!");
+}
+
+QString moreThanSoldText()
+{
+    return QStringLiteral("Не можете да върнете повече бройки от продадените по този ред!");
+}
+
+QString saleGoneText()
+{
+    return QStringLiteral("Тази продажба вече е анулирана!");
+}
+
+QString serialExistsText()
+{
+    return QStringLiteral("Такъв сериен номер съществува!");
+}
+
+std::optional<SoldLine> soldLine(data::Database &db, qint64 saleId)
+{
+    const QVariantList r = db.firstRow(
+        QStringLiteral(
+            "select s.id, s.idPart, s.Data, s.Price, s.idVal, s.amnt, s.notes, s.idClient, f.Name, p.Part "
+            "from sprSales s left join firms f on f.ID = s.idClient left join parts p on p.id = s.idPart "
+            "where s.id = ?"),
+        {saleId});
+    if (r.isEmpty())
+        return std::nullopt;
+    SoldLine l;
+    l.id = r[0].toLongLong();
+    l.idPart = r[1].toLongLong();
+    l.date = r[2].toDate();
+    l.price = r[3].toDouble();
+    l.currency = currencyOf(r[4]);
+    l.amount = r[5].toInt();
+    l.serial = r[6].toString().trimmed();
+    l.clientId = r[7].toLongLong();
+    l.clientName = r[8].toString();
+    l.partName = r[9].toString();
+    return l;
+}
+
+double refundAmount(double price, int count)
+{
+    return roundCents(price * count);
+}
+
+QString refundNote(const QDate &saleDate)
+{
+    return QStringLiteral("Анулирана продажба от ") + dateText(saleDate);
+}
+
+ReturnOutcome returnSale(Session &session, const SaleReturnEntry &e, const QDateTime &now)
+{
+    if (!session.hasRight(Right::SalesReport))
+        return {ReturnResult::NotAllowed};
+    Prompt &prompt = *session.prompt;
+    if (e.count < 1) {
+        prompt.show(Prompt::messageCaption(), countText(), PromptIcon::Error);
+        return {};
+    }
+    data::Database &db = *session.db;
+    bool serialKept = false;
+    int remaining = 0;
+    try {
+        data::Transaction tx(db);
+        // The sold quantity first: a second computer taking back the same
+        // pieces waits here and then finds too few left.
+        if (!db.decrementIfEnough(QStringLiteral("sprSales"), QStringLiteral("amnt"), QStringLiteral("id"),
+                                  e.saleId, e.count))
+            throw Refusal{soldLine(db, e.saleId) ? moreThanSoldText() : saleGoneText()};
+        const std::optional<SoldLine> line = soldLine(db, e.saleId);
+        if (!line)
+            throw Refusal{saleGoneText()};
+        remaining = line->amount;
+        // Only the sold article's stock may change; without it the pieces have nowhere to go.
+        if (db.scalar(QStringLiteral("select id from parts where id = ?"), {line->idPart}).isNull())
+            throw Refusal{stock::ClerkHoldings::noArticleText()};
+        if (e.refundTo == RefundTo::ClientAccount &&
+            (line->clientId <= 0 ||
+             db.scalar(QStringLiteral("select ID from firms where ID = ?"), {line->clientId}).isNull()))
+            throw Refusal{QString::fromUtf8(finance::partyConfig(finance::Party::Client).noHolderText)};
+
+        stock::addToStock(db, line->idPart, e.count);
+        if (!line->serial.isEmpty())
+            serialKept = !stock::SerialStock(db).add(line->idPart, line->serial);
+
+        const double amount = -refundAmount(line->price, e.count);
+        const QString note = refundNote(line->date);
+        if (e.refundTo == RefundTo::Till) {
+            finance::postCash(db, session.clerkId,
+                              {amount, line->currency, note, finance::CashRounding::Cents}, now);
+        } else {
+            db.insert(
+                QStringLiteral("payClient"),
+                {{QStringLiteral("Data"), now.date()},
+                 {QStringLiteral("Chas"), QTime(now.time().hour(), now.time().minute(), now.time().second())},
+                 {QStringLiteral("Suma"), finance::storedCashAmount(amount, finance::CashRounding::Cents)},
+                 {QStringLiteral("idVal"), line->currency},
+                 {QStringLiteral("Notes"), note},
+                 {QStringLiteral("idName"), line->clientId}});
+        }
+        if (remaining <= 0)
+            db.execute(QStringLiteral("delete from sprSales where id = ? and amnt <= 0"), {e.saleId});
+        tx.commit();
+    } catch (const Refusal &r) {
+        prompt.show(Prompt::messageCaption(), r.text, PromptIcon::Warning);
+        return {};
+    }
+    if (serialKept)
+        prompt.error(serialExistsText());
+    return {ReturnResult::Returned, std::max(remaining, 0)};
+}
+
+} // namespace morlenta::sales

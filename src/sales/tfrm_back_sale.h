@@ -1,0 +1,40 @@
+#pragma once
+
+// Taking back pieces of one sold line: how many, and where the money goes.
+
+#include "sales/sale_return.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace morlenta::sales {
+
+class TfrmBackSale : public QDialog {
+    Q_OBJECT
+public:
+    TfrmBackSale(const SoldLine &line, QWidget *parent = nullptr);
+
+    int count() const;
+    RefundTo refundTo() const;
+
+    QLabel *lblPart;
+    QSpinBox *eAmnt;
+    QLineEdit *eSuma;
+    QComboBox *cmbKasa;
+    QPushButton *btnRec, *btnCancel;
+
+private:
+    void showSum();
+
+    SoldLine line_;
+};
+
+// The amount in the sale's currency as the dialog shows it ("1 234,50 лв").
+QString refundText(double amount, int currency);
+
+} // namespace morlenta::sales
