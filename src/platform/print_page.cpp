@@ -144,20 +144,53 @@ QTextDocument *partForPage(const QTextDocument &doc, const PageSetup &setup, boo
     return common;
 }
 
-// QTextDocument::clone() gives the first block the format of an empty one.
-std::unique_ptr<QTextDocument> copyOf(const QTextDocument &document)
+// The layout scales fonts, tables, pictures, tab stops and the space above
+// and below a paragraph to the device, but takes a paragraph's side indents
+// as device pixels; they are given at 96 dpi like every other length.
+void scaleParagraphs(QTextDocument &doc, double factor)
+{
+    // The layout also takes the larger of the space below a paragraph and
+    // above the next, where word processors add the two.
+    QTextBlock previous;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat f = block.blockFormat();
+        f.setLeftMargin(f.leftMargin() * factor);
+        f.setRightMargin(f.rightMargin() * factor);
+        f.setTextIndent(f.textIndent() * factor);
+        const int type = f.lineHeightType();
+        if (type == QTextBlockFormat::FixedHeight || type == QTextBlockFormat::MinimumHeight ||
+            type == QTextBlockFormat::LineDistanceHeight)
+            f.setLineHeight(f.lineHeight() * factor, type);
+        if (previous.isValid() && previous.next() == block &&
+            QTextCursor(previous).currentFrame() == QTextCursor(block).currentFrame() &&
+            !QTextCursor(block).currentTable()) {
+            QTextBlockFormat before = previous.blockFormat();
+            f.setTopMargin(f.topMargin() + before.bottomMargin());
+            before.setBottomMargin(0);
+            QTextCursor(previous).setBlockFormat(before);
+        }
+        QTextCursor(block).setBlockFormat(f);
+        previous = block;
+    }
+}
+
+// A copy for the device: QTextDocument::clone() gives the first block the
+// format of an empty one, so it is set again.
+std::unique_ptr<QTextDocument> copyOf(const QTextDocument &document, QPrinter *printer)
 {
     std::unique_ptr<QTextDocument> copy(document.clone());
     QTextCursor first(copy.get());
     first.setBlockFormat(document.begin().blockFormat());
     first.setBlockCharFormat(document.begin().charFormat());
+    scaleParagraphs(*copy, printer->resolution() / 96.0);
+    copy->documentLayout()->setPaintDevice(printer);
     return copy;
 }
 
 std::unique_ptr<QTextDocument> laidOutPart(const QTextDocument &part, QPrinter *printer, double width, int page,
                                            int pages)
 {
-    std::unique_ptr<QTextDocument> copy = copyOf(part);
+    std::unique_ptr<QTextDocument> copy = copyOf(part, printer);
     for (const auto &[mark, value] : {std::pair{kPageNumberMark, page}, std::pair{kPageCountMark, pages}}) {
         QTextCursor c(copy.get());
         while (!(c = copy->find(QString(QChar(mark)), c)).isNull())
@@ -217,8 +250,7 @@ Sheet sheetFor(QPrinter *printer, const QTextDocument &document, const PageSetup
 
 std::unique_ptr<QTextDocument> laidOutBody(QPrinter *printer, const QTextDocument &document, const Sheet &sheet)
 {
-    std::unique_ptr<QTextDocument> copy = copyOf(document);
-    copy->documentLayout()->setPaintDevice(printer);
+    std::unique_ptr<QTextDocument> copy = copyOf(document, printer);
     copy->setPageSize(QSizeF(sheet.textWidth, sheet.bodyHeight()));
     return copy;
 }
@@ -328,7 +360,10 @@ bool DocumentPrinter::render(QPrinter *printer, const QTextDocument &document) c
         painter.setClipRect(QRectF(0, sheet.top, sheet.width, bodyHeight));
         painter.translate(sheet.left, sheet.top - p * bodyHeight);
         QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = QRectF(-sheet.left, p * bodyHeight, sheet.width, bodyHeight);
+        // Lines are drawn when they meet this rectangle; a line that starts
+        // at the page's very foot belongs to the next page, and its text
+        // would be in the PDF even where the painter's clip hides it.
+        context.clip = QRectF(-sheet.left, p * bodyHeight + 1, sheet.width, bodyHeight - 2);
         body->documentLayout()->draw(&painter, context);
         painter.restore();
         painter.save();
