@@ -44,6 +44,9 @@ struct FloatingPicture {
     From vertical = From::Anchor;
 };
 inline constexpr int kFloatAnchorProperty = 0x100000 + 71; // QTextFormat::UserProperty + 71
+// A table cell's least height (its row's), in document pixels: the layout
+// has no row heights, so the printing path pads the cell to it.
+inline constexpr int kRowHeightProperty = 0x100000 + 72;
 
 void setPageSetup(QTextDocument &doc, const PageSetup &setup);
 void clearPageSetup(QTextDocument &doc);

@@ -147,6 +147,9 @@ struct Sink {
     int tableRow = 0, tableCol = 0;
     bool rowEnded = false, cellEnded = false;
     QList<int> mergeDownFrom;
+    QList<int> gridRights; // the table's column edges, from its first row
+    QList<int> cellStart;  // per cell of the current row, its first column
+    int cellIndex = 0;
     std::optional<Qt::Alignment> shapeAlign;
     QList<FloatingPicture> floats;
     QVariantList blockAnchors; // floating pictures anchored to the current block
@@ -207,6 +210,8 @@ private:
     void finishBlocks();
     void applyShapeProperty();
     void formatRowCells();
+    void placeRowCells();
+    int gridColumn(int cell) const;
 
     const QByteArray &m_data;
     qsizetype m_pos = 0;
@@ -661,6 +666,10 @@ void Reader::ensureInTable()
         m_s.mergeDownFrom.clear();
         m_s.tableRow = m_s.tableCol = 0;
         m_s.rowEnded = m_s.cellEnded = false;
+        m_s.gridRights.clear();
+        for (const CellDef &c : m_row.cells)
+            m_s.gridRights.append(c.right);
+        placeRowCells();
         m_s.cursor = m_s.table->cellAt(0, 0).firstCursorPosition();
         return;
     }
@@ -679,18 +688,61 @@ void Reader::ensureInTable()
             f.setBorder(1);
             m_s.table->setFormat(f);
         }
+        placeRowCells();
         m_s.cursor = m_s.table->cellAt(m_s.tableRow, 0).firstCursorPosition();
         m_s.needBlock = false;
     } else if (m_s.cellEnded) {
         flushText();
         m_s.cellEnded = false;
-        if (m_s.tableCol + 1 >= m_s.table->columns() && m_s.table->columns() < kMaxColumns)
-            m_s.table->appendColumns(1);
-        // Beyond the last column the text joins the last cell rather than being lost.
-        m_s.tableCol = std::min(m_s.tableCol + 1, m_s.table->columns() - 1);
+        ++m_s.cellIndex;
+        if (m_s.cellIndex < m_s.cellStart.size()) {
+            m_s.tableCol = m_s.cellStart[m_s.cellIndex];
+        } else {
+            if (m_s.tableCol + 1 >= m_s.table->columns() && m_s.table->columns() < kMaxColumns)
+                m_s.table->appendColumns(1);
+            // Beyond the last column the text joins the last cell rather than being lost.
+            m_s.tableCol = std::min(m_s.tableCol + 1, m_s.table->columns() - 1);
+        }
         m_s.cursor = m_s.table->cellAt(m_s.tableRow, m_s.tableCol).lastCursorPosition();
         m_s.needBlock = m_s.cursor.block().length() > 1;
     }
+}
+
+// A row with fewer, wider cells than the table's first row: each cell spans
+// the columns its edges enclose.
+void Reader::placeRowCells()
+{
+    m_s.cellIndex = 0;
+    m_s.cellStart.clear();
+    const int columns = m_s.table->columns();
+    const qsizetype cells = m_row.cells.size();
+    if (cells >= columns || m_s.gridRights.size() != columns) {
+        for (int i = 0; i < cells; ++i)
+            m_s.cellStart.append(std::min(i, columns - 1));
+        return;
+    }
+    const auto nearest = [this](int edge) {
+        int best = 0;
+        for (int c = 1; c < m_s.gridRights.size(); ++c) {
+            if (std::abs(m_s.gridRights[c] - edge) < std::abs(m_s.gridRights[best] - edge))
+                best = c;
+        }
+        return best;
+    };
+    int next = 0;
+    for (qsizetype i = 0; i < cells; ++i) {
+        const int start = std::min(next, columns - 1);
+        const int end = i + 1 == cells ? columns - 1 : std::clamp(nearest(m_row.cells[i].right), start, columns - 1);
+        m_s.cellStart.append(start);
+        if (end > start)
+            m_s.table->mergeCells(m_s.tableRow, start, 1, end - start + 1);
+        next = end + 1;
+    }
+}
+
+int Reader::gridColumn(int cell) const
+{
+    return cell < m_s.cellStart.size() ? m_s.cellStart[cell] : cell;
 }
 
 // The cells of the row just ended: their padding, shading, vertical alignment
@@ -702,8 +754,8 @@ void Reader::formatRowCells()
     const double side = px(m_row.padding >= 0 ? m_row.padding : 108);
     const double right = m_row.padRight >= 0 ? px(m_row.padRight) : side;
     for (int i = 0; i < columns; ++i) {
-        QTextTableCell cell = table->cellAt(m_s.tableRow, i);
-        if (!cell.isValid() || cell.row() != m_s.tableRow || cell.column() != i)
+        QTextTableCell cell = table->cellAt(m_s.tableRow, gridColumn(i));
+        if (!cell.isValid() || cell.row() != m_s.tableRow || cell.column() != gridColumn(i))
             continue;
         const CellDef &def = m_row.cells[i];
         QTextTableCellFormat f = cell.format().toTableCellFormat();
@@ -714,6 +766,8 @@ void Reader::formatRowCells()
         if (const QColor c = color(def.shading); c.isValid())
             f.setBackground(c);
         f.setVerticalAlignment(def.valign);
+        if (m_row.height != 0)
+            f.setProperty(kRowHeightProperty, px(std::abs(m_row.height)));
         const bool own = std::any_of(def.borders.cbegin(), def.borders.cend(), [](const Border &b) { return b.on; });
         if (own) {
             const auto set = [&](int sideIndex, auto width, auto brush, auto style) {

@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -174,6 +176,56 @@ void scaleParagraphs(QTextDocument &doc, double factor)
     }
 }
 
+void tablesIn(QTextFrame *frame, QList<QTextTable *> &tables)
+{
+    for (QTextFrame *child : frame->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(child))
+            tables.append(table);
+        tablesIn(child, tables);
+    }
+}
+
+// Cells of rows with a height are padded to it, above, below or both as the
+// cell's text sits; `factor` is device pixels per document pixel.
+void fitRowHeights(QTextDocument &doc, double factor)
+{
+    QList<QTextTable *> tables;
+    tablesIn(doc.rootFrame(), tables);
+    if (tables.isEmpty())
+        return;
+    QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    layout->documentSize(); // lays the document out
+    QList<std::pair<QTextTableCell, QTextTableCellFormat>> changes;
+    for (QTextTable *table : std::as_const(tables)) {
+        for (int r = 0; r < table->rows(); ++r) {
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c)
+                    continue;
+                QTextTableCellFormat f = cell.format().toTableCellFormat();
+                const QVariant height = f.property(kRowHeightProperty);
+                if (!height.isValid())
+                    continue;
+                const QRectF first = layout->blockBoundingRect(cell.firstCursorPosition().block());
+                const QRectF last = layout->blockBoundingRect(cell.lastCursorPosition().block());
+                const double content = last.bottom() - first.top();
+                const double extra =
+                    height.toDouble() - (f.topPadding() + f.bottomPadding()) - content / factor;
+                if (extra <= 0.1)
+                    continue;
+                const double above = f.verticalAlignment() == QTextCharFormat::AlignMiddle   ? extra / 2
+                                     : f.verticalAlignment() == QTextCharFormat::AlignBottom ? extra
+                                                                                             : 0;
+                f.setTopPadding(f.topPadding() + above);
+                f.setBottomPadding(f.bottomPadding() + extra - above);
+                changes.append({cell, f});
+            }
+        }
+    }
+    for (auto &[cell, f] : changes)
+        cell.setFormat(f);
+}
+
 // A copy for the device: QTextDocument::clone() gives the first block the
 // format of an empty one, so it is set again.
 std::unique_ptr<QTextDocument> copyOf(const QTextDocument &document, QPrinter *printer)
@@ -198,6 +250,7 @@ std::unique_ptr<QTextDocument> laidOutPart(const QTextDocument &part, QPrinter *
     }
     copy->documentLayout()->setPaintDevice(printer);
     copy->setTextWidth(width);
+    fitRowHeights(*copy, printer->resolution() / 96.0);
     return copy;
 }
 
@@ -252,6 +305,7 @@ std::unique_ptr<QTextDocument> laidOutBody(QPrinter *printer, const QTextDocumen
 {
     std::unique_ptr<QTextDocument> copy = copyOf(document, printer);
     copy->setPageSize(QSizeF(sheet.textWidth, sheet.bodyHeight()));
+    fitRowHeights(*copy, printer->resolution() / 96.0);
     return copy;
 }
 
