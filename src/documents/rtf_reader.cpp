@@ -132,6 +132,7 @@ struct RowDef {
     int padRight = -1;            // \trpaddr when given
     int padTop = 0, padBottom = 0;
     int height = 0;               // \trrh: at least, or exactly when negative
+    int gap = -1;                 // \trgaph
     bool bordered = false;
     int borderColor = 0;
 };
@@ -616,9 +617,10 @@ QTextTableFormat Reader::tableFormat() const
     f.setCellSpacing(0);
     f.setCellPadding(px(m_row.padding >= 0 ? m_row.padding : 108));
     f.setAlignment(m_row.align);
-    // The row's left edge is measured from the margin to the first cell's border.
+    // \trleft places the first cell's text; its border is the padding further out.
+    const int edge = m_row.left - std::max(m_row.gap, 0);
     if (m_row.align == Qt::AlignLeft && m_row.left != 0)
-        f.setLeftMargin(px(std::clamp(m_row.left, -1440, 31680)));
+        f.setLeftMargin(px(std::clamp(edge, -1440, 31680)));
     f.setBorderCollapse(true);
     f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     const QColor border = color(m_row.borderColor);
@@ -1229,6 +1231,7 @@ void Reader::word(Kw kw, bool hasParam, int param)
     case Kw::Trqr: m_row.align = Qt::AlignRight; return;
     case Kw::Trleft: m_row.left = param; return;
     case Kw::Trgaph:
+        m_row.gap = std::clamp(param, 0, 1440);
         if (m_row.padding < 0)
             m_row.padding = std::clamp(param, 0, 1440);
         return;

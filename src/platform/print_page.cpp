@@ -146,8 +146,8 @@ QTextDocument *partForPage(const QTextDocument &doc, const PageSetup &setup, boo
     return common;
 }
 
-// The layout scales fonts, tables, pictures, tab stops and the space above
-// and below a paragraph to the device, but takes a paragraph's side indents
+// The layout scales fonts, tables, pictures, tab stops, line heights and the
+// space above and below a paragraph to the device, but takes a paragraph's side indents
 // as device pixels; they are given at 96 dpi like every other length.
 void scaleParagraphs(QTextDocument &doc, double factor)
 {
@@ -159,10 +159,6 @@ void scaleParagraphs(QTextDocument &doc, double factor)
         f.setLeftMargin(f.leftMargin() * factor);
         f.setRightMargin(f.rightMargin() * factor);
         f.setTextIndent(f.textIndent() * factor);
-        const int type = f.lineHeightType();
-        if (type == QTextBlockFormat::FixedHeight || type == QTextBlockFormat::MinimumHeight ||
-            type == QTextBlockFormat::LineDistanceHeight)
-            f.setLineHeight(f.lineHeight() * factor, type);
         if (previous.isValid() && previous.next() == block &&
             QTextCursor(previous).currentFrame() == QTextCursor(block).currentFrame() &&
             !QTextCursor(block).currentTable()) {
