@@ -28,7 +28,16 @@ struct PageSetup {
 };
 
 // Running headers and footers: documents owned by the body document.
-enum class PagePart { Header, HeaderFirst, HeaderLeft, HeaderRight, Footer, FooterFirst, FooterLeft, FooterRight };
+enum class PagePart {
+    Header,
+    HeaderFirst,
+    HeaderLeft,
+    HeaderRight,
+    Footer,
+    FooterFirst,
+    FooterLeft,
+    FooterRight
+};
 inline constexpr int kPagePartCount = 8;
 // Stand-ins in a header or footer for the page number and the page count.
 inline constexpr char16_t kPageNumberMark = 0xE000;
@@ -38,8 +47,8 @@ inline constexpr char16_t kPageCountMark = 0xE001;
 // of its document (the block format's kFloatAnchorProperty lists its indexes).
 struct FloatingPicture {
     enum class From { Margin, Page, Anchor };
-    QString image;  // the document's image resource
-    QRectF box;     // points from the reference corner
+    QString image; // the document's image resource
+    QRectF box;    // points from the reference corner
     From horizontal = From::Margin;
     From vertical = From::Anchor;
 };

@@ -130,10 +130,10 @@ FilledDocument fillTemplate(DocumentKind kind, const QString &folder, bool matri
             return out;
         }
         const QList<QTextDocument *> parts = pageParts(*out.doc);
-        const bool hasServiceName =
-            containsPlaceholder(*out.doc, serviceName) ||
-            std::any_of(parts.cbegin(), parts.cend(),
-                        [&](const QTextDocument *part) { return containsPlaceholder(*part, serviceName); });
+        const bool hasServiceName = containsPlaceholder(*out.doc, serviceName) ||
+                                    std::any_of(parts.cbegin(), parts.cend(), [&](const QTextDocument *part) {
+                                        return containsPlaceholder(*part, serviceName);
+                                    });
         if (spec(kind).needsServiceName && !hasServiceName) {
             prompt.warning(noServiceName);
             out.doc.reset();

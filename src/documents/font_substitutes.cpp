@@ -12,10 +12,14 @@ struct Substitute {
 // Same glyph widths; installed with fonts-liberation2, fonts-crosextra-carlito
 // and fonts-crosextra-caladea.
 constexpr Substitute kSubstitutes[] = {
-    {"Times New Roman", "Liberation Serif"}, {"Times", "Liberation Serif"},
-    {"Arial", "Liberation Sans"},            {"Helvetica", "Liberation Sans"},
-    {"Courier New", "Liberation Mono"},      {"Courier", "Liberation Mono"},
-    {"Calibri", "Carlito"},                  {"Cambria", "Caladea"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Times", "Liberation Serif"},
+    {"Arial", "Liberation Sans"},
+    {"Helvetica", "Liberation Sans"},
+    {"Courier New", "Liberation Mono"},
+    {"Courier", "Liberation Mono"},
+    {"Calibri", "Carlito"},
+    {"Cambria", "Caladea"},
 };
 
 } // namespace

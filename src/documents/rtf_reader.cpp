@@ -117,8 +117,8 @@ struct Border {
 struct CellDef {
     int right = 0;
     bool bordered = false;
-    Merge across = Merge::None; // with the cells to its right
-    Merge down = Merge::None;   // with the cells below
+    Merge across = Merge::None;      // with the cells to its right
+    Merge down = Merge::None;        // with the cells below
     std::array<Border, 4> borders{}; // top, left, bottom, right
     int shading = 0;
     QTextCharFormat::VerticalAlignment valign = QTextCharFormat::AlignTop;
@@ -128,11 +128,11 @@ struct RowDef {
     QList<CellDef> cells;
     Qt::Alignment align = Qt::AlignLeft;
     int left = 0;
-    int padding = -1;             // left and right, from \trgaph or \trpaddl
-    int padRight = -1;            // \trpaddr when given
+    int padding = -1;  // left and right, from \trgaph or \trpaddl
+    int padRight = -1; // \trpaddr when given
     int padTop = 0, padBottom = 0;
-    int height = 0;               // \trrh: at least, or exactly when negative
-    int gap = -1;                 // \trgaph
+    int height = 0; // \trrh: at least, or exactly when negative
+    int gap = -1;   // \trgaph
     bool bordered = false;
     int borderColor = 0;
 };
@@ -177,7 +177,10 @@ struct ShapeDef {
 
 class Reader {
 public:
-    Reader(const QByteArray &data, QTextDocument *doc) : m_data(data), m_doc(doc) { m_s.cursor = QTextCursor(doc); }
+    Reader(const QByteArray &data, QTextDocument *doc) : m_data(data), m_doc(doc)
+    {
+        m_s.cursor = QTextCursor(doc);
+    }
 
     QString run(); // empty when the file was read
 
@@ -230,7 +233,6 @@ private:
     int m_fontInTable = -1;
     QList<QColor> m_colors;
     int m_red = -1, m_green = -1, m_blue = -1;
-
 
     RowDef m_row;
     CellDef m_cell; // the cell being defined, until its \cellx
@@ -734,7 +736,8 @@ void Reader::placeRowCells()
     int next = 0;
     for (qsizetype i = 0; i < cells; ++i) {
         const int start = std::min(next, columns - 1);
-        const int end = i + 1 == cells ? columns - 1 : std::clamp(nearest(m_row.cells[i].right), start, columns - 1);
+        const int end =
+            i + 1 == cells ? columns - 1 : std::clamp(nearest(m_row.cells[i].right), start, columns - 1);
         m_s.cellStart.append(start);
         if (end > start)
             m_s.table->mergeCells(m_s.tableRow, start, 1, end - start + 1);
@@ -770,7 +773,8 @@ void Reader::formatRowCells()
         f.setVerticalAlignment(def.valign);
         if (m_row.height != 0)
             f.setProperty(kRowHeightProperty, px(std::abs(m_row.height)));
-        const bool own = std::any_of(def.borders.cbegin(), def.borders.cend(), [](const Border &b) { return b.on; });
+        const bool own =
+            std::any_of(def.borders.cbegin(), def.borders.cend(), [](const Border &b) { return b.on; });
         if (own) {
             const auto set = [&](int sideIndex, auto width, auto brush, auto style) {
                 const Border &b = def.borders[size_t(sideIndex)];
@@ -812,7 +816,8 @@ void Reader::mergeCells()
             m_s.mergeDownFrom[i] = m_s.tableRow;
         } else if (down == Merge::Next && m_s.mergeDownFrom[i] >= 0) {
             const int start = m_s.mergeDownFrom[i];
-            m_s.table->mergeCells(start, i, m_s.tableRow - start + 1, m_s.table->cellAt(start, i).columnSpan());
+            m_s.table->mergeCells(start, i, m_s.tableRow - start + 1,
+                                  m_s.table->cellAt(start, i).columnSpan());
         } else {
             m_s.mergeDownFrom[i] = -1;
         }
@@ -1216,8 +1221,7 @@ void Reader::word(Kw kw, bool hasParam, int param)
         m_borderSide = -1;
         return;
     case Kw::Cellx:
-        if (m_row.cells.size() < kMaxColumns)
-        {
+        if (m_row.cells.size() < kMaxColumns) {
             CellDef cell = m_cell;
             cell.right = param;
             m_row.cells.append(cell);
@@ -1267,8 +1271,7 @@ void Reader::word(Kw kw, bool hasParam, int param)
             m_cell.bordered = true;
             if (m_borderSide >= 0)
                 m_cell.borders[size_t(m_borderSide)].on = true;
-        }
-        else if (m_borderTarget == BorderTarget::Row)
+        } else if (m_borderTarget == BorderTarget::Row)
             m_row.bordered = true;
         return;
     case Kw::BorderNone: return;

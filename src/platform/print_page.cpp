@@ -7,26 +7,26 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
-#include <QFont>
-#include <QFontMetricsF>
-#include <QPainter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
-#include <QScreen>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <memory>
@@ -99,9 +99,10 @@ void runPrintPreview(QPrinter &printer, QWidget *parent, const QString &title,
             QString name = caption;
             name.replace(QRegularExpression(QStringLiteral(R"([/\\:*?"<>|]+)")), QStringLiteral(" "));
             const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-            QString path = QFileDialog::getSaveFileName(&dialog, QStringLiteral("Запис в PDF"),
-                                                        QDir(folder).filePath(name.trimmed() + QStringLiteral(".pdf")),
-                                                        QStringLiteral("Документи PDF (*.pdf)"));
+            QString path =
+                QFileDialog::getSaveFileName(&dialog, QStringLiteral("Запис в PDF"),
+                                             QDir(folder).filePath(name.trimmed() + QStringLiteral(".pdf")),
+                                             QStringLiteral("Документи PDF (*.pdf)"));
             if (path.isEmpty())
                 return;
             if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
@@ -235,8 +236,8 @@ std::unique_ptr<QTextDocument> copyOf(const QTextDocument &document, QPrinter *p
     return copy;
 }
 
-std::unique_ptr<QTextDocument> laidOutPart(const QTextDocument &part, QPrinter *printer, double width, int page,
-                                           int pages)
+std::unique_ptr<QTextDocument> laidOutPart(const QTextDocument &part, QPrinter *printer, double width,
+                                           int page, int pages)
 {
     std::unique_ptr<QTextDocument> copy = copyOf(part, printer);
     for (const auto &[mark, value] : {std::pair{kPageNumberMark, page}, std::pair{kPageCountMark, pages}}) {
@@ -297,7 +298,8 @@ Sheet sheetFor(QPrinter *printer, const QTextDocument &document, const PageSetup
     return s;
 }
 
-std::unique_ptr<QTextDocument> laidOutBody(QPrinter *printer, const QTextDocument &document, const Sheet &sheet)
+std::unique_ptr<QTextDocument> laidOutBody(QPrinter *printer, const QTextDocument &document,
+                                           const Sheet &sheet)
 {
     std::unique_ptr<QTextDocument> copy = copyOf(document, printer);
     copy->setPageSize(QSizeF(sheet.textWidth, sheet.bodyHeight()));
@@ -308,8 +310,8 @@ std::unique_ptr<QTextDocument> laidOutBody(QPrinter *printer, const QTextDocumen
 // The floating pictures of `source` whose anchors lie on this page of `laidOut`;
 // `origin` is where the laid-out document's top left corner is on the paper,
 // `pageHeight` its page height (0 for a header or footer, which is one page).
-void drawFloats(QPainter &painter, const QTextDocument &source, const QTextDocument &laidOut, const Sheet &sheet,
-                const PageSetup &setup, QPointF origin, double pageHeight, int page)
+void drawFloats(QPainter &painter, const QTextDocument &source, const QTextDocument &laidOut,
+                const Sheet &sheet, const PageSetup &setup, QPointF origin, double pageHeight, int page)
 {
     const QList<FloatingPicture> pictures = floatingPictures(source);
     if (pictures.isEmpty())
@@ -333,13 +335,14 @@ void drawFloats(QPainter &painter, const QTextDocument &source, const QTextDocum
             const QImage image = source.resource(QTextDocument::ImageResource, QUrl(f.image)).value<QImage>();
             if (image.isNull())
                 continue;
-            const double x = (f.horizontal == FloatingPicture::From::Page ? 0 : sheet.left) + f.box.left() * sheet.k;
+            const double x =
+                (f.horizontal == FloatingPicture::From::Page ? 0 : sheet.left) + f.box.left() * sheet.k;
             const double y0 = f.vertical == FloatingPicture::From::Page     ? 0
                               : f.vertical == FloatingPicture::From::Margin ? setup.margins.top() * sheet.k
                                                                             : anchorY;
-            painter.drawImage(QRectF(x, y0 + f.box.top() * sheet.k, f.box.width() * sheet.k,
-                                     f.box.height() * sheet.k),
-                              image);
+            painter.drawImage(
+                QRectF(x, y0 + f.box.top() * sheet.k, f.box.width() * sheet.k, f.box.height() * sheet.k),
+                image);
         }
     }
 }
@@ -421,9 +424,10 @@ bool DocumentPrinter::render(QPrinter *printer, const QTextDocument &document) c
         painter.restore();
         if (!footer_.isEmpty()) {
             const double h = pageFooterHeight(printer);
-            paintPageFooter(painter,
-                            QRectF(sheet.left, sheet.height - kFooterEdgePoints * sheet.k - h, sheet.textWidth, h),
-                            footer_, {});
+            paintPageFooter(
+                painter,
+                QRectF(sheet.left, sheet.height - kFooterEdgePoints * sheet.k - h, sheet.textWidth, h),
+                footer_, {});
         }
     }
     return painter.end();
@@ -444,7 +448,8 @@ void DocumentPrinter::preview(QWidget *parent, const QTextDocument &document, co
 {
     QPrinter printer(QPrinter::HighResolution);
     applyLayout(&printer, document);
-    runPrintPreview(printer, parent, title, [&](QPrinter *p) { return render(p, document); }, prompt);
+    runPrintPreview(
+        printer, parent, title, [&](QPrinter *p) { return render(p, document); }, prompt);
 }
 
 bool DocumentPrinter::printWithDialog(QWidget *parent, const QTextDocument &document) const

@@ -42,8 +42,8 @@ QList<Word> pdfWords(const QString &path)
         return {};
     }
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression token(
-        QStringLiteral(R"re(<page |<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="[-\d.]+" yMax="([-\d.]+)">([^<]*)</word>)re"));
+    static const QRegularExpression token(QStringLiteral(
+        R"re(<page |<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="[-\d.]+" yMax="([-\d.]+)">([^<]*)</word>)re"));
     QList<Word> words;
     int page = -1;
     for (auto it = token.globalMatch(html); it.hasNext();) {
@@ -94,7 +94,8 @@ QSizeF referencePaper(const QString &path)
     p.waitForFinished(30000);
     static const QRegularExpression size(QStringLiteral(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)"));
     const QRegularExpressionMatch m = size.match(QString::fromUtf8(p.readAllStandardOutput()));
-    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF(595.276, 841.89);
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble())
+                        : QSizeF(595.276, 841.89);
 }
 
 struct Comparison {
@@ -111,9 +112,9 @@ Comparison compare(const QList<Word> &ref, const QList<Word> &ours)
     std::vector<std::vector<int>> lcs(size_t(n + 1), std::vector<int>(size_t(m + 1), 0));
     for (qsizetype i = n - 1; i >= 0; --i)
         for (qsizetype j = m - 1; j >= 0; --j)
-            lcs[size_t(i)][size_t(j)] = ref[i].text == ours[j].text
-                                            ? lcs[size_t(i + 1)][size_t(j + 1)] + 1
-                                            : std::max(lcs[size_t(i + 1)][size_t(j)], lcs[size_t(i)][size_t(j + 1)]);
+            lcs[size_t(i)][size_t(j)] = ref[i].text == ours[j].text ? lcs[size_t(i + 1)][size_t(j + 1)] + 1
+                                                                    : std::max(lcs[size_t(i + 1)][size_t(j)],
+                                                                               lcs[size_t(i)][size_t(j + 1)]);
     Comparison c;
     c.referenceWords = int(n);
     double sum = 0;
@@ -195,7 +196,8 @@ TEST_P(TemplateFidelity, EveryWordWhereTheWordProcessorPutsIt)
     ASSERT_TRUE(read.ok) << read.error.toStdString();
     QTemporaryDir dir;
     const QString keep = qEnvironmentVariable("MORLENTA_KEEP_PDF");
-    const QString pdf = (keep.isEmpty() ? dir.path() : keep) + QLatin1Char('/') + name + QStringLiteral(".pdf");
+    const QString pdf =
+        (keep.isEmpty() ? dir.path() : keep) + QLatin1Char('/') + name + QStringLiteral(".pdf");
     const QList<Word> ref = pdfWords(reference);
     // The reference's paper stands for the printer's, for a file that names none;
     // no print footer, as the reference is the word processor's own printout.
@@ -216,8 +218,8 @@ TEST_P(TemplateFidelity, EveryWordWhereTheWordProcessorPutsIt)
     std::cout << "[fidelity] " << name.toStdString() << ": words " << c.referenceWords << ", compared "
               << c.compared << ", missing " << c.missing << ", extra " << c.extra << ", max "
               << c.maxDeviation / 72 * 25.4 << " mm, mean " << c.meanDeviation / 72 * 25.4
-              << " mm, line breaks differing " << c.lineBreaksDiffering << ", pages differing " << c.pagesDiffering
-              << std::endl;
+              << " mm, line breaks differing " << c.lineBreaksDiffering << ", pages differing "
+              << c.pagesDiffering << std::endl;
     EXPECT_EQ(c.missing, 0);
     EXPECT_EQ(c.extra, 0);
     EXPECT_EQ(c.lineBreaksDiffering, 0);
