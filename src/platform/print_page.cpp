@@ -85,7 +85,10 @@ void runPrintPreview(QPrinter &printer, QWidget *parent, const QString &title,
     dialog.setWindowTitle(caption);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *p) { paint(p); });
     // The page as wide as the window: a whole page fitted in is too small to read.
-    if (auto *view = dialog.findChild<QPrintPreviewWidget *>())
+    // Through the dialog's own button, so that its tool bar shows the zoom in use.
+    if (auto *fitWidth = dialog.findChild<QAction *>(QStringLiteral("fitWidthAction")))
+        fitWidth->trigger();
+    else if (auto *view = dialog.findChild<QPrintPreviewWidget *>())
         view->setZoomMode(QPrintPreviewWidget::FitToWidth);
     if (auto *bar = dialog.findChild<QToolBar *>()) {
         bar->addSeparator();
