@@ -400,6 +400,42 @@ TEST(RtfReader, PageLayout)
     ASSERT_TRUE(readRtf("{\\rtf1 y}", &doc).ok);
     EXPECT_FALSE(rtfPageLayout(doc).has_value()) << "a page of an earlier file was kept";
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("y"));
+    // A file that names no page (WordPad) keeps the format's margins on the printer's paper.
+    const auto setup = pageSetup(doc);
+    ASSERT_TRUE(setup.has_value());
+    EXPECT_FALSE(setup->paper.has_value());
+    EXPECT_EQ(setup->margins, QMarginsF(90, 72, 90, 72));
+}
+
+TEST(RtfReader, HeadersAndFootersAreTheirOwnDocuments)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf("{\\rtf1\\titlepg\\headery500\\footery400"
+                        "{\\header\\pard\\qc %name% {\\field{\\*\\fldinst { PAGE }}{\\fldrslt 9}} / "
+                        "{\\field{\\*\\fldinst NUMPAGES \\\\* MERGEFORMAT}{\\fldrslt 9}}\\par}"
+                        "{\\headerf\\pard First\\par}{\\footer\\pard Foot {\\field{\\*\\fldinst "
+                        "DATE}{\\fldrslt 01.02.2026}}\\par}"
+                        "\\pard Body {\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}\\par}",
+                        &doc)
+                    .ok);
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("Body 3")) << "a header or footer in the body";
+    const QTextDocument *header = pagePart(doc, PagePart::Header);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->toPlainText(), QStringLiteral("%name% ") + QChar(kPageNumberMark) +
+                                         QStringLiteral(" / ") + QChar(kPageCountMark));
+    EXPECT_EQ(header->begin().blockFormat().alignment(), Qt::AlignHCenter);
+    ASSERT_NE(pagePart(doc, PagePart::HeaderFirst), nullptr);
+    EXPECT_EQ(pagePart(doc, PagePart::HeaderFirst)->toPlainText(), QStringLiteral("First"));
+    EXPECT_EQ(pagePart(doc, PagePart::Footer)->toPlainText(), QStringLiteral("Foot 01.02.2026"));
+    EXPECT_EQ(pagePart(doc, PagePart::FooterFirst), nullptr);
+    const auto setup = pageSetup(doc);
+    ASSERT_TRUE(setup.has_value());
+    EXPECT_TRUE(setup->titlePage);
+    EXPECT_EQ(setup->headerY, 25.0);
+    EXPECT_EQ(setup->footerY, 20.0);
+
+    ASSERT_TRUE(readRtf("{\\rtf1 plain}", &doc).ok);
+    EXPECT_TRUE(pageParts(doc).isEmpty()) << "a header of an earlier file was kept";
 }
 
 TEST(RtfReader, DamagedFilesAreRefused)
