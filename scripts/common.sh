@@ -11,6 +11,8 @@ PACKAGES=(
   qt6-serialport-dev qt6-translations-l10n
   libsqlite3-dev libsodium-dev libzip-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils socat
+  fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
+  dpkg-dev file
 )
 
 as_root() {

@@ -22,8 +22,7 @@ void outputDocument(const FilledDocument &document, Prompt &prompt, LocalSetting
     }
     if (document.doc) {
         DocumentPrinter printer(document.footer);
-        printer.setPageLayout(rtfPageLayout(*document.doc));
-        printer.preview(parent, *document.doc, title);
+        printer.preview(parent, *document.doc, title, &prompt);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "documents/document_templates.h"
 
 #include "common/local_settings.h"
+#include "common/page_setup.h"
 #include "common/prompt.h"
 #include "common/session.h"
 #include "documents/cp1251.h"
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace morlenta::documents {
 
@@ -126,12 +129,20 @@ FilledDocument fillTemplate(DocumentKind kind, const QString &folder, bool matri
             out.doc.reset();
             return out;
         }
-        if (spec(kind).needsServiceName && !containsPlaceholder(*out.doc, serviceName)) {
+        const QList<QTextDocument *> parts = pageParts(*out.doc);
+        const bool hasServiceName = containsPlaceholder(*out.doc, serviceName) ||
+                                    std::any_of(parts.cbegin(), parts.cend(), [&](const QTextDocument *part) {
+                                        return containsPlaceholder(*part, serviceName);
+                                    });
+        if (spec(kind).needsServiceName && !hasServiceName) {
             prompt.warning(noServiceName);
             out.doc.reset();
             return out;
         }
         fillDocument(*out.doc, values);
+        // Headers and footers are filled like the body.
+        for (QTextDocument *part : parts)
+            fillDocument(*part, values);
     }
     out.ok = true;
     return out;

@@ -1,6 +1,8 @@
 #include "documents/rtf_reader.h"
 
+#include "common/page_setup.h"
 #include "documents/cp1251.h"
+#include "documents/font_substitutes.h"
 #include "documents/rtf_words.h"
 
 #include <QFile>
@@ -14,6 +16,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -28,7 +31,6 @@ using rtf::Kw;
 constexpr int kMaxDepth = 1000;
 constexpr int kMaxColumns = 63;
 constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
-constexpr const char *kPageLayoutProperty = "morlentaRtfPageLayout";
 
 // QTextDocument lengths are pixels at 96 dpi; RTF lengths are twips (1/1440 inch).
 constexpr double kTwipsPerPixel = 15.0;
@@ -59,7 +61,7 @@ QString errBinary()
     return QStringLiteral("Файлът RTF е повреден: двоичните данни излизат извън края на файла.");
 }
 
-enum class Dest { Text, Skip, FontTable, ColorTable, Picture, ShapeName };
+enum class Dest { Text, Skip, FontTable, ColorTable, Picture, ShapeName, ShapeValue, FieldInst };
 
 struct CharState {
     int font = -1; // -1: the document's default font
@@ -106,20 +108,53 @@ struct FontInfo {
 
 enum class Merge { None, First, Next };
 
+struct Border {
+    bool on = false;
+    int width = 15; // twips
+    int color = 0;
+};
+
 struct CellDef {
     int right = 0;
     bool bordered = false;
-    Merge across = Merge::None; // with the cells to its right
-    Merge down = Merge::None;   // with the cells below
+    Merge across = Merge::None;      // with the cells to its right
+    Merge down = Merge::None;        // with the cells below
+    std::array<Border, 4> borders{}; // top, left, bottom, right
+    int shading = 0;
+    QTextCharFormat::VerticalAlignment valign = QTextCharFormat::AlignTop;
 };
 
 struct RowDef {
     QList<CellDef> cells;
     Qt::Alignment align = Qt::AlignLeft;
     int left = 0;
-    int padding = -1;
+    int padding = -1;  // left and right, from \trgaph or \trpaddl
+    int padRight = -1; // \trpaddr when given
+    int padTop = 0, padBottom = 0;
+    int height = 0; // \trrh: at least, or exactly when negative
+    int gap = -1;   // \trgaph
     bool bordered = false;
     int borderColor = 0;
+};
+
+// Where the text goes: the body, or a header or footer while its group lasts.
+struct Sink {
+    QTextCursor cursor;
+    QString pending;
+    CharState pendingState;
+    bool needBlock = false;
+    QTextTable *table = nullptr;
+    bool tableBordered = false;
+    int tableRow = 0, tableCol = 0;
+    bool rowEnded = false, cellEnded = false;
+    QList<int> mergeDownFrom;
+    QList<int> gridRights; // the table's column edges, from its first row
+    QList<int> cellStart;  // per cell of the current row, its first column
+    int cellIndex = 0;
+    std::optional<Qt::Alignment> shapeAlign;
+    QList<FloatingPicture> floats;
+    QVariantList blockAnchors; // floating pictures anchored to the current block
+    size_t depth = 0;          // the group that holds a header or footer
 };
 
 struct Picture {
@@ -132,9 +167,20 @@ struct Picture {
 
 enum class BorderTarget { None, Cell, Row, Para };
 
+struct ShapeDef {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int wrap = -1;
+    bool belowText = false;
+    FloatingPicture::From horizontal = FloatingPicture::From::Margin;
+    FloatingPicture::From vertical = FloatingPicture::From::Anchor;
+};
+
 class Reader {
 public:
-    Reader(const QByteArray &data, QTextDocument *doc) : m_data(data), m_doc(doc), m_cursor(doc) {}
+    Reader(const QByteArray &data, QTextDocument *doc) : m_data(data), m_doc(doc)
+    {
+        m_s.cursor = QTextCursor(doc);
+    }
 
     QString run(); // empty when the file was read
 
@@ -163,11 +209,19 @@ private:
     QColor color(int index) const;
     void finishPicture();
     void storePageLayout();
+    void openPart(PagePart part);
+    void closePart();
+    void finishBlocks();
+    void applyShapeProperty();
+    void formatRowCells();
+    void placeRowCells();
+    int gridColumn(int cell) const;
 
     const QByteArray &m_data;
     qsizetype m_pos = 0;
     QTextDocument *m_doc;
-    QTextCursor m_cursor;
+    Sink m_s;
+    std::vector<Sink> m_outer; // the body's sink while a header or footer is read
     std::vector<Group> m_groups;
     bool m_ignorable = false; // "\*" seen, the next control word names the destination
     int m_skipFallback = 0;   // characters of a \u fallback still to drop
@@ -180,31 +234,24 @@ private:
     QList<QColor> m_colors;
     int m_red = -1, m_green = -1, m_blue = -1;
 
-    QString m_pending;
-    CharState m_pendingState;
-    bool m_needBlock = false; // the paragraph mark was seen; the next content starts a new block
-
     RowDef m_row;
     CellDef m_cell; // the cell being defined, until its \cellx
     BorderTarget m_borderTarget = BorderTarget::None;
-    QTextTable *m_table = nullptr;
-    bool m_tableBordered = false;
-    int m_tableRow = 0;
-    int m_tableCol = 0;
-    bool m_rowEnded = false;
-    QList<int> m_mergeDownFrom; // per column, the row a vertical merge started in
-    bool m_cellEnded = false;
+    int m_borderSide = -1; // of a cell border: 0 top, 1 left, 2 bottom, 3 right
 
     Picture m_pict;
     QString m_shapeProperty;
-    int m_shapeLeft = 0, m_shapeTop = 0, m_shapeRight = 0, m_shapeBottom = 0;
+    QString m_shapeValue;
+    ShapeDef m_shape;
     int m_imageCount = 0;
-    std::optional<Qt::Alignment> m_shapeAlign; // of the floating picture in the current block
+    QString m_fieldInst;
 
     int m_paperW = 12240, m_paperH = 15840;
     int m_margL = 1800, m_margR = 1800, m_margT = 1440, m_margB = 1440;
     bool m_landscape = false;
     bool m_pageGiven = false;
+    int m_headerY = 720, m_footerY = 720;
+    bool m_titlePage = false, m_facing = false;
 };
 
 QString Reader::run()
@@ -244,9 +291,9 @@ QString Reader::run()
                     if (m_data[m_pos] == '}')
                         return errExtraClose();
                 }
-                flushText();
-                if (!m_needBlock && !m_table)
-                    setBlockFormat(blockFormat(top().para));
+                while (!m_outer.empty())
+                    closePart();
+                finishBlocks();
                 storePageLayout();
                 return {};
             }
@@ -278,8 +325,12 @@ bool Reader::closeGroup()
     const Dest closed = top().dest;
     if (m_groups.size() == 1)
         return false;
+    if (!m_outer.empty() && m_groups.size() == m_s.depth)
+        closePart();
     m_groups.pop_back();
     const Dest parent = top().dest;
+    if (closed == Dest::ShapeValue && parent != Dest::ShapeValue)
+        applyShapeProperty();
     if (closed == Dest::Picture && parent != Dest::Picture)
         finishPicture();
     if (closed == Dest::FontTable && m_fontInTable >= 0 && parent == Dest::FontTable) {
@@ -339,7 +390,7 @@ QString Reader::controlWord()
     }
     if (m_ignorable) {
         m_ignorable = false;
-        if (kw != Kw::ShpInst && kw != Kw::ShpPict) {
+        if (kw != Kw::ShpInst && kw != Kw::ShpPict && kw != Kw::FldInst) {
             top().dest = Dest::Skip;
             return {};
         }
@@ -446,6 +497,15 @@ void Reader::textByte(uchar b)
         return;
     }
     case Dest::ShapeName: m_shapeProperty.append(QLatin1Char(char(b))); return;
+    case Dest::ShapeValue:
+        // Only short values are read (numbers); a picture of a fill is not kept.
+        if (m_shapeValue.size() < 64)
+            m_shapeValue.append(QLatin1Char(char(b)));
+        return;
+    case Dest::FieldInst:
+        if (m_fieldInst.size() < 256)
+            m_fieldInst.append(QLatin1Char(char(b)));
+        return;
     case Dest::Text: break;
     }
     if (b == '\t') {
@@ -479,19 +539,19 @@ void Reader::appendChar(QChar c)
     if (top().chr.hidden)
         return;
     ensureParagraph();
-    if (!m_pending.isEmpty() && !(m_pendingState == top().chr))
+    if (!m_s.pending.isEmpty() && !(m_s.pendingState == top().chr))
         flushText();
-    if (m_pending.isEmpty())
-        m_pendingState = top().chr;
-    m_pending.append(c);
+    if (m_s.pending.isEmpty())
+        m_s.pendingState = top().chr;
+    m_s.pending.append(c);
 }
 
 void Reader::flushText()
 {
-    if (m_pending.isEmpty())
+    if (m_s.pending.isEmpty())
         return;
-    m_cursor.insertText(m_pending, charFormat(m_pendingState));
-    m_pending.clear();
+    m_s.cursor.insertText(m_s.pending, charFormat(m_s.pendingState));
+    m_s.pending.clear();
 }
 
 QColor Reader::color(int index) const
@@ -504,7 +564,7 @@ QTextCharFormat Reader::charFormat(const CharState &s) const
     QTextCharFormat f;
     const auto font = m_fonts.constFind(s.font < 0 ? m_defaultFont : s.font);
     if (font != m_fonts.cend() && !font->name.trimmed().isEmpty()) {
-        f.setFontFamilies(QStringList{font->name.trimmed()});
+        f.setFontFamilies(printFamilies(font->name.trimmed()));
         if (font->pitch == 1) {
             f.setFontFixedPitch(true);
             f.setFontStyleHint(QFont::TypeWriter);
@@ -559,11 +619,15 @@ QTextTableFormat Reader::tableFormat() const
     f.setCellSpacing(0);
     f.setCellPadding(px(m_row.padding >= 0 ? m_row.padding : 108));
     f.setAlignment(m_row.align);
+    // \trleft places the first cell's text; its border is the padding further out.
+    const int edge = m_row.left - std::max(m_row.gap, 0);
+    if (m_row.align == Qt::AlignLeft && m_row.left != 0)
+        f.setLeftMargin(px(std::clamp(edge, -1440, 31680)));
     f.setBorderCollapse(true);
     f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     const QColor border = color(m_row.borderColor);
     f.setBorderBrush(border.isValid() ? border : QColor(Qt::black));
-    f.setBorder(m_tableBordered ? 1 : 0);
+    f.setBorder(m_s.tableBordered ? 1 : 0);
     QList<QTextLength> widths;
     int left = m_row.left;
     for (const CellDef &cell : m_row.cells) {
@@ -580,13 +644,13 @@ void Reader::ensureParagraph(bool forceTable)
 {
     if (forceTable || top().para.inTable)
         ensureInTable();
-    else if (m_table)
+    else if (m_s.table)
         leaveTable();
-    if (m_needBlock) {
+    if (m_s.needBlock) {
         flushText();
-        m_cursor.insertBlock();
-        m_needBlock = false;
-        m_shapeAlign.reset();
+        m_s.cursor.insertBlock();
+        m_s.needBlock = false;
+        m_s.shapeAlign.reset();
     }
 }
 
@@ -596,71 +660,166 @@ void Reader::ensureInTable()
         return m_row.bordered || std::any_of(m_row.cells.cbegin(), m_row.cells.cend(),
                                              [](const CellDef &c) { return c.bordered; });
     };
-    if (!m_table) {
+    if (!m_s.table) {
         flushText();
         // The paragraph before stays as it is: inserting the table starts a block of its own.
-        m_needBlock = false;
-        m_tableBordered = rowBordered();
+        m_s.needBlock = false;
+        m_s.tableBordered = rowBordered();
         const int columns = std::clamp(int(m_row.cells.size()), 1, kMaxColumns);
-        m_table = m_cursor.insertTable(1, columns, tableFormat());
-        m_mergeDownFrom.clear();
-        m_tableRow = m_tableCol = 0;
-        m_rowEnded = m_cellEnded = false;
-        m_cursor = m_table->cellAt(0, 0).firstCursorPosition();
+        m_s.table = m_s.cursor.insertTable(1, columns, tableFormat());
+        m_s.mergeDownFrom.clear();
+        m_s.tableRow = m_s.tableCol = 0;
+        m_s.rowEnded = m_s.cellEnded = false;
+        m_s.gridRights.clear();
+        for (const CellDef &c : m_row.cells)
+            m_s.gridRights.append(c.right);
+        placeRowCells();
+        m_s.cursor = m_s.table->cellAt(0, 0).firstCursorPosition();
         return;
     }
-    if (m_rowEnded) {
+    if (m_s.rowEnded) {
         flushText();
-        m_table->appendRows(1);
-        m_tableRow = m_table->rows() - 1;
-        m_tableCol = 0;
-        m_rowEnded = m_cellEnded = false;
+        m_s.table->appendRows(1);
+        m_s.tableRow = m_s.table->rows() - 1;
+        m_s.tableCol = 0;
+        m_s.rowEnded = m_s.cellEnded = false;
         const int wanted = std::min(int(m_row.cells.size()), kMaxColumns);
-        if (wanted > m_table->columns())
-            m_table->appendColumns(wanted - m_table->columns());
-        if (!m_tableBordered && rowBordered()) {
-            m_tableBordered = true;
-            QTextTableFormat f = m_table->format();
+        if (wanted > m_s.table->columns())
+            m_s.table->appendColumns(wanted - m_s.table->columns());
+        if (!m_s.tableBordered && rowBordered()) {
+            m_s.tableBordered = true;
+            QTextTableFormat f = m_s.table->format();
             f.setBorder(1);
-            m_table->setFormat(f);
+            m_s.table->setFormat(f);
         }
-        m_cursor = m_table->cellAt(m_tableRow, 0).firstCursorPosition();
-        m_needBlock = false;
-    } else if (m_cellEnded) {
+        placeRowCells();
+        m_s.cursor = m_s.table->cellAt(m_s.tableRow, 0).firstCursorPosition();
+        m_s.needBlock = false;
+    } else if (m_s.cellEnded) {
         flushText();
-        m_cellEnded = false;
-        if (m_tableCol + 1 >= m_table->columns() && m_table->columns() < kMaxColumns)
-            m_table->appendColumns(1);
-        // Beyond the last column the text joins the last cell rather than being lost.
-        m_tableCol = std::min(m_tableCol + 1, m_table->columns() - 1);
-        m_cursor = m_table->cellAt(m_tableRow, m_tableCol).lastCursorPosition();
-        m_needBlock = m_cursor.block().length() > 1;
+        m_s.cellEnded = false;
+        ++m_s.cellIndex;
+        if (m_s.cellIndex < m_s.cellStart.size()) {
+            m_s.tableCol = m_s.cellStart[m_s.cellIndex];
+        } else {
+            if (m_s.tableCol + 1 >= m_s.table->columns() && m_s.table->columns() < kMaxColumns)
+                m_s.table->appendColumns(1);
+            // Beyond the last column the text joins the last cell rather than being lost.
+            m_s.tableCol = std::min(m_s.tableCol + 1, m_s.table->columns() - 1);
+        }
+        m_s.cursor = m_s.table->cellAt(m_s.tableRow, m_s.tableCol).lastCursorPosition();
+        m_s.needBlock = m_s.cursor.block().length() > 1;
+    }
+}
+
+// A row with fewer, wider cells than the table's first row: each cell spans
+// the columns its edges enclose.
+void Reader::placeRowCells()
+{
+    m_s.cellIndex = 0;
+    m_s.cellStart.clear();
+    const int columns = m_s.table->columns();
+    const qsizetype cells = m_row.cells.size();
+    if (cells >= columns || m_s.gridRights.size() != columns) {
+        for (int i = 0; i < cells; ++i)
+            m_s.cellStart.append(std::min(i, columns - 1));
+        return;
+    }
+    const auto nearest = [this](int edge) {
+        int best = 0;
+        for (int c = 1; c < m_s.gridRights.size(); ++c) {
+            if (std::abs(m_s.gridRights[c] - edge) < std::abs(m_s.gridRights[best] - edge))
+                best = c;
+        }
+        return best;
+    };
+    int next = 0;
+    for (qsizetype i = 0; i < cells; ++i) {
+        const int start = std::min(next, columns - 1);
+        const int end =
+            i + 1 == cells ? columns - 1 : std::clamp(nearest(m_row.cells[i].right), start, columns - 1);
+        m_s.cellStart.append(start);
+        if (end > start)
+            m_s.table->mergeCells(m_s.tableRow, start, 1, end - start + 1);
+        next = end + 1;
+    }
+}
+
+int Reader::gridColumn(int cell) const
+{
+    return cell < m_s.cellStart.size() ? m_s.cellStart[cell] : cell;
+}
+
+// The cells of the row just ended: their padding, shading, vertical alignment
+// and own borders.
+void Reader::formatRowCells()
+{
+    QTextTable *table = m_s.table;
+    const int columns = std::min(int(m_row.cells.size()), table->columns());
+    const double side = px(m_row.padding >= 0 ? m_row.padding : 108);
+    const double right = m_row.padRight >= 0 ? px(m_row.padRight) : side;
+    for (int i = 0; i < columns; ++i) {
+        QTextTableCell cell = table->cellAt(m_s.tableRow, gridColumn(i));
+        if (!cell.isValid() || cell.row() != m_s.tableRow || cell.column() != gridColumn(i))
+            continue;
+        const CellDef &def = m_row.cells[i];
+        QTextTableCellFormat f = cell.format().toTableCellFormat();
+        f.setLeftPadding(side);
+        f.setRightPadding(right);
+        f.setTopPadding(px(m_row.padTop));
+        f.setBottomPadding(px(m_row.padBottom));
+        if (const QColor c = color(def.shading); c.isValid())
+            f.setBackground(c);
+        f.setVerticalAlignment(def.valign);
+        if (m_row.height != 0)
+            f.setProperty(kRowHeightProperty, px(std::abs(m_row.height)));
+        const bool own =
+            std::any_of(def.borders.cbegin(), def.borders.cend(), [](const Border &b) { return b.on; });
+        if (own) {
+            const auto set = [&](int sideIndex, auto width, auto brush, auto style) {
+                const Border &b = def.borders[size_t(sideIndex)];
+                const QColor c = color(b.color);
+                (f.*width)(b.on ? std::max(px(b.width), 0.5) : 0.0);
+                (f.*brush)(QBrush(c.isValid() ? c : QColor(Qt::black)));
+                (f.*style)(b.on ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
+            };
+            set(0, &QTextTableCellFormat::setTopBorder, &QTextTableCellFormat::setTopBorderBrush,
+                &QTextTableCellFormat::setTopBorderStyle);
+            set(1, &QTextTableCellFormat::setLeftBorder, &QTextTableCellFormat::setLeftBorderBrush,
+                &QTextTableCellFormat::setLeftBorderStyle);
+            set(2, &QTextTableCellFormat::setBottomBorder, &QTextTableCellFormat::setBottomBorderBrush,
+                &QTextTableCellFormat::setBottomBorderStyle);
+            set(3, &QTextTableCellFormat::setRightBorder, &QTextTableCellFormat::setRightBorderBrush,
+                &QTextTableCellFormat::setRightBorderStyle);
+        }
+        cell.setFormat(f);
     }
 }
 
 // Merges the row just ended as its cell definitions ask.
 void Reader::mergeCells()
 {
-    const int columns = std::min(int(m_row.cells.size()), m_table->columns());
+    const int columns = std::min(int(m_row.cells.size()), m_s.table->columns());
     int from = -1;
     for (int i = 0; i <= columns; ++i) {
         const Merge across = i < columns ? m_row.cells[i].across : Merge::None;
         if (across == Merge::Next && from >= 0)
             continue;
         if (from >= 0 && i - from > 1)
-            m_table->mergeCells(m_tableRow, from, 1, i - from);
+            m_s.table->mergeCells(m_s.tableRow, from, 1, i - from);
         from = across == Merge::First ? i : -1;
     }
-    m_mergeDownFrom.resize(m_table->columns(), -1);
+    m_s.mergeDownFrom.resize(m_s.table->columns(), -1);
     for (int i = 0; i < columns; ++i) {
         const Merge down = m_row.cells[i].down;
         if (down == Merge::First) {
-            m_mergeDownFrom[i] = m_tableRow;
-        } else if (down == Merge::Next && m_mergeDownFrom[i] >= 0) {
-            const int start = m_mergeDownFrom[i];
-            m_table->mergeCells(start, i, m_tableRow - start + 1, m_table->cellAt(start, i).columnSpan());
+            m_s.mergeDownFrom[i] = m_s.tableRow;
+        } else if (down == Merge::Next && m_s.mergeDownFrom[i] >= 0) {
+            const int start = m_s.mergeDownFrom[i];
+            m_s.table->mergeCells(start, i, m_s.tableRow - start + 1,
+                                  m_s.table->cellAt(start, i).columnSpan());
         } else {
-            m_mergeDownFrom[i] = -1;
+            m_s.mergeDownFrom[i] = -1;
         }
     }
 }
@@ -668,9 +827,9 @@ void Reader::mergeCells()
 void Reader::leaveTable()
 {
     flushText();
-    m_cursor.setPosition(m_table->lastPosition() + 1);
-    m_table = nullptr;
-    m_needBlock = false;
+    m_s.cursor.setPosition(m_s.table->lastPosition() + 1);
+    m_s.table = nullptr;
+    m_s.needBlock = false;
 }
 
 void Reader::endParagraph(bool pageBreak)
@@ -681,23 +840,27 @@ void Reader::endParagraph(bool pageBreak)
     if (pageBreak)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
     setBlockFormat(f);
-    if (m_cursor.block().length() <= 1)
-        m_cursor.setBlockCharFormat(charFormat(top().chr));
-    m_needBlock = true;
+    if (m_s.cursor.block().length() <= 1)
+        m_s.cursor.setBlockCharFormat(charFormat(top().chr));
+    m_s.needBlock = true;
 }
 
 void Reader::setBlockFormat(QTextBlockFormat f)
 {
     // A floating picture alone in its paragraph keeps its side of the page,
     // as far as an inline picture can.
-    if (m_shapeAlign) {
-        const QString text = m_cursor.block().text();
+    if (m_s.shapeAlign) {
+        const QString text = m_s.cursor.block().text();
         if (std::all_of(text.cbegin(), text.cend(),
                         [](QChar c) { return c == QChar::ObjectReplacementCharacter; }))
-            f.setAlignment(*m_shapeAlign);
-        m_shapeAlign.reset();
+            f.setAlignment(*m_s.shapeAlign);
+        m_s.shapeAlign.reset();
     }
-    m_cursor.setBlockFormat(f);
+    if (!m_s.blockAnchors.isEmpty()) {
+        f.setProperty(kFloatAnchorProperty, m_s.blockAnchors);
+        m_s.blockAnchors.clear();
+    }
+    m_s.cursor.setBlockFormat(f);
 }
 
 void Reader::finishPicture()
@@ -713,17 +876,19 @@ void Reader::finishPicture()
         bytes = QByteArray::fromHex(hex);
     }
     QImage image;
-    if (bytes.isEmpty() || !image.loadFromData(bytes, p.format))
+    if (bytes.isEmpty() || !image.loadFromData(bytes, p.format) || image.isNull())
         return;
     // The shown size: the goal size, else the shape's box, else the pixels at
     // 96 dpi; a missing side keeps the picture's proportions.
+    const ShapeDef &shape = m_shape;
     double w = p.goalW > 0 ? px(p.goalW) : 0;
     double h = p.goalH > 0 ? px(p.goalH) : 0;
-    if (p.inShape && m_shapeRight > m_shapeLeft && m_shapeBottom > m_shapeTop) {
+    const bool boxed = p.inShape && shape.right > shape.left && shape.bottom > shape.top;
+    if (boxed) {
         if (w <= 0)
-            w = px(m_shapeRight - m_shapeLeft);
+            w = px(shape.right - shape.left);
         if (h <= 0)
-            h = px(m_shapeBottom - m_shapeTop);
+            h = px(shape.bottom - shape.top);
     }
     if (w <= 0 && h <= 0) {
         w = image.width();
@@ -737,44 +902,111 @@ void Reader::finishPicture()
     h = std::clamp(h * std::clamp(p.scaleY, 1, 1000) / 100.0, 1.0, 10000.0);
 
     const QString name = QStringLiteral("rtfimage:%1").arg(++m_imageCount);
-    m_doc->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextDocument *target = m_s.cursor.document();
+    target->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    ensureParagraph();
+    flushText();
+    // A shape in front of or behind the text is placed where the file puts it
+    // and moves no text; the page painting draws it.
+    if (boxed && (shape.wrap == 3 || shape.belowText)) {
+        FloatingPicture f;
+        f.image = name;
+        f.box = QRectF(shape.left / 20.0, shape.top / 20.0, (shape.right - shape.left) / 20.0,
+                       (shape.bottom - shape.top) / 20.0);
+        f.horizontal = shape.horizontal;
+        f.vertical = shape.vertical;
+        m_s.blockAnchors.append(int(m_s.floats.size()));
+        m_s.floats.append(f);
+        return;
+    }
     QTextImageFormat f;
     f.setName(name);
     f.setWidth(w);
     f.setHeight(h);
-    ensureParagraph();
-    flushText();
-    m_cursor.insertImage(f);
-    if (p.inShape) {
-        const int textWidth = std::max(m_paperW - m_margL - m_margR, 1);
-        const double centre = (m_shapeLeft + m_shapeRight) / 2.0 / textWidth;
-        m_shapeAlign = centre < 1 / 3.0   ? Qt::AlignLeft
-                       : centre > 2 / 3.0 ? Qt::AlignRight
-                                          : Qt::AlignHCenter;
+    const int textWidth = std::max(m_paperW - m_margL - m_margR, 1);
+    const double centre = (shape.left + shape.right) / 2.0 / textWidth;
+    if (p.inShape && (shape.wrap == 2 || shape.wrap == 4 || shape.wrap == 5)) {
+        // Text around the picture: it floats to its side of the column.
+        m_s.cursor.insertImage(f, centre > 0.5 ? QTextFrameFormat::FloatRight : QTextFrameFormat::FloatLeft);
+        return;
     }
+    m_s.cursor.insertImage(f);
+    if (p.inShape) {
+        m_s.shapeAlign = centre < 1 / 3.0   ? Qt::AlignLeft
+                         : centre > 2 / 3.0 ? Qt::AlignRight
+                                            : Qt::AlignHCenter;
+    }
+}
+
+void Reader::applyShapeProperty()
+{
+    const QString name = m_shapeProperty.trimmed();
+    bool ok = false;
+    const int value = m_shapeValue.trimmed().toInt(&ok);
+    if (!ok)
+        return;
+    using From = FloatingPicture::From;
+    if (name == QLatin1String("posrelh"))
+        m_shape.horizontal = value == 1 ? From::Page : From::Margin;
+    else if (name == QLatin1String("posrelv"))
+        m_shape.vertical = value == 0 ? From::Margin : value == 1 ? From::Page : From::Anchor;
+    else if (name == QLatin1String("fBehindDocument") && value)
+        m_shape.belowText = true;
+}
+
+void Reader::openPart(PagePart part)
+{
+    flushText();
+    m_outer.push_back(std::exchange(m_s, Sink{}));
+    QTextDocument *d = createPagePart(*m_doc, part);
+    d->clear();
+    m_s.cursor = QTextCursor(d);
+    m_s.depth = m_groups.size();
+}
+
+void Reader::closePart()
+{
+    finishBlocks();
+    QTextDocument *d = m_s.cursor.document();
+    setFloatingPictures(*d, m_s.floats);
+    m_s = std::move(m_outer.back());
+    m_outer.pop_back();
+}
+
+// The end of the body or of a header: the last paragraph keeps its format.
+void Reader::finishBlocks()
+{
+    flushText();
+    if (!m_s.needBlock && !m_s.table)
+        setBlockFormat(blockFormat(top().para));
 }
 
 void Reader::storePageLayout()
 {
-    m_doc->setProperty(kPageLayoutProperty, QVariant());
-    if (!m_pageGiven)
-        return;
+    PageSetup setup;
     int w = m_paperW, h = m_paperH;
     const bool landscape = m_landscape || w > h;
     if (w > h)
         std::swap(w, h);
-    if (w < 1440 || h > 31680 * 2)
-        return;
+    const bool paperOk = m_pageGiven && w >= 1440 && h <= 31680 * 2;
+    if (paperOk)
+        setup.paper = QPageSize(QSizeF(w / 20.0, h / 20.0), QPageSize::Point);
+    setup.orientation = landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
     QMarginsF margins(std::max(m_margL, 0) / 20.0, std::max(m_margT, 0) / 20.0, std::max(m_margR, 0) / 20.0,
                       std::max(m_margB, 0) / 20.0);
-    const double pageW = (landscape ? h : w) / 20.0;
-    const double pageH = (landscape ? w : h) / 20.0;
-    if (margins.left() + margins.right() >= pageW || margins.top() + margins.bottom() >= pageH)
-        margins = QMarginsF();
-    const QPageLayout layout(QPageSize(QSizeF(w / 20.0, h / 20.0), QPageSize::Point),
-                             landscape ? QPageLayout::Landscape : QPageLayout::Portrait, margins,
-                             QPageLayout::Point);
-    m_doc->setProperty(kPageLayoutProperty, QVariant::fromValue(layout));
+    if (paperOk) {
+        const double pageW = (landscape ? h : w) / 20.0;
+        const double pageH = (landscape ? w : h) / 20.0;
+        if (margins.left() + margins.right() >= pageW || margins.top() + margins.bottom() >= pageH)
+            margins = PageSetup{}.margins;
+    }
+    setup.margins = margins;
+    setup.headerY = std::clamp(m_headerY, 0, 31680) / 20.0;
+    setup.footerY = std::clamp(m_footerY, 0, 31680) / 20.0;
+    setup.titlePage = m_titlePage;
+    setup.facing = m_facing;
+    setPageSetup(*m_doc, setup);
+    setFloatingPictures(*m_doc, m_s.floats);
 }
 
 void Reader::word(Kw kw, bool hasParam, int param)
@@ -826,6 +1058,8 @@ void Reader::word(Kw kw, bool hasParam, int param)
         default: return;
         }
     }
+    if (g.dest == Dest::FieldInst || g.dest == Dest::ShapeValue)
+        return;
     if (g.dest == Dest::Picture) {
         switch (kw) {
         case Kw::PngBlip: m_pict.format = "PNG"; return;
@@ -858,7 +1092,7 @@ void Reader::word(Kw kw, bool hasParam, int param)
         return;
     case Kw::Shp:
         g.inShape = true;
-        m_shapeLeft = m_shapeTop = m_shapeRight = m_shapeBottom = 0;
+        m_shape = ShapeDef{};
         return;
     case Kw::ShpInst:
     case Kw::ShpPict: return;
@@ -869,12 +1103,50 @@ void Reader::word(Kw kw, bool hasParam, int param)
         return;
     case Kw::Sv:
         // Only the shape's own picture is shown; fills, lines and the like are not.
-        g.dest = m_shapeProperty.trimmed() == QStringLiteral("pib") ? Dest::Text : Dest::Skip;
+        m_shapeValue.clear();
+        g.dest = m_shapeProperty.trimmed() == QStringLiteral("pib") ? Dest::Text : Dest::ShapeValue;
         return;
-    case Kw::ShpLeft: m_shapeLeft = param; return;
-    case Kw::ShpTop: m_shapeTop = param; return;
-    case Kw::ShpRight: m_shapeRight = param; return;
-    case Kw::ShpBottom: m_shapeBottom = param; return;
+    case Kw::ShpLeft: m_shape.left = param; return;
+    case Kw::ShpTop: m_shape.top = param; return;
+    case Kw::ShpRight: m_shape.right = param; return;
+    case Kw::ShpBottom: m_shape.bottom = param; return;
+    case Kw::ShpWr: m_shape.wrap = param; return;
+    case Kw::ShpBelowText: m_shape.belowText = on; return;
+    case Kw::ShpBxPage: m_shape.horizontal = FloatingPicture::From::Page; return;
+    case Kw::ShpBxMargin: m_shape.horizontal = FloatingPicture::From::Margin; return;
+    case Kw::ShpByPage: m_shape.vertical = FloatingPicture::From::Page; return;
+    case Kw::ShpByMargin: m_shape.vertical = FloatingPicture::From::Margin; return;
+    case Kw::ShpByPara: m_shape.vertical = FloatingPicture::From::Anchor; return;
+
+    case Kw::Header: openPart(PagePart::Header); return;
+    case Kw::HeaderL: openPart(PagePart::HeaderLeft); return;
+    case Kw::HeaderR: openPart(PagePart::HeaderRight); return;
+    case Kw::HeaderF: openPart(PagePart::HeaderFirst); return;
+    case Kw::Footer: openPart(PagePart::Footer); return;
+    case Kw::FooterL: openPart(PagePart::FooterLeft); return;
+    case Kw::FooterR: openPart(PagePart::FooterRight); return;
+    case Kw::FooterF: openPart(PagePart::FooterFirst); return;
+    case Kw::TitlePg: m_titlePage = on; return;
+    case Kw::FacingP: m_facing = on; return;
+    case Kw::HeaderY: m_headerY = param; return;
+    case Kw::FooterY: m_footerY = param; return;
+    case Kw::Field: m_fieldInst.clear(); return;
+    case Kw::FldInst:
+        m_fieldInst.clear();
+        g.dest = Dest::FieldInst;
+        return;
+    case Kw::FldRslt: {
+        // Page numbers are known when the page is printed; every other field
+        // shows the result the word processor stored.
+        const QString name = m_fieldInst.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+        if (!m_outer.empty() && (name == QLatin1String("PAGE") || name == QLatin1String("NUMPAGES") ||
+                                 name == QLatin1String("SECTIONPAGES"))) {
+            appendChar(QChar(name == QLatin1String("PAGE") ? kPageNumberMark : kPageCountMark));
+            g.dest = Dest::Skip;
+        }
+        m_fieldInst.clear();
+        return;
+    }
 
     case Kw::Ansicpg: m_codePage = param; return;
     case Kw::Deff: m_defaultFont = param; return;
@@ -946,53 +1218,83 @@ void Reader::word(Kw kw, bool hasParam, int param)
         m_row = RowDef{};
         m_cell = CellDef{};
         m_borderTarget = BorderTarget::None;
+        m_borderSide = -1;
         return;
     case Kw::Cellx:
-        if (m_row.cells.size() < kMaxColumns)
-            m_row.cells.append(CellDef{param, m_cell.bordered, m_cell.across, m_cell.down});
+        if (m_row.cells.size() < kMaxColumns) {
+            CellDef cell = m_cell;
+            cell.right = param;
+            m_row.cells.append(cell);
+        }
         m_cell = CellDef{};
         m_borderTarget = BorderTarget::None;
+        m_borderSide = -1;
         return;
     case Kw::Trql: m_row.align = Qt::AlignLeft; return;
     case Kw::Trqc: m_row.align = Qt::AlignHCenter; return;
     case Kw::Trqr: m_row.align = Qt::AlignRight; return;
     case Kw::Trleft: m_row.left = param; return;
     case Kw::Trgaph:
+        m_row.gap = std::clamp(param, 0, 1440);
         if (m_row.padding < 0)
             m_row.padding = std::clamp(param, 0, 1440);
         return;
     case Kw::Trpaddl:
-    case Kw::Clpadl:
-        if (param > 0)
-            m_row.padding = std::clamp(param, 0, 1440);
+    case Kw::Clpadl: m_row.padding = std::clamp(param, 0, 1440); return;
+    case Kw::Trpaddr:
+    case Kw::Clpadr: m_row.padRight = std::clamp(param, 0, 1440); return;
+    case Kw::Trpaddt:
+    case Kw::Clpadt: m_row.padTop = std::clamp(param, 0, 1440); return;
+    case Kw::Trpaddb:
+    case Kw::Clpadb: m_row.padBottom = std::clamp(param, 0, 1440); return;
+    case Kw::Trrh: m_row.height = std::clamp(param, -31680, 31680); return;
+    case Kw::Clcbpat: m_cell.shading = param; return;
+    case Kw::ClVertTop: m_cell.valign = QTextCharFormat::AlignTop; return;
+    case Kw::ClVertCenter: m_cell.valign = QTextCharFormat::AlignMiddle; return;
+    case Kw::ClVertBottom: m_cell.valign = QTextCharFormat::AlignBottom; return;
+    case Kw::CellBorderTop:
+    case Kw::CellBorderLeft:
+    case Kw::CellBorderBottom:
+    case Kw::CellBorderRight:
+        m_borderTarget = BorderTarget::Cell;
+        m_borderSide = int(kw) - int(Kw::CellBorderTop);
+        m_cell.borders[size_t(m_borderSide)] = Border{};
         return;
-    case Kw::CellBorder: m_borderTarget = BorderTarget::Cell; return;
+    case Kw::BorderWidth:
+        if (m_borderTarget == BorderTarget::Cell && m_borderSide >= 0)
+            m_cell.borders[size_t(m_borderSide)].width = std::clamp(param, 0, 300);
+        return;
     case Kw::RowBorder: m_borderTarget = BorderTarget::Row; return;
     case Kw::ParaBorder: m_borderTarget = BorderTarget::Para; return;
     case Kw::BorderStyle:
-        if (m_borderTarget == BorderTarget::Cell)
+        if (m_borderTarget == BorderTarget::Cell) {
             m_cell.bordered = true;
-        else if (m_borderTarget == BorderTarget::Row)
+            if (m_borderSide >= 0)
+                m_cell.borders[size_t(m_borderSide)].on = true;
+        } else if (m_borderTarget == BorderTarget::Row)
             m_row.bordered = true;
         return;
     case Kw::BorderNone: return;
     case Kw::BorderColor:
         if (m_borderTarget == BorderTarget::Cell || m_borderTarget == BorderTarget::Row)
             m_row.borderColor = param;
+        if (m_borderTarget == BorderTarget::Cell && m_borderSide >= 0)
+            m_cell.borders[size_t(m_borderSide)].color = param;
         return;
     case Kw::Cell:
         ensureParagraph(true);
         flushText();
         setBlockFormat(blockFormat(p));
-        m_cellEnded = true;
-        m_needBlock = false;
+        m_s.cellEnded = true;
+        m_s.needBlock = false;
         return;
     case Kw::Row:
-        if (m_table) {
+        if (m_s.table) {
             flushText();
+            formatRowCells();
             mergeCells();
-            m_rowEnded = true;
-            m_cellEnded = false;
+            m_s.rowEnded = true;
+            m_s.cellEnded = false;
         }
         return;
     case Kw::Clmgf: m_cell.across = Merge::First; return;
@@ -1021,9 +1323,11 @@ RtfResult readRtf(const QByteArray &rtf, QTextDocument *doc)
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
     doc->clear();
+    qDeleteAll(pageParts(*doc));
     // The file's margins are the page's; no extra margin around the text.
     doc->setDocumentMargin(0);
-    doc->setProperty(kPageLayoutProperty, QVariant());
+    clearPageSetup(*doc);
+    setFloatingPictures(*doc, {});
     RtfResult result;
     {
         Reader reader(rtf, doc);
@@ -1032,7 +1336,9 @@ RtfResult readRtf(const QByteArray &rtf, QTextDocument *doc)
     result.ok = result.error.isEmpty();
     if (!result.ok) {
         doc->clear();
-        doc->setProperty(kPageLayoutProperty, QVariant());
+        qDeleteAll(pageParts(*doc));
+        clearPageSetup(*doc);
+        setFloatingPictures(*doc, {});
     }
     doc->setUndoRedoEnabled(undo);
     return result;
@@ -1054,10 +1360,10 @@ RtfResult readRtfFile(const QString &path, QTextDocument *doc)
 
 std::optional<QPageLayout> rtfPageLayout(const QTextDocument &doc)
 {
-    const QVariant v = doc.property(kPageLayoutProperty);
-    if (!v.isValid())
+    const std::optional<PageSetup> setup = pageSetup(doc);
+    if (!setup || !setup->paper)
         return std::nullopt;
-    return v.value<QPageLayout>();
+    return QPageLayout(*setup->paper, setup->orientation, setup->margins, QPageLayout::Point);
 }
 
 } // namespace morlenta::documents

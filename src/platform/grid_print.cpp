@@ -207,17 +207,15 @@ void GridPrinter::preview(QWidget *parent, Prompt *prompt) const
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(needsLandscape(printer.pageLayout()) ? QPageLayout::Landscape
                                                                     : QPageLayout::Portrait);
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setObjectName(QStringLiteral("TfrmPreview"));
-    fitPreviewWindow(dialog);
-    dialog.setWindowTitle(title_.isEmpty() ? QStringLiteral("Преглед преди печат") : title_);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this, prompt](QPrinter *p) {
-        std::optional<WaitMessage> wait;
-        if (prompt && table_.lines.size() > 2000)
-            wait.emplace(*prompt, QStringLiteral("Подготовка за печат, моля изчакайте ..."));
-        render(p);
-    });
-    dialog.exec();
+    runPrintPreview(
+        printer, parent, title_,
+        [this, prompt](QPrinter *p) {
+            std::optional<WaitMessage> wait;
+            if (prompt && table_.lines.size() > 2000)
+                wait.emplace(*prompt, QStringLiteral("Подготовка за печат, моля изчакайте ..."));
+            return render(p);
+        },
+        prompt);
 }
 
 } // namespace morlenta

@@ -1,16 +1,34 @@
 #include "platform/print_page.h"
 
+#include "common/prompt.h"
+#include "platform/message_prompt.h"
+
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace morlenta {
@@ -57,53 +75,363 @@ void paintPageFooter(QPainter &painter, const QRectF &area, const QString &foote
     painter.restore();
 }
 
+void runPrintPreview(QPrinter &printer, QWidget *parent, const QString &title,
+                     const std::function<bool(QPrinter *)> &paint, Prompt *prompt)
+{
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("TfrmPreview"));
+    fitPreviewWindow(dialog);
+    const QString caption = title.isEmpty() ? QStringLiteral("Преглед преди печат") : title;
+    dialog.setWindowTitle(caption);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *p) { paint(p); });
+    // The page as wide as the window: a whole page fitted in is too small to read.
+    // Through the dialog's own button, so that its tool bar shows the zoom in use.
+    if (auto *fitWidth = dialog.findChild<QAction *>(QStringLiteral("fitWidthAction")))
+        fitWidth->trigger();
+    else if (auto *view = dialog.findChild<QPrintPreviewWidget *>())
+        view->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    if (auto *bar = dialog.findChild<QToolBar *>()) {
+        bar->addSeparator();
+        QAction *pdf = bar->addAction(QIcon::fromTheme(QStringLiteral("document-save-as")),
+                                      QStringLiteral("Запис в PDF"));
+        pdf->setObjectName(QStringLiteral("actPdf"));
+        pdf->setToolTip(QStringLiteral("Записва документа във файл PDF"));
+        if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(pdf)))
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        QObject::connect(pdf, &QAction::triggered, &dialog, [&] {
+            QString name = caption;
+            name.replace(QRegularExpression(QStringLiteral(R"([/\\:*?"<>|]+)")), QStringLiteral(" "));
+            const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            QString path =
+                QFileDialog::getSaveFileName(&dialog, QStringLiteral("Запис в PDF"),
+                                             QDir(folder).filePath(name.trimmed() + QStringLiteral(".pdf")),
+                                             QStringLiteral("Документи PDF (*.pdf)"));
+            if (path.isEmpty())
+                return;
+            if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+                path += QStringLiteral(".pdf");
+            // The page as set up in the preview, orientation included.
+            QPrinter out(QPrinter::HighResolution);
+            out.setPageLayout(printer.pageLayout());
+            out.setFullPage(printer.fullPage());
+            out.setOutputFormat(QPrinter::PdfFormat);
+            out.setOutputFileName(path);
+            out.setCreator(QStringLiteral("Morlenta"));
+            if (!paint(&out)) {
+                MessagePrompt fallback(&dialog);
+                (prompt ? *prompt : static_cast<Prompt &>(fallback))
+                    .error(QStringLiteral("Файлът не може да бъде записан: %1").arg(path));
+            }
+        });
+    }
+    dialog.exec();
+}
+
 namespace {
 
-// A copy of the document laid out for the printer's pages less the footer.
-std::unique_ptr<QTextDocument> layoutFor(QPrinter *printer, const QTextDocument &document, QRectF *body)
+// The print footer's foot above the paper's edge: clear of what printers cannot reach.
+constexpr double kFooterEdgePoints = 18;
+
+// The part a page shows: the first page's own, else the left or right one on
+// facing pages, else the common one.
+QTextDocument *partForPage(const QTextDocument &doc, const PageSetup &setup, bool header, int page)
+{
+    const auto part = [&](PagePart h, PagePart f) { return pagePart(doc, header ? h : f); };
+    if (page == 1 && setup.titlePage)
+        return part(PagePart::HeaderFirst, PagePart::FooterFirst);
+    QTextDocument *common = part(PagePart::Header, PagePart::Footer);
+    if (page % 2 == 0 && setup.facing) {
+        if (QTextDocument *left = part(PagePart::HeaderLeft, PagePart::FooterLeft))
+            return left;
+    } else if (QTextDocument *right = part(PagePart::HeaderRight, PagePart::FooterRight);
+               right && (!common || setup.facing)) {
+        return right;
+    }
+    return common;
+}
+
+// The layout scales fonts, tables, pictures, tab stops, line heights and the
+// space above and below a paragraph to the device, but takes a paragraph's side indents
+// as device pixels; they are given at 96 dpi like every other length.
+void scaleParagraphs(QTextDocument &doc, double factor)
+{
+    // The layout also takes the larger of the space below a paragraph and
+    // above the next, where word processors add the two.
+    QTextBlock previous;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat f = block.blockFormat();
+        f.setLeftMargin(f.leftMargin() * factor);
+        f.setRightMargin(f.rightMargin() * factor);
+        f.setTextIndent(f.textIndent() * factor);
+        if (previous.isValid() && previous.next() == block &&
+            QTextCursor(previous).currentFrame() == QTextCursor(block).currentFrame() &&
+            !QTextCursor(block).currentTable()) {
+            QTextBlockFormat before = previous.blockFormat();
+            f.setTopMargin(f.topMargin() + before.bottomMargin());
+            before.setBottomMargin(0);
+            QTextCursor(previous).setBlockFormat(before);
+        }
+        QTextCursor(block).setBlockFormat(f);
+        previous = block;
+    }
+}
+
+void tablesIn(QTextFrame *frame, QList<QTextTable *> &tables)
+{
+    for (QTextFrame *child : frame->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(child))
+            tables.append(table);
+        tablesIn(child, tables);
+    }
+}
+
+// Cells of rows with a height are padded to it, above, below or both as the
+// cell's text sits; `factor` is device pixels per document pixel.
+void fitRowHeights(QTextDocument &doc, double factor)
+{
+    QList<QTextTable *> tables;
+    tablesIn(doc.rootFrame(), tables);
+    if (tables.isEmpty())
+        return;
+    QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    layout->documentSize(); // lays the document out
+    QList<std::pair<QTextTableCell, QTextTableCellFormat>> changes;
+    for (QTextTable *table : std::as_const(tables)) {
+        for (int r = 0; r < table->rows(); ++r) {
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c)
+                    continue;
+                QTextTableCellFormat f = cell.format().toTableCellFormat();
+                const QVariant height = f.property(kRowHeightProperty);
+                if (!height.isValid())
+                    continue;
+                const QRectF first = layout->blockBoundingRect(cell.firstCursorPosition().block());
+                const QRectF last = layout->blockBoundingRect(cell.lastCursorPosition().block());
+                const double content = last.bottom() - first.top();
+                const double extra =
+                    height.toDouble() - (f.topPadding() + f.bottomPadding()) - content / factor;
+                if (extra <= 0.1)
+                    continue;
+                const double above = f.verticalAlignment() == QTextCharFormat::AlignMiddle   ? extra / 2
+                                     : f.verticalAlignment() == QTextCharFormat::AlignBottom ? extra
+                                                                                             : 0;
+                f.setTopPadding(f.topPadding() + above);
+                f.setBottomPadding(f.bottomPadding() + extra - above);
+                changes.append({cell, f});
+            }
+        }
+    }
+    for (auto &[cell, f] : changes)
+        cell.setFormat(f);
+}
+
+// A copy for the device: QTextDocument::clone() gives the first block the
+// format of an empty one, so it is set again.
+std::unique_ptr<QTextDocument> copyOf(const QTextDocument &document, QPrinter *printer)
 {
     std::unique_ptr<QTextDocument> copy(document.clone());
+    QTextCursor first(copy.get());
+    first.setBlockFormat(document.begin().blockFormat());
+    first.setBlockCharFormat(document.begin().charFormat());
+    scaleParagraphs(*copy, printer->resolution() / 96.0);
     copy->documentLayout()->setPaintDevice(printer);
-    const QRectF page = printer->pageLayout().paintRectPixels(printer->resolution());
-    *body = QRectF(0, 0, page.width(), page.height() - pageFooterHeight(printer));
-    copy->setPageSize(body->size());
     return copy;
+}
+
+std::unique_ptr<QTextDocument> laidOutPart(const QTextDocument &part, QPrinter *printer, double width,
+                                           int page, int pages)
+{
+    std::unique_ptr<QTextDocument> copy = copyOf(part, printer);
+    for (const auto &[mark, value] : {std::pair{kPageNumberMark, page}, std::pair{kPageCountMark, pages}}) {
+        QTextCursor c(copy.get());
+        while (!(c = copy->find(QString(QChar(mark)), c)).isNull())
+            c.insertText(QString::number(value), c.charFormat());
+    }
+    copy->documentLayout()->setPaintDevice(printer);
+    copy->setTextWidth(width);
+    fitRowHeights(*copy, printer->resolution() / 96.0);
+    return copy;
+}
+
+// Where the pieces of a page go, in device pixels of the paper.
+struct Sheet {
+    double k = 1; // device pixels per point
+    double width = 0, height = 0;
+    double left = 0, textWidth = 0;
+    double top = 0, bottom = 0;
+    double bodyHeight() const { return bottom - top; }
+};
+
+Sheet sheetFor(QPrinter *printer, const QTextDocument &document, const PageSetup &setup, bool printFooter)
+{
+    Sheet s;
+    s.k = printer->resolution() / 72.0;
+    const QRect paper = printer->pageLayout().fullRectPixels(printer->resolution());
+    s.width = paper.width();
+    s.height = paper.height();
+    double left = setup.margins.left() * s.k, right = setup.margins.right() * s.k;
+    if (s.width - left - right < 36 * s.k)
+        left = right = std::max(0.0, (s.width - 36 * s.k) / 2);
+    s.left = left;
+    s.textWidth = s.width - left - right;
+    s.top = setup.margins.top() * s.k;
+    s.bottom = s.height - setup.margins.bottom() * s.k;
+    // A header or footer taller than its margin pushes the body away, as word processors do.
+    for (int i = 0; i < kPagePartCount; ++i) {
+        const auto kind = PagePart(i);
+        const QTextDocument *part = pagePart(document, kind);
+        if (!part)
+            continue;
+        const double h = laidOutPart(*part, printer, s.textWidth, 1, 1)->size().height();
+        if (kind < PagePart::Footer)
+            s.top = std::max(s.top, setup.headerY * s.k + h);
+        else
+            s.bottom = std::min(s.bottom, s.height - setup.footerY * s.k - h);
+    }
+    if (printFooter)
+        s.bottom = std::min(s.bottom, s.height - kFooterEdgePoints * s.k - pageFooterHeight(printer));
+    // Whatever the header and footer take, a third of the page is left for the text.
+    const double least = s.height / 3;
+    if (s.bottom - s.top < least) {
+        s.top = std::min(s.top, std::max(0.0, s.bottom - least));
+        if (s.bottom - s.top < least)
+            s.bottom = std::min(s.height, s.top + least);
+    }
+    return s;
+}
+
+std::unique_ptr<QTextDocument> laidOutBody(QPrinter *printer, const QTextDocument &document,
+                                           const Sheet &sheet)
+{
+    std::unique_ptr<QTextDocument> copy = copyOf(document, printer);
+    copy->setPageSize(QSizeF(sheet.textWidth, sheet.bodyHeight()));
+    fitRowHeights(*copy, printer->resolution() / 96.0);
+    return copy;
+}
+
+// The floating pictures of `source` whose anchors lie on this page of `laidOut`;
+// `origin` is where the laid-out document's top left corner is on the paper,
+// `pageHeight` its page height (0 for a header or footer, which is one page).
+void drawFloats(QPainter &painter, const QTextDocument &source, const QTextDocument &laidOut,
+                const Sheet &sheet, const PageSetup &setup, QPointF origin, double pageHeight, int page)
+{
+    const QList<FloatingPicture> pictures = floatingPictures(source);
+    if (pictures.isEmpty())
+        return;
+    for (QTextBlock block = laidOut.begin(); block.isValid(); block = block.next()) {
+        const QVariant anchors = block.blockFormat().property(kFloatAnchorProperty);
+        if (!anchors.isValid())
+            continue;
+        const QRectF r = laidOut.documentLayout()->blockBoundingRect(block);
+        double anchorY = origin.y() + r.top();
+        if (pageHeight > 0) {
+            if (int(r.top() / pageHeight) != page)
+                continue;
+            anchorY -= page * pageHeight;
+        }
+        for (const QVariant &v : anchors.toList()) {
+            const int i = v.toInt();
+            if (i < 0 || i >= pictures.size())
+                continue;
+            const FloatingPicture &f = pictures[i];
+            const QImage image = source.resource(QTextDocument::ImageResource, QUrl(f.image)).value<QImage>();
+            if (image.isNull())
+                continue;
+            const double x =
+                (f.horizontal == FloatingPicture::From::Page ? 0 : sheet.left) + f.box.left() * sheet.k;
+            const double y0 = f.vertical == FloatingPicture::From::Page     ? 0
+                              : f.vertical == FloatingPicture::From::Margin ? setup.margins.top() * sheet.k
+                                                                            : anchorY;
+            painter.drawImage(
+                QRectF(x, y0 + f.box.top() * sheet.k, f.box.width() * sheet.k, f.box.height() * sheet.k),
+                image);
+        }
+    }
 }
 
 } // namespace
 
-int DocumentPrinter::pageCount(QPrinter *printer, const QTextDocument &document) const
+PageSetup DocumentPrinter::setupFor(const QTextDocument &document) const
 {
-    QRectF body;
-    return layoutFor(printer, document, &body)->pageCount();
+    PageSetup s = pageSetup(document).value_or(PageSetup{});
+    if (layout_) {
+        s.paper = layout_->pageSize();
+        s.orientation = layout_->orientation();
+        s.margins = layout_->margins(QPageLayout::Point);
+    }
+    return s;
 }
 
-void DocumentPrinter::applyLayout(QPrinter *printer) const
+void DocumentPrinter::applyLayout(QPrinter *printer, const QTextDocument &document) const
 {
-    if (layout_)
-        printer->setPageLayout(*layout_);
+    const PageSetup s = setupFor(document);
+    if (s.paper && s.paper->isValid())
+        printer->setPageSize(*s.paper);
+    printer->setPageOrientation(s.orientation);
+    // The pieces are placed on the whole sheet: the template's margins, not the printer's.
+    printer->setFullPage(true);
+}
+
+int DocumentPrinter::pageCount(QPrinter *printer, const QTextDocument &document) const
+{
+    printer->setFullPage(true);
+    const Sheet sheet = sheetFor(printer, document, setupFor(document), !footer_.isEmpty());
+    return laidOutBody(printer, document, sheet)->pageCount();
 }
 
 bool DocumentPrinter::render(QPrinter *printer, const QTextDocument &document) const
 {
-    QRectF body;
-    const std::unique_ptr<QTextDocument> copy = layoutFor(printer, document, &body);
+    const PageSetup setup = setupFor(document);
+    printer->setFullPage(true);
+    const Sheet sheet = sheetFor(printer, document, setup, !footer_.isEmpty());
+    const std::unique_ptr<QTextDocument> body = laidOutBody(printer, document, sheet);
     QPainter painter;
     if (!painter.begin(printer))
         return false;
-    const int pages = copy->pageCount();
+    const int pages = body->pageCount();
+    const double bodyHeight = sheet.bodyHeight();
     for (int p = 0; p < pages; ++p) {
         if (p > 0)
             printer->newPage();
+        for (const bool header : {true, false}) {
+            const QTextDocument *part = partForPage(document, setup, header, p + 1);
+            if (!part)
+                continue;
+            const auto laid = laidOutPart(*part, printer, sheet.textWidth, p + 1, pages);
+            const double h = laid->size().height();
+            const double y = header ? setup.headerY * sheet.k : sheet.height - setup.footerY * sheet.k - h;
+            painter.save();
+            painter.setClipRect(header ? QRectF(0, 0, sheet.width, sheet.top)
+                                       : QRectF(0, sheet.bottom, sheet.width, sheet.height - sheet.bottom));
+            painter.translate(sheet.left, y);
+            laid->documentLayout()->draw(&painter, {});
+            painter.restore();
+            painter.save();
+            drawFloats(painter, *part, *laid, sheet, setup, QPointF(sheet.left, y), 0, 0);
+            painter.restore();
+        }
         painter.save();
-        painter.setClipRect(body);
-        painter.translate(0, -p * body.height());
+        // Wide enough for indents into the margins; the page's own height only.
+        painter.setClipRect(QRectF(0, sheet.top, sheet.width, bodyHeight));
+        painter.translate(sheet.left, sheet.top - p * bodyHeight);
         QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = QRectF(0, p * body.height(), body.width(), body.height());
-        copy->documentLayout()->draw(&painter, context);
+        // Lines are drawn when they meet this rectangle; a line that starts
+        // at the page's very foot belongs to the next page, and its text
+        // would be in the PDF even where the painter's clip hides it.
+        context.clip = QRectF(-sheet.left, p * bodyHeight + 1, sheet.width, bodyHeight - 2);
+        body->documentLayout()->draw(&painter, context);
         painter.restore();
-        paintPageFooter(painter, QRectF(0, body.bottom(), body.width(), pageFooterHeight(printer)), footer_,
-                        {});
+        painter.save();
+        drawFloats(painter, document, *body, sheet, setup, QPointF(sheet.left, sheet.top), bodyHeight, p);
+        painter.restore();
+        if (!footer_.isEmpty()) {
+            const double h = pageFooterHeight(printer);
+            paintPageFooter(
+                painter,
+                QRectF(sheet.left, sheet.height - kFooterEdgePoints * sheet.k - h, sheet.textWidth, h),
+                footer_, {});
+        }
     }
     return painter.end();
 }
@@ -111,29 +439,26 @@ bool DocumentPrinter::render(QPrinter *printer, const QTextDocument &document) c
 bool DocumentPrinter::writePdf(const QString &path, const QTextDocument &document) const
 {
     QPrinter printer(QPrinter::HighResolution);
-    applyLayout(&printer);
+    applyLayout(&printer, document);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
+    printer.setCreator(QStringLiteral("Morlenta"));
     return render(&printer, document);
 }
 
-void DocumentPrinter::preview(QWidget *parent, const QTextDocument &document, const QString &title) const
+void DocumentPrinter::preview(QWidget *parent, const QTextDocument &document, const QString &title,
+                              Prompt *prompt) const
 {
     QPrinter printer(QPrinter::HighResolution);
-    applyLayout(&printer);
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setObjectName(QStringLiteral("TfrmPreview"));
-    fitPreviewWindow(dialog);
-    dialog.setWindowTitle(title.isEmpty() ? QStringLiteral("Преглед преди печат") : title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&](QPrinter *p) { render(p, document); });
-    dialog.exec();
+    applyLayout(&printer, document);
+    runPrintPreview(
+        printer, parent, title, [&](QPrinter *p) { return render(p, document); }, prompt);
 }
 
 bool DocumentPrinter::printWithDialog(QWidget *parent, const QTextDocument &document) const
 {
     QPrinter printer(QPrinter::HighResolution);
-    applyLayout(&printer);
+    applyLayout(&printer, document);
     QPrintDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -147,7 +472,7 @@ bool DocumentPrinter::printOn(const QString &printerName, const QTextDocument &d
     if (info.isNull())
         return false;
     QPrinter printer(info, QPrinter::HighResolution);
-    applyLayout(&printer);
+    applyLayout(&printer, document);
     render(&printer, document);
     return true;
 }

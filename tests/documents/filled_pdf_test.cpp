@@ -66,3 +66,100 @@ TEST(FilledTemplate, ServiceCardFromTheShopsTemplatePrintsWithItsFooter)
     for (const QString &page : pages)
         EXPECT_TRUE(page.contains(QStringLiteral("Отпечатано с Morlenta")));
 }
+
+namespace {
+
+QString cyr(const QString &text)
+{
+    QString out;
+    for (const QChar c : text)
+        out += c.unicode() < 128 ? QString(c) : QStringLiteral("\\u%1?").arg(c.unicode());
+    return out;
+}
+
+} // namespace
+
+// Headers and footers of the shop's template: the first page's own, the page
+// number and count of each page, the placeholders filled, the print footer
+// still at the very foot.
+TEST(FilledTemplate, HeadersAndFootersOnTheirPagesWithPageNumbers)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("protocol.rtf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QString rtf =
+        QStringLiteral(
+            "{\\rtf1\\ansi\\titlepg{\\header\\pard\\qr %1 {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} %2 "
+            "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}{\\headerf\\pard %3\\par}"
+            "{\\footer\\pard\\qc %4\\par}\\pard %5 1\\page %5 2\\page %5 3\\par}")
+            .arg(cyr(QStringLiteral("$servicename$ — стр.")), cyr(QStringLiteral("от")),
+                 cyr(QStringLiteral("Първа страница")), cyr(QStringLiteral("Протокол № $nomer$")),
+                 cyr(QStringLiteral("Лист")));
+    f.write(rtf.toLatin1());
+    f.close();
+    FakePrompt prompt;
+    const Placeholders values{{QStringLiteral("$servicename$"), QStringLiteral("Сервиз Експрес")},
+                              {QStringLiteral("$nomer$"), QStringLiteral("77")}};
+    FilledDocument d = fillTemplate(DocumentKind::Protocol, dir.path(), false, values, prompt,
+                                    QStringLiteral("Отпечатано с Morlenta"));
+    ASSERT_TRUE(d.ok) << prompt.texts().join(QLatin1Char(' ')).toStdString();
+    const QString pdf = dir.filePath(QStringLiteral("protocol.pdf"));
+    ASSERT_TRUE(DocumentPrinter(d.footer).writePdf(pdf, *d.doc));
+    const QStringList pages = morlenta::test::pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Първа страница")));
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("стр.")));
+    for (int p = 0; p < 3; ++p) {
+        const QStringList lines = pages[p].split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("Лист %1").arg(p + 1)));
+        // The first page has its own header and, without one of its own, no footer.
+        EXPECT_EQ(pages[p].contains(QStringLiteral("Протокол № 77")), p > 0) << pages[p].toStdString();
+        if (p > 0) {
+            EXPECT_TRUE(pages[p].contains(QStringLiteral("Сервиз Експрес — стр. %1 от 3").arg(p + 1)))
+                << pages[p].toStdString();
+        }
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.last().contains(QStringLiteral("Отпечатано с Morlenta"))) << "not at the foot";
+    }
+}
+
+// Templates the reader cannot wholly follow print what they can.
+TEST(FilledTemplate, UnusualTemplatesPrintWhatTheyCan)
+{
+    QString tallHeader;
+    for (int i = 0; i < 300; ++i)
+        tallHeader += QStringLiteral("Header line %1\\par ").arg(i);
+    const struct {
+        QString rtf;
+        const char *shown;
+        const char *hidden;
+    } cases[] = {
+        {QStringLiteral("{\\rtf1{\\*\\mystery secret}{\\unknownword shown}\\par}"), "shown", "secret"},
+        {QStringLiteral(
+             "{\\rtf1 see {\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt the link}}\\par}"),
+         "see the link", "HYPERLINK"},
+        {QStringLiteral("{\\rtf1 before {\\pict\\emfblip 0102}{\\pict\\pngblip 00ff00}{\\*\\shppict{\\pict"
+                        "\\jpegblip zz}} after\\par}"),
+         "before  after", nullptr},
+        {QStringLiteral(
+             "{\\rtf1\\trowd\\cellx5000\\pard\\intbl outer{\\*\\nesttableprops\\trowd\\cellx3000\\nestrow}"
+             "\\itap2 middle\\nestcell\\itap3 inner\\nestcell{\\*\\nesttableprops\\nestrow}\\cell\\row"
+             "\\pard tail\\par}"),
+         "tail", nullptr},
+        {QStringLiteral("{\\rtf1{\\header\\pard %1}\\pard body text\\par}").arg(tallHeader), "body text",
+         nullptr},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        QTextDocument doc;
+        const RtfResult read = readRtf(c.rtf.toLatin1(), &doc);
+        ASSERT_TRUE(read.ok) << c.rtf.toStdString();
+        const QString pdf = dir.filePath(QStringLiteral("t.pdf"));
+        ASSERT_TRUE(DocumentPrinter(QString()).writePdf(pdf, doc)) << c.rtf.left(60).toStdString();
+        const QString text = morlenta::test::pdfPages(pdf).join(QLatin1Char('\n')).simplified();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.shown).simplified())) << text.left(300).toStdString();
+        if (c.hidden) {
+            EXPECT_FALSE(text.contains(QString::fromLatin1(c.hidden)));
+        }
+    }
+}

@@ -1,3 +1,4 @@
+#include "common/page_setup.h"
 #include "documents/rtf_reader.h"
 
 #include <QBuffer>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace morlenta;
 using namespace morlenta::documents;
 
 namespace {
@@ -147,14 +149,17 @@ TEST_F(RtfTemplate, ServiceOrderFromWriter)
     EXPECT_NEAR(widths[1].rawValue(), (9638 - 2835) / 15.0, 0.01);
     EXPECT_EQ(QTextCursor(blockWith(doc, QStringLiteral("Допълнителна"))).currentTable(), nullptr);
 
-    // One logo: the shape's picture, not its fill.
-    const auto logos = images(doc);
+    // One logo: the shape's picture, not its fill, placed where the file puts
+    // it (above its paragraph) rather than in the text.
+    EXPECT_TRUE(images(doc).isEmpty());
+    const QList<FloatingPicture> logos = floatingPictures(doc);
     ASSERT_EQ(logos.size(), 1);
-    const QImage logo = doc.resource(QTextDocument::ImageResource, QUrl(logos[0].name())).value<QImage>();
+    const QImage logo = doc.resource(QTextDocument::ImageResource, QUrl(logos[0].image)).value<QImage>();
     EXPECT_EQ(logo.size(), QSize(64, 32));
-    EXPECT_NEAR(logos[0].width(), 1699 / 15.0, 0.01);
-    EXPECT_EQ(doc.begin().text(), QString(QChar::ObjectReplacementCharacter));
-    EXPECT_EQ(doc.begin().blockFormat().alignment(), Qt::AlignLeft) << "the logo left its side of the page";
+    EXPECT_NEAR(logos[0].box.width(), 1699 / 20.0, 0.01);
+    EXPECT_NEAR(logos[0].box.top(), -851 / 20.0, 0.01);
+    EXPECT_EQ(logos[0].vertical, FloatingPicture::From::Anchor);
+    EXPECT_EQ(doc.begin().blockFormat().property(kFloatAnchorProperty).toList(), QVariantList{0});
 
     const QTextCharFormat nomer = formatOf(doc, QStringLiteral("%nomer%"));
     EXPECT_EQ(nomer.fontWeight(), QFont::Bold);
@@ -272,7 +277,9 @@ TEST(RtfReader, CharacterFormats)
     EXPECT_EQ(formatOf(doc, QStringLiteral("Marked")).background().color(), QColor(0, 0, 255));
     EXPECT_EQ(formatOf(doc, QStringLiteral("Backed")).background().color(), QColor(255, 0, 0));
     const QTextCharFormat mono = formatOf(doc, QStringLiteral("Mono"));
-    EXPECT_EQ(mono.fontFamilies().toStringList(), QStringList{QStringLiteral("Courier New")});
+    // A font the machine lacks is followed by its metric-compatible stand-in.
+    EXPECT_EQ(mono.fontFamilies().toStringList(),
+              (QStringList{QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")}));
     EXPECT_TRUE(mono.fontFixedPitch());
     EXPECT_EQ(mono.fontPointSize(), 20.0);
     EXPECT_EQ(formatOf(doc, QStringLiteral("Bold")).fontPointSize(), 10.0);
@@ -280,7 +287,8 @@ TEST(RtfReader, CharacterFormats)
     EXPECT_EQ(plain.fontWeight(), QFont::Normal);
     EXPECT_FALSE(plain.fontItalic());
     EXPECT_EQ(plain.fontPointSize(), 12.0);
-    EXPECT_EQ(plain.fontFamilies().toStringList(), QStringList{QStringLiteral("Times")});
+    EXPECT_EQ(plain.fontFamilies().toStringList(),
+              (QStringList{QStringLiteral("Times"), QStringLiteral("Liberation Serif")}));
 }
 
 TEST(RtfReader, Paragraphs)
@@ -392,6 +400,42 @@ TEST(RtfReader, PageLayout)
     ASSERT_TRUE(readRtf("{\\rtf1 y}", &doc).ok);
     EXPECT_FALSE(rtfPageLayout(doc).has_value()) << "a page of an earlier file was kept";
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("y"));
+    // A file that names no page (WordPad) keeps the format's margins on the printer's paper.
+    const auto setup = pageSetup(doc);
+    ASSERT_TRUE(setup.has_value());
+    EXPECT_FALSE(setup->paper.has_value());
+    EXPECT_EQ(setup->margins, QMarginsF(90, 72, 90, 72));
+}
+
+TEST(RtfReader, HeadersAndFootersAreTheirOwnDocuments)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf("{\\rtf1\\titlepg\\headery500\\footery400"
+                        "{\\header\\pard\\qc %name% {\\field{\\*\\fldinst { PAGE }}{\\fldrslt 9}} / "
+                        "{\\field{\\*\\fldinst NUMPAGES \\\\* MERGEFORMAT}{\\fldrslt 9}}\\par}"
+                        "{\\headerf\\pard First\\par}{\\footer\\pard Foot {\\field{\\*\\fldinst "
+                        "DATE}{\\fldrslt 01.02.2026}}\\par}"
+                        "\\pard Body {\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}\\par}",
+                        &doc)
+                    .ok);
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("Body 3")) << "a header or footer in the body";
+    const QTextDocument *header = pagePart(doc, PagePart::Header);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->toPlainText(), QStringLiteral("%name% ") + QChar(kPageNumberMark) +
+                                         QStringLiteral(" / ") + QChar(kPageCountMark));
+    EXPECT_EQ(header->begin().blockFormat().alignment(), Qt::AlignHCenter);
+    ASSERT_NE(pagePart(doc, PagePart::HeaderFirst), nullptr);
+    EXPECT_EQ(pagePart(doc, PagePart::HeaderFirst)->toPlainText(), QStringLiteral("First"));
+    EXPECT_EQ(pagePart(doc, PagePart::Footer)->toPlainText(), QStringLiteral("Foot 01.02.2026"));
+    EXPECT_EQ(pagePart(doc, PagePart::FooterFirst), nullptr);
+    const auto setup = pageSetup(doc);
+    ASSERT_TRUE(setup.has_value());
+    EXPECT_TRUE(setup->titlePage);
+    EXPECT_EQ(setup->headerY, 25.0);
+    EXPECT_EQ(setup->footerY, 20.0);
+
+    ASSERT_TRUE(readRtf("{\\rtf1 plain}", &doc).ok);
+    EXPECT_TRUE(pageParts(doc).isEmpty()) << "a header of an earlier file was kept";
 }
 
 TEST(RtfReader, DamagedFilesAreRefused)

@@ -4,11 +4,18 @@
 #include "platform/data_grid.h"
 #include "platform/grid_rows_model.h"
 #include "platform/print_page.h"
+#include "support/modal.h"
 #include "support/qt_print.h"
 
+#include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -180,4 +187,51 @@ TEST(DocumentPdf, FooterOnEveryPageAndTheWholeText)
     EXPECT_EQ(all.count(QRegularExpression(QStringLiteral("Ред \\d+ от картата"))), 150);
     EXPECT_TRUE(all.contains(QStringLiteral("Ред 150 от картата")));
     EXPECT_FALSE(printer.writePdf(dir.filePath(QStringLiteral("missing/doc.pdf")), doc));
+}
+
+// The clerk opens the preview of a landscape card: it shows the page the card
+// asks for, as wide as the window, and the card goes to a PDF file from there.
+TEST(DocumentPreview, OpensOnTheDocumentsPageAtPageWidthAndSavesItAsPdf)
+{
+    QTemporaryDir dir;
+    QTextDocument doc;
+    QTextCursor(&doc).insertText(QStringLiteral("Приемо-предавателен протокол № 17"));
+    PageSetup setup;
+    setup.paper = QPageSize(QPageSize::A5);
+    setup.orientation = QPageLayout::Landscape;
+    setPageSetup(doc, setup);
+    const QString path = dir.filePath(QStringLiteral("protokol.pdf"));
+    bool checked = false;
+    test::onDialog<QPrintPreviewDialog>([&](QPrintPreviewDialog *d) {
+        auto *view = d->findChild<QPrintPreviewWidget *>();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->zoomMode(), QPrintPreviewWidget::FitToWidth);
+        EXPECT_EQ(view->orientation(), QPageLayout::Landscape);
+        auto *pdf = d->findChild<QAction *>(QStringLiteral("actPdf"));
+        ASSERT_NE(pdf, nullptr);
+        EXPECT_EQ(pdf->text(), QStringLiteral("Запис в PDF"));
+        test::onDialog<QFileDialog>([&](QFileDialog *f) {
+            auto *name = f->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(path);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        pdf->trigger();
+        checked = true;
+        d->reject();
+    });
+    DocumentPrinter(QStringLiteral("Отпечатано с Morlenta"))
+        .preview(nullptr, doc, QStringLiteral("Протокол"));
+    ASSERT_TRUE(checked);
+    const QStringList pages = test::pdfPages(path);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("протокол № 17")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Отпечатано с Morlenta")));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    info.waitForFinished(30000);
+    const QString size = QString::fromUtf8(info.readAllStandardOutput())
+                             .section(QStringLiteral("Page size:"), 1)
+                             .section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(size.contains(QStringLiteral("595 x 420"))) << size.toStdString();
 }
