@@ -50,7 +50,7 @@ QString serialExistsText()
     return QStringLiteral("Такъв сериен номер съществува!");
 }
 
-std::optional<SoldLine> soldLine(data::Database &db, qint64 saleId)
+std::optional<LoggedSale> loggedSale(data::Database &db, qint64 saleId)
 {
     const QVariantList r = db.firstRow(
         QStringLiteral(
@@ -60,7 +60,7 @@ std::optional<SoldLine> soldLine(data::Database &db, qint64 saleId)
         {saleId});
     if (r.isEmpty())
         return std::nullopt;
-    SoldLine l;
+    LoggedSale l;
     l.id = r[0].toLongLong();
     l.idPart = r[1].toLongLong();
     l.date = r[2].toDate();
@@ -102,8 +102,8 @@ ReturnOutcome returnSale(Session &session, const SaleReturnEntry &e, const QDate
         // pieces waits here and then finds too few left.
         if (!db.decrementIfEnough(QStringLiteral("sprSales"), QStringLiteral("amnt"), QStringLiteral("id"),
                                   e.saleId, e.count))
-            throw Refusal{soldLine(db, e.saleId) ? moreThanSoldText() : saleGoneText()};
-        const std::optional<SoldLine> line = soldLine(db, e.saleId);
+            throw Refusal{loggedSale(db, e.saleId) ? moreThanSoldText() : saleGoneText()};
+        const std::optional<LoggedSale> line = loggedSale(db, e.saleId);
         if (!line)
             throw Refusal{saleGoneText()};
         remaining = line->amount;

@@ -22,7 +22,7 @@ class Database;
 namespace morlenta::sales {
 
 // A sales-log row as a return sees it.
-struct SoldLine {
+struct LoggedSale {
     qint64 id = 0;
     qint64 idPart = 0;
     QString partName; // empty when the article was deleted
@@ -35,7 +35,7 @@ struct SoldLine {
     QString clientName;  // empty when there is no firm (or it was deleted)
 };
 
-std::optional<SoldLine> soldLine(data::Database &db, qint64 saleId);
+std::optional<LoggedSale> loggedSale(data::Database &db, qint64 saleId);
 
 enum class RefundTo { Till, ClientAccount };
 

@@ -23,7 +23,7 @@ QString refundText(double amount, int currency)
            QString::fromUtf8(kUnits[c - 1]);
 }
 
-TfrmBackSale::TfrmBackSale(const SoldLine &line, QWidget *parent) : QDialog(parent), line_(line)
+TfrmBackSale::TfrmBackSale(const LoggedSale &line, QWidget *parent) : QDialog(parent), line_(line)
 {
     setObjectName(QStringLiteral("TfrmBackSale"));
     setWindowTitle(QStringLiteral("Връщане на продадена стока"));

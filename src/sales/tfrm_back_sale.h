@@ -17,7 +17,7 @@ namespace morlenta::sales {
 class TfrmBackSale : public QDialog {
     Q_OBJECT
 public:
-    TfrmBackSale(const SoldLine &line, QWidget *parent = nullptr);
+    TfrmBackSale(const LoggedSale &line, QWidget *parent = nullptr);
 
     int count() const;
     RefundTo refundTo() const;
@@ -31,7 +31,7 @@ public:
 private:
     void showSum();
 
-    SoldLine line_;
+    LoggedSale line_;
 };
 
 // The amount in the sale's currency as the dialog shows it ("1 234,50 лв").

@@ -302,7 +302,7 @@ void TsrSprSales::btnBackClick()
     if (grid->rowCount() == 0 || grid->currentSourceRow() < 0)
         return;
     const qint64 saleId = grid->currentValue(QStringLiteral("id")).toLongLong();
-    const std::optional<SoldLine> line = soldLine(*session_.db, saleId);
+    const std::optional<LoggedSale> line = loggedSale(*session_.db, saleId);
     const int position = grid->currentSourceRow();
     if (!line) {
         session_.prompt->warning(saleGoneText());
