@@ -3,6 +3,8 @@
 #include "common/money.h"
 #include "data/database.h"
 #include "data/transaction.h"
+#include "finance/cash_ledger.h"
+#include "sales/sale_posting.h"
 #include "stock/serial_stock.h"
 
 #include <QSqlQuery>
@@ -124,6 +126,69 @@ qint64 claimReceiptNumber(data::Database &db, qint64 idClient, const QDate &day)
                                            {QStringLiteral("Data"), day},
                                            {QStringLiteral("idClient"), idClient}});
     return number;
+}
+
+std::optional<PackageClose> closePackage(data::Database &db, const QString &pcId, qint64 idClient,
+                                         const QString &clientName, bool payNow, const SaleDay &day, int clerkId,
+                                         const QDateTime &now)
+{
+    data::Transaction tx(db);
+    const std::vector<PackageLine> lines = packageLines(db, pcId);
+    if (lines.empty())
+        return std::nullopt;
+    // Another currency needs the day's rates: the caller asks for them first.
+    const bool foreign = std::any_of(lines.begin(), lines.end(), [&](const PackageLine &l) {
+        const auto article = loadSaleArticle(db, l.idPart);
+        return day.currency(l.currency) != 1 || (article && day.currency(article->ipVal) != 1);
+    });
+    if (foreign && !(day.rates.usd > 0 && day.rates.eur > 0))
+        throw data::DbError(QStringLiteral("Няма въведени валутни курсове за днес!"));
+    PackageClose c;
+    c.receiptNo = claimReceiptNumber(db, idClient, day.day);
+    for (const PackageLine &l : lines) {
+        SoldLine sold;
+        sold.partId = l.idPart;
+        sold.amount = l.amount;
+        sold.price = l.price;
+        sold.currency = l.currency;
+        sold.serial = l.serial;
+        sold.clientId = idClient;
+        sold.receiptNo = c.receiptNo;
+        sold.stockTaken = true; // taken when the line was added
+        postSoldLine(db, sold, day);
+        c.totals[day.currency(l.currency) - 1] += l.price * l.amount;
+        db.execute(QStringLiteral("delete from tmpSales where id = ?"), {l.id});
+    }
+    const QTime time(now.time().hour(), now.time().minute(), now.time().second());
+    for (int currency = 1; currency <= 3; ++currency) {
+        const double total = roundCents(c.totals[currency - 1]);
+        c.totals[currency - 1] = total;
+        if (!(total > 0))
+            continue;
+        if (payNow)
+            finance::postCash(db, clerkId,
+                              {total, currency, QStringLiteral("Продажба към ") + clientName,
+                               finance::CashRounding::Cents},
+                              now);
+        else
+            db.insert(QStringLiteral("payClient"), {{QStringLiteral("data"), day.day},
+                                                    {QStringLiteral("chas"), time},
+                                                    {QStringLiteral("Suma"), total},
+                                                    {QStringLiteral("idVal"), currency},
+                                                    {QStringLiteral("Notes"), QStringLiteral("От продажба рез. части ")},
+                                                    {QStringLiteral("idName"), idClient}});
+    }
+    c.levaTotal = roundCents(c.totals[0] + (c.totals[1] > 0 ? c.totals[1] * day.rates.rate(2) : 0) +
+                             (c.totals[2] > 0 ? c.totals[2] * day.rates.rate(3) : 0));
+    db.insert(QStringLiteral("payNoFact"),
+              {{QStringLiteral("idClient"), idClient},
+               {QStringLiteral("data"), day.day},
+               {QStringLiteral("opis"), QStringLiteral("Резервни части - стокова разп. №%1/%2")
+                                            .arg(c.receiptNo)
+                                            .arg(day.day.toString(QStringLiteral("dd.MM.yyyy")))},
+               {QStringLiteral("suma"), c.levaTotal}});
+    tx.commit();
+    return c;
 }
 
 } // namespace morlenta::sales

@@ -6,6 +6,7 @@
 // same computer only. Receipt numbers are handed out once, ever.
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -64,5 +65,22 @@ int releasePackage(data::Database &db, const QString &pcId);
 qint64 claimReceiptNumber(data::Database &db, qint64 idClient, const QDate &day);
 
 QString alreadyInPackageText(); // "Тази част вече е въведена в описа на продажбата!"
+
+struct SaleDay;
+struct PackageClose {
+    qint64 receiptNo = 0;
+    double totals[3] = {0, 0, 0}; // per currency (leva, USD, EUR)
+    double levaTotal = 0;         // awaiting its invoice
+};
+// Closes this computer's package for the firm in one transaction: one receipt
+// number; every line logged with the firm and the receipt, its profit added;
+// per currency the money into the till (paid now, "Продажба към " + the firm)
+// or onto the firm's account ("От продажба рез. части "); the receipt's leva
+// total awaiting its invoice. Nothing when the package has no lines. Needs the
+// day's rates when a line or an article is in another currency (the caller
+// asks for them first).
+std::optional<PackageClose> closePackage(data::Database &db, const QString &pcId, qint64 idClient,
+                                         const QString &clientName, bool payNow, const SaleDay &day,
+                                         int clerkId, const QDateTime &now);
 
 } // namespace morlenta::sales

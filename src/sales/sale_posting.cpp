@@ -75,6 +75,8 @@ LinePosted postSoldLine(data::Database &db, const SoldLine &line, const SaleDay 
         row.append({QStringLiteral("RazpNo"), *line.receiptNo});
     db.insert(QStringLiteral("sprSales"), row);
     finance::addProfit(db, day.day, ProfitShopSale, posted.profitCurrency, posted.profit);
+    if (line.stockTaken)
+        return posted;
     if (!line.serial.isEmpty() && !stock::SerialStock(db).remove(line.partId, line.serial))
         throw OutOfStock(line.partId);
     if (!stock::takeFromStock(db, line.partId, line.amount))

@@ -64,6 +64,7 @@ struct SoldLine {
     QString serial;                  // the sold piece, empty when the article has none
     std::optional<qint64> clientId;  // a package sale's firm
     std::optional<qint64> receiptNo; // a package sale's goods receipt
+    bool stockTaken = false;         // a package line took its pieces when it was added
 };
 
 struct LinePosted {
@@ -76,7 +77,8 @@ struct LinePosted {
 LinePosted lineProfit(const SaleArticle &article, const SoldLine &line, const SaleDay &day);
 
 // Writes the line: sprSales, the day's pech row (source 0, purchase currency),
-// the serial out of PartSN, the quantity down when enough is in stock.
+// the serial out of PartSN, the quantity down when enough is in stock (both
+// already done for a line whose stock was taken).
 // OutOfStock when the article, its quantity or the serial is gone.
 LinePosted postSoldLine(data::Database &db, const SoldLine &line, const SaleDay &day);
 

@@ -1,5 +1,7 @@
 #include "sales/package_sale.h"
 
+#include "sales/sale_posting.h"
+
 #include "data/database.h"
 #include "data/transaction.h"
 #include "stock/stock_fixture.h"
@@ -142,6 +144,69 @@ TEST_P(PackageSaleTest, ReceiptNumbersFollowTheHighestEverGiven)
     // A number is claimed once: the table refuses it a second time.
     data::Transaction tx(db());
     EXPECT_THROW(db().insert(QStringLiteral("razpiski"), {{QStringLiteral("RazpNo"), 43}}), data::DbError);
+}
+
+TEST_P(PackageSaleTest, ClosingOnAccountLogsEveryLineUnderOneReceipt)
+{
+    db().execute(QStringLiteral("update parts set inPrice = 6, ipVal = 1"));
+    db().execute(QStringLiteral("update parts set inPrice = 50, ipVal = 2 where id = ?"), {memory});
+    PackageLine a = line(screen, 2, 10), b = line(cable, 1, 4.5), c = line(memory, 1, 70, QStringLiteral("ФП0001"));
+    c.currency = 2;
+    for (PackageLine *l : {&a, &b, &c})
+        ASSERT_TRUE(reserveLine(db(), kThisPc, firm, *l).reserved());
+    SaleDay day;
+    day.day = QDate(2026, 6, 15);
+    day.multiCurrency = true;
+    // Without the day's rates the USD line cannot be closed: nothing written.
+    EXPECT_THROW(closePackage(db(), kThisPc, firm, QStringLiteral("„Мега“ ООД"), false, day, 1,
+                              QDateTime(day.day, QTime(11, 0))),
+                 data::DbError);
+    EXPECT_EQ(rows("tmpSales"), 3);
+    EXPECT_EQ(rows("sprSales"), 0);
+
+    day.rates = {day.day, 1.8, 1.95};
+    const auto closed = closePackage(db(), kThisPc, firm, QStringLiteral("„Мега“ ООД"), false, day, 1,
+                                     QDateTime(day.day, QTime(11, 0)));
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->receiptNo, 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(distinct RazpNo) from sprSales where idClient = ?"), {firm})
+                  .toInt(),
+              1);
+    EXPECT_EQ(rows("sprSales"), 3);
+    EXPECT_EQ(rows("tmpSales"), 0);
+    // Two account rows (leva, USD), the till untouched, one receipt awaiting its invoice in leva.
+    QSqlQuery acc = db().exec(QStringLiteral("select idVal, Suma, Notes from payClient order by idVal"));
+    ASSERT_TRUE(acc.next());
+    EXPECT_EQ(acc.value(0).toInt(), 1);
+    EXPECT_DOUBLE_EQ(acc.value(1).toDouble(), 24.5);
+    EXPECT_EQ(acc.value(2).toString(), QStringLiteral("От продажба рез. части "));
+    ASSERT_TRUE(acc.next());
+    EXPECT_EQ(acc.value(0).toInt(), 2);
+    EXPECT_DOUBLE_EQ(acc.value(1).toDouble(), 70);
+    EXPECT_FALSE(acc.next());
+    EXPECT_EQ(rows("kasa"), 0);
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select suma from payNoFact")).toDouble(), 24.5 + 70 * 1.8);
+    EXPECT_EQ(db().scalar(QStringLiteral("select opis from payNoFact")).toString(),
+              QStringLiteral("Резервни части - стокова разп. №1/15.06.2026"));
+    // The stock was taken when the lines were added, not again; the profit is by purchase currency.
+    EXPECT_EQ(stock(screen), 1);
+    EXPECT_EQ(stock(memory), 1);
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select Pech from pech where idVal = 1")).toDouble(),
+                     2 * (10 - 6) + (4.5 - 6));
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select Pech from pech where idVal = 2")).toDouble(), 20);
+
+    // Paid now: the till per currency, the next receipt number.
+    PackageLine d = line(screen, 1, 12);
+    ASSERT_TRUE(reserveLine(db(), kThisPc, firm, d).reserved());
+    const auto paid = closePackage(db(), kThisPc, firm, QStringLiteral("„Мега“ ООД"), true, day, 1,
+                                   QDateTime(day.day, QTime(12, 0)));
+    ASSERT_TRUE(paid);
+    EXPECT_EQ(paid->receiptNo, 2);
+    EXPECT_EQ(db().scalar(QStringLiteral("select Notes from kasa")).toString(),
+              QStringLiteral("Продажба към „Мега“ ООД"));
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select Suma from kasa")).toDouble(), 12);
+    EXPECT_FALSE(closePackage(db(), kThisPc, firm, QStringLiteral("„Мега“ ООД"), true, day, 1,
+                              QDateTime(day.day, QTime(12, 5))));
 }
 
 MORLENTA_ON_BOTH_ENGINES(PackageSaleTest);
