@@ -28,7 +28,11 @@
 #include "orders/order_register.h"
 #include "orders/order_settlement.h"
 #include "orders/order_work.h"
+#include "sales/client_firms.h"
 #include "sales/counter_sale.h"
+#include "sales/discounts.h"
+#include "sales/package_sale.h"
+#include "sales/sale_posting.h"
 #include "staff/salaries.h"
 #include "stock/clerk_holdings.h"
 #include "stock/delivery.h"
@@ -98,7 +102,7 @@ Moment after(const Moment &before, const QDate &day, int minute)
     return {before.day, std::min(before.minute + 5 + minute % 20, 23 * 60 + 59)};
 }
 
-enum class Step { Intake, Dispatch, WaitParts, OpenIssue, Return, Complete, Pay, HandOver, Bill, Income, Advances, CounterSale };
+enum class Step { Intake, Dispatch, WaitParts, OpenIssue, Return, Complete, Pay, HandOver, Bill, Income, Advances, CounterSale, PackageSale };
 
 // The shop's bills and other income of a month: the category as the clerk
 // typed it, the amount of a busy shop, the least amount, how much it varies
@@ -207,6 +211,8 @@ private:
     void staffItems(const Moment &at);
     void salaries(const Moment &at);
     void counterSale(const Moment &at);
+    // A client firm buys a few articles against a goods receipt, now or on its account.
+    void packageSale(const Moment &at);
     // The leva in the till now.
     double till() const;
     // The manager puts money in when the till cannot pay `amount`.
@@ -518,6 +524,7 @@ void OrderFlow::execute(const Event &e)
     case Step::Income: return book(finance::BookingKind::Income, kIncome[e.order], e.at);
     case Step::Advances: return advances(e.at);
     case Step::CounterSale: return counterSale(e.at);
+    case Step::PackageSale: return packageSale(e.at);
     default: break;
     }
     const auto it = plans_.find(e.order);
@@ -534,7 +541,8 @@ void OrderFlow::execute(const Event &e)
     case Step::Bill:
     case Step::Income:
     case Step::Advances:
-    case Step::CounterSale: break;
+    case Step::CounterSale:
+    case Step::PackageSale: break;
     }
     if (--p.steps == 0)
         plans_.erase(it);
@@ -880,6 +888,8 @@ void OrderFlow::scheduleMonth(const QDate &month)
     const int sales = sales_.between(2, 3 + int(ordersPerMonth_ / 12));
     for (int i = 0; i < sales; ++i)
         at(sales_.between(1, 28), 9 * 60 + sales_.below(9 * 60), Step::CounterSale, 0);
+    for (int i = sales_.between(0, 1 + int(ordersPerMonth_ / 40)); i > 0; --i)
+        at(sales_.between(1, 28), 10 * 60 + sales_.below(7 * 60), Step::PackageSale, 0);
     const double chances[] = {0.35, 0.15, 0.25};
     for (size_t i = 0; i < std::size(kIncome); ++i)
         if (money_.chance(chances[i]))
@@ -911,6 +921,53 @@ void OrderFlow::counterSale(const Moment &at)
     if (sold.result != sales::CounterSaleOutcome::Recorded)
         throw DbError(QStringLiteral("Демонстрационната база данни: продажбата не е записана"));
     stock_[size_t(k)] -= count;
+}
+
+void OrderFlow::packageSale(const Moment &at)
+{
+    // As the clerk works in the package window: the firm chosen, each article's
+    // line at the list price less the firm's reduction and the article's
+    // discount, then the package closed.
+    const Client &firm = c_.firms[size_t(sales_.below(int(c_.firms.size())))];
+    const std::optional<qint64> idClient = sales::clientFirmId(db_, firm.name);
+    if (!idClient)
+        return;
+    const double reduction =
+        db_.scalar(QStringLiteral("select Reduction from firms where ID = ?"), {*idClient}).toDouble();
+    session_.clerkId = std::max(1, clerkAt(at.day, false, &sales_));
+    const QString pc = QStringLiteral("DEMO-PC");
+    const int lines = sales_.between(1, 3);
+    for (int i = 0; i < lines; ++i) {
+        const int k = sales_.skewed(int(c_.parts.size()));
+        const Part &part = c_.parts[size_t(k)];
+        if (part.serial)
+            continue;
+        const int count = sales_.between(1, 4);
+        if (stock_[size_t(k)] < count)
+            deliver(part.supplier, {{k, count + sales_.between(2, 8)}}, at);
+        const std::optional<sales::SaleArticle> article = sales::loadSaleArticle(db_, part.id);
+        if (!article || !(article->salePrice > 0))
+            continue;
+        const QVariantList kind =
+            db_.firstRow(QStringLiteral("select idMarka, TypeID from parts where id = ?"), {part.id});
+        const double discount =
+            sales::saleDiscount(db_, kind.value(0).toLongLong(), kind.value(1).toLongLong()).value_or(0);
+        sales::PackageLine line;
+        line.idPart = part.id;
+        line.amount = count;
+        line.currency = article->opVal;
+        line.price = sales::packagePrice(article->salePrice, reduction, discount);
+        const sales::ReserveResult r = sales::reserveLine(db_, pc, *idClient, line);
+        if (r.refusal == sales::LineRefusal::AlreadyInPackage)
+            continue;
+        if (!r.reserved())
+            throw DbError(QStringLiteral("Демонстрационната база данни: ") + r.message);
+        stock_[size_t(k)] -= count;
+    }
+    sales::SaleDay day;
+    day.day = at.day;
+    day.multiCurrency = finance::multiCurrency(&prefs_);
+    sales::closePackage(db_, pc, *idClient, firm.name, sales_.chance(0.4), day, session_.clerkId, at.at());
 }
 
 double OrderFlow::amountOf(const Booked &b)

@@ -54,23 +54,28 @@ ReserveResult reserveLine(data::Database &db, const QString &pcId, qint64 idClie
     if (!(line.price > 0))
         return {LineRefusal::Price, 0, QStringLiteral("Въведете положителна цена!")};
     data::Transaction tx(db);
+    // A refusal has written nothing: its transaction ends cleanly, so that a
+    // larger action it joined may go on.
+    auto refuse = [&](LineRefusal why, int stock, const QString &text) {
+        tx.commit();
+        return ReserveResult{why, stock, text};
+    };
     if (line.serial.isEmpty() &&
         db.scalar(QStringLiteral("select count(*) from tmpSales where pcID = ? and idPart = ? and "
                                  "coalesce(notes, '') = ''"),
                   {pcId, line.idPart})
                 .toInt() > 0)
-        return {LineRefusal::AlreadyInPackage, 0, alreadyInPackageText()};
+        return refuse(LineRefusal::AlreadyInPackage, 0, alreadyInPackageText());
     if (!line.serial.isEmpty()) {
         // The serial and its piece leave together, or neither.
         if (!stock::SerialStock(db).takePiece(line.idPart, line.serial))
-            return {LineRefusal::SerialGone, 0,
-                    QStringLiteral("Артикулът не е намерен в наличността!")};
+            return refuse(LineRefusal::SerialGone, 0, QStringLiteral("Артикулът не е намерен в наличността!"));
     } else if (!db.decrementIfEnough(QStringLiteral("parts"), QStringLiteral("amnt"), QStringLiteral("id"),
                                      line.idPart, line.amount)) {
         const int stock =
             std::max(0, db.scalar(QStringLiteral("select amnt from parts where id = ?"), {line.idPart}).toInt());
-        return {LineRefusal::AboveStock, stock,
-                QStringLiteral("Въвели сте по-голямо количество от наличността!")};
+        return refuse(LineRefusal::AboveStock, stock,
+                      QStringLiteral("Въвели сте по-голямо количество от наличността!"));
     }
     line.idClient = idClient;
     line.id = db.insert(QStringLiteral("tmpSales"), {{QStringLiteral("pcID"), pcId},

@@ -198,8 +198,9 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     EXPECT_GT(paidOnAccount, 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from kasa where Notes like 'Плащане поръчка №%'")),
               paidInCash);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from payClient where Suma > 0")), paidOnAccount);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from payNoFact")),
+    EXPECT_EQ(count(QStringLiteral("select count(*) from payClient where Notes like 'От поръчка №%'")),
+              paidOnAccount);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from payNoFact where opis like 'Ремонт%'")),
               count(QStringLiteral(
                         "select count(*) from porychka p where %1 and exists (select 1 from firms f where "
                         "f.Name = p.clientNames)")
@@ -254,14 +255,33 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     none(QStringLiteral("select count(*) from firms f where (select coalesce(sum(c.Suma), 0) from payClient c "
                         "where c.idName = f.ID) < -0.005"));
     // Counter sales: one till row each, with the line's total.
-    const int sales = count(QStringLiteral("select count(*) from sprSales"));
+    const int sales = count(QStringLiteral("select count(*) from sprSales where RazpNo is null"));
     EXPECT_GT(sales, 24);
     EXPECT_EQ(count(QStringLiteral("select count(*) from kasa where Notes = 'Продажба'")), sales);
     EXPECT_NEAR(db().scalar(QStringLiteral("select sum(Suma) from kasa where Notes = 'Продажба'")).toDouble(),
-                db().scalar(QStringLiteral("select sum(Price * amnt) from sprSales")).toDouble(), 0.01);
+                db().scalar(QStringLiteral("select sum(Price * amnt) from sprSales where RazpNo is null"))
+                    .toDouble(),
+                0.01);
+    // Package sales: every receipt once, to one firm, its total paid into the till or owed on the
+    // firm's account that day, and awaiting its invoice.
+    const QString receipts = QStringLiteral(
+        "(select RazpNo, min(idClient) as firm, min(Data) as day, sum(Price * amnt) as total, count(distinct "
+        "idClient) as firms from sprSales where RazpNo is not null group by RazpNo) r");
+    const int packages = count(QStringLiteral("select count(*) from ") + receipts);
+    EXPECT_GT(packages, 5);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from razpiski")), packages);
+    none(QStringLiteral("select count(*) from %1 where r.firms <> 1 or (select count(*) from payNoFact n where "
+                        "n.idClient = r.firm and n.data = r.day and abs(n.suma - r.total) < 0.005 and n.opis like "
+                        "'Резервни части - стокова разп. №' || cast(r.RazpNo as varchar(12)) || '/%%') <> 1")
+             .arg(receipts));
+    const int paidPackages = count(QStringLiteral("select count(*) from kasa where Notes like 'Продажба към %'"));
+    EXPECT_EQ(paidPackages + count(QStringLiteral("select count(*) from payClient where Notes = "
+                                                  "'От продажба рез. части '")),
+              packages);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from tmpSales")), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from kasa")), paidInCash + handedOver + suppliersPaid +
                                                                       deposits + booked + advances + salaries +
-                                                                      firmsPaid + sales);
+                                                                      firmsPaid + sales + paidPackages);
     const double paidIn =
         db().scalar(QStringLiteral("select sum(p.sumAll) from porychka p where %1 and %2 = 1")
                         .arg(paidWithMoney, cashRow),

@@ -126,6 +126,20 @@ TEST_P(PackageSaleTest, TheLastPieceGoesToOneComputerOnly)
     EXPECT_EQ(rows("tmpSales"), 1);
 }
 
+TEST_P(PackageSaleTest, ARefusedLineLetsALargerActionGoOn)
+{
+    {
+        data::Transaction tx(db());
+        PackageLine tooMany = line(cable, 5), one = line(screen, 1);
+        EXPECT_EQ(reserveLine(db(), kThisPc, firm, tooMany).refusal, LineRefusal::AboveStock);
+        ASSERT_TRUE(reserveLine(db(), kThisPc, firm, one).reserved());
+        tx.commit();
+    }
+    EXPECT_EQ(rows("tmpSales"), 1);
+    EXPECT_EQ(stock(screen), 2);
+    EXPECT_EQ(stock(cable), 1);
+}
+
 TEST_P(PackageSaleTest, ReceiptNumbersFollowTheHighestEverGiven)
 {
     // An older file numbered its receipts in the sales log only.
