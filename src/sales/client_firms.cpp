@@ -99,10 +99,15 @@ FirmSave saveClientFirm(data::Database &db, ClientFirm &f)
     return {};
 }
 
+bool firmHasAccount(data::Database &db, qint64 id)
+{
+    return db.scalar(QStringLiteral("select count(*) from payClient where idName = ?"), {id}).toInt() > 0;
+}
+
 bool deleteClientFirm(data::Database &db, qint64 id)
 {
     data::Transaction tx(db);
-    if (db.scalar(QStringLiteral("select count(*) from payClient where idName = ?"), {id}).toInt() > 0)
+    if (firmHasAccount(db, id))
         return false;
     db.execute(QStringLiteral("delete from firms where ID = ?"), {id});
     tx.commit();

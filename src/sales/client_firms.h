@@ -38,6 +38,8 @@ struct FirmSave {
 // field to fix and its message; nothing is written then.
 FirmSave saveClientFirm(data::Database &db, ClientFirm &firm);
 
+// The firm has rows in its account (it cannot be deleted then).
+bool firmHasAccount(data::Database &db, qint64 id);
 // A firm with rows in its account is kept: false then, nothing deleted.
 bool deleteClientFirm(data::Database &db, qint64 id);
 QString firmInUseText(); // "Не можете да изтриете този клиент, ..."

@@ -331,8 +331,7 @@ void TsmPeoples::btnDelClick()
     const qint64 id = currentId();
     if (editing() || id == 0)
         return;
-    if (session_.db->scalar(QStringLiteral("select count(*) from payClient where idName = ?"), {id}).toInt() >
-        0) {
+    if (firmHasAccount(*session_.db, id)) {
         session_.prompt->show(QStringLiteral(" Изтриване"), firmInUseText(), PromptIcon::Warning);
     } else if (session_.prompt->ask(QStringLiteral("Изтриване"),
                                     QStringLiteral("Наистина ли желаете да изтриете избрания клиент?"),

@@ -9,6 +9,7 @@
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
 #include "sales/counter_sale.h"
+#include "stock/part_search_panel.h"
 #include "stock/parts_catalogue.h"
 #include "stock/serial_stock.h"
 #include "stock/tsr_parts.h"
@@ -144,30 +145,15 @@ QMenuBar *TsrSale::buildMenu()
 
 void TsrSale::buildSearchPanel()
 {
-    pSearch = new QFrame(this);
-    pSearch->setObjectName(QStringLiteral("pSearch"));
-    pSearch->setFrameShape(QFrame::StyledPanel);
-    searchStr = new QLineEdit(pSearch);
-    searchStr->setObjectName(QStringLiteral("searchStr"));
-    searchStr->setPlaceholderText(QStringLiteral("* замества произволен текст"));
-    auto check = [this](const char *name, const QString &text) {
-        auto *c = new QCheckBox(text, pSearch);
-        c->setObjectName(QLatin1String(name));
-        return c;
-    };
-    chk1 = check("chk1", QStringLiteral("Обозначение"));
-    chk2 = check("chk2", QStringLiteral("Каталожен номер"));
-    chk3 = check("chk3", QStringLiteral("Каталози"));
-    chk4 = check("chk4", QStringLiteral("Баркод"));
-    chk1->setChecked(true);
-    btnSpr = namedButton(pSearch, "btnSpr", QStringLiteral("Търси"));
-    BitBtn1 = namedButton(pSearch, "BitBtn1", QStringLiteral("Затвори"));
-    auto *row = new QHBoxLayout(pSearch);
-    row->addWidget(new QLabel(QStringLiteral("Търси:"), pSearch));
-    row->addWidget(searchStr, 1);
-    for (QWidget *w : std::initializer_list<QWidget *>{chk1, chk2, chk3, chk4, btnSpr, BitBtn1})
-        row->addWidget(w);
-    pSearch->hide();
+    const stock::PartSearchControls c = stock::buildPartSearchPanel(this);
+    pSearch = c.panel;
+    searchStr = c.searchStr;
+    chk1 = c.chk1;
+    chk2 = c.chk2;
+    chk3 = c.chk3;
+    chk4 = c.chk4;
+    btnSpr = c.btnSpr;
+    BitBtn1 = c.BitBtn1;
     connect(btnSpr, &QPushButton::clicked, this, &TsrSale::btnSprClick);
     connect(searchStr, &QLineEdit::returnPressed, this, &TsrSale::btnSprClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TsrSale::BitBtn1Click);
@@ -300,15 +286,7 @@ void TsrSale::btnSprClick()
     if (pSearch->isVisible() && !btnSpr->isEnabled())
         return;
     searchStr->setText(searchStr->text().trimmed());
-    int columns = 0;
-    if (chk1->isChecked())
-        columns |= stock::SearchPart;
-    if (chk2->isChecked())
-        columns |= stock::SearchPartNo;
-    if (chk3->isChecked())
-        columns |= stock::SearchCatalogs;
-    if (chk4->isChecked())
-        columns |= stock::SearchBarcode;
+    const int columns = stock::searchColumns(chk1, chk2, chk3, chk4);
     const stock::PartsCatalogue catalogue(*session_.db, *session_.prompt);
     const std::optional<stock::Statement> s = catalogue.searchStatement(searchStr->text(), columns, true);
     if (!s) {

@@ -210,7 +210,7 @@ void TsrMain::bindCommands()
         w.exec();
     });
     commands_.bind(QStringLiteral("mnClientsDebtClick"), [this] {
-        if (session_.db->scalar(QStringLiteral("select count(*) from firms")).toInt() == 0) {
+        if (finance::loadAccountHolders(*session_.db, finance::Party::Client).empty()) {
             session_.prompt->show(Prompt::messageCaption(), QStringLiteral("Няма въведени фирми-клиенти"),
                                   PromptIcon::Warning);
             return;

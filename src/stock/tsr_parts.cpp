@@ -9,6 +9,7 @@
 #include "platform/data_grid.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
+#include "stock/part_search_panel.h"
 #include "stock/tsr_type.h"
 
 #include <QAction>
@@ -203,32 +204,15 @@ QMenuBar *TsrParts::buildMenu()
 
 void TsrParts::buildSearchPanel()
 {
-    pSearch = new QFrame(this);
-    pSearch->setObjectName(QStringLiteral("pSearch"));
-    pSearch->setFrameShape(QFrame::StyledPanel);
-    searchStr = new QLineEdit(pSearch);
-    searchStr->setObjectName(QStringLiteral("searchStr"));
-    searchStr->setPlaceholderText(QStringLiteral("* замества произволен текст"));
-    auto check = [this](const char *name, const QString &text) {
-        auto *c = new QCheckBox(text, pSearch);
-        c->setObjectName(QLatin1String(name));
-        return c;
-    };
-    chk1 = check("chk1", QStringLiteral("Обозначение"));
-    chk2 = check("chk2", QStringLiteral("Каталожен номер"));
-    chk3 = check("chk3", QStringLiteral("Каталози"));
-    chk4 = check("chk4", QStringLiteral("Баркод"));
-    chk1->setChecked(true);
-    btnSpr = namedButton(pSearch, "btnSpr", QStringLiteral("Търси"));
-    BitBtn1 = namedButton(pSearch, "BitBtn1", QStringLiteral("Затвори"));
-    auto *row = new QHBoxLayout(pSearch);
-    row->addWidget(new QLabel(QStringLiteral("Търси:"), pSearch));
-    row->addWidget(searchStr, 1);
-    for (QWidget *w :
-         {static_cast<QWidget *>(chk1), static_cast<QWidget *>(chk2), static_cast<QWidget *>(chk3),
-          static_cast<QWidget *>(chk4), static_cast<QWidget *>(btnSpr), static_cast<QWidget *>(BitBtn1)})
-        row->addWidget(w);
-    pSearch->hide();
+    const PartSearchControls c = buildPartSearchPanel(this);
+    pSearch = c.panel;
+    searchStr = c.searchStr;
+    chk1 = c.chk1;
+    chk2 = c.chk2;
+    chk3 = c.chk3;
+    chk4 = c.chk4;
+    btnSpr = c.btnSpr;
+    BitBtn1 = c.BitBtn1;
     connect(btnSpr, &QPushButton::clicked, this, &TsrParts::btnSprClick);
     connect(searchStr, &QLineEdit::returnPressed, this, &TsrParts::btnSprClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TsrParts::BitBtn1Click);
@@ -582,15 +566,7 @@ void TsrParts::btnSprClick()
     if (!pSearch->isVisible() || !btnSpr->isEnabled())
         return;
     searchStr->setText(searchStr->text().trimmed());
-    int columns = 0;
-    if (chk1->isChecked())
-        columns |= SearchPart;
-    if (chk2->isChecked())
-        columns |= SearchPartNo;
-    if (chk3->isChecked())
-        columns |= SearchCatalogs;
-    if (chk4->isChecked())
-        columns |= SearchBarcode;
+    const int columns = searchColumns(chk1, chk2, chk3, chk4);
     const std::optional<Statement> s = catalogue_.searchStatement(searchStr->text(), columns);
     if (!s) {
         chk1->setFocus();
