@@ -346,7 +346,7 @@ TsrSprZapl::TsrSprZapl(Session &session, QWidget *parent) : QDialog(parent), ses
 {
     setObjectName(QStringLiteral("TsrSprZapl"));
     setWindowTitle(QStringLiteral("Справка изплатени заплати"));
-    resize(860, 520);
+    resize(1000, 520); // every column in view, the sum included
     grid = new DataGrid(this);
     grid->setObjectName(QStringLiteral("grid"));
     grid->setPrompt(session.prompt);
