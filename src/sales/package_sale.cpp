@@ -121,6 +121,33 @@ int releasePackage(data::Database &db, const QString &pcId)
     return released;
 }
 
+QString packageLinesSql()
+{
+    return QStringLiteral(
+        "select t.id, ty.Type, p.Part, p.Opis, m.Marka, p.barcode, t.notes, t.amnt, t.Price, t.idVal, "
+        "t.amnt * t.Price as suma from tmpSales t join parts p on p.id = t.idPart "
+        "left join typeparts ty on ty.id = p.TypeID left join partMarka m on m.id = p.idMarka "
+        "where t.pcID = ? order by t.id");
+}
+
+std::vector<ReceiptLine> receiptLines(data::Database &db, const QString &pcId)
+{
+    std::vector<ReceiptLine> lines;
+    QSqlQuery q = db.exec(packageLinesSql(), {pcId});
+    while (q.next())
+        lines.push_back({q.value(1).toString(), q.value(2).toString(), q.value(4).toString(),
+                         q.value(6).toString(), q.value(7).toInt(), q.value(8).toDouble(),
+                         q.value(9).isNull() ? 1 : q.value(9).toInt()});
+    return lines;
+}
+
+qint64 nextReceiptNumber(data::Database &db)
+{
+    const qint64 fromLog = db.scalar(QStringLiteral("select coalesce(max(RazpNo), 0) from sprSales")).toLongLong();
+    const qint64 given = db.scalar(QStringLiteral("select coalesce(max(RazpNo), 0) from razpiski")).toLongLong();
+    return std::max(fromLog, given) + 1;
+}
+
 qint64 claimReceiptNumber(data::Database &db, qint64 idClient, const QDate &day)
 {
     // Older files numbered their receipts in the sales log only.
@@ -139,8 +166,10 @@ std::optional<PackageClose> closePackage(data::Database &db, const QString &pcId
 {
     data::Transaction tx(db);
     const std::vector<PackageLine> lines = packageLines(db, pcId);
-    if (lines.empty())
+    if (lines.empty()) {
+        tx.commit(); // nothing written: a larger action it joined goes on
         return std::nullopt;
+    }
     // Another currency needs the day's rates: the caller asks for them first.
     const bool foreign = std::any_of(lines.begin(), lines.end(), [&](const PackageLine &l) {
         const auto article = loadSaleArticle(db, l.idPart);

@@ -64,7 +64,23 @@ int releasePackage(data::Database &db, const QString &pcId);
 // ever given + 1), claimed for the firm so that no other computer gets it.
 qint64 claimReceiptNumber(data::Database &db, qint64 idClient, const QDate &day);
 
+// The receipt number a package closed now would get; nothing is claimed.
+qint64 nextReceiptNumber(data::Database &db);
+
 QString alreadyInPackageText(); // "Тази част вече е въведена в описа на продажбата!"
+
+// This computer's lines as the window lists them: id, Type, Part, Opis, Marka,
+// barcode, notes (the serial), amnt, Price, idVal, suma.
+QString packageLinesSql();
+
+// A line as the goods receipt prints it.
+struct ReceiptLine {
+    QString type, part, marka, serial;
+    int amount = 0;
+    double price = 0;
+    int currency = 1;
+};
+std::vector<ReceiptLine> receiptLines(data::Database &db, const QString &pcId);
 
 struct SaleDay;
 struct PackageClose {

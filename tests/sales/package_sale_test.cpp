@@ -133,6 +133,11 @@ TEST_P(PackageSaleTest, ARefusedLineLetsALargerActionGoOn)
         PackageLine tooMany = line(cable, 5), one = line(screen, 1);
         EXPECT_EQ(reserveLine(db(), kThisPc, firm, tooMany).refusal, LineRefusal::AboveStock);
         ASSERT_TRUE(reserveLine(db(), kThisPc, firm, one).reserved());
+        // An empty package closes to nothing and spoils nothing either.
+        SaleDay day;
+        day.day = QDate(2026, 6, 15);
+        EXPECT_FALSE(closePackage(db(), kOtherPc, firm, QStringLiteral("Д'Арт ЕТ"), true, day, 1,
+                                  QDateTime(day.day, QTime(11, 0))));
         tx.commit();
     }
     EXPECT_EQ(rows("tmpSales"), 1);
