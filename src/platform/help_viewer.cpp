@@ -42,6 +42,7 @@ constexpr Topic kTopics[] = {
     {"Клиенти", "clients.html"},
     {"ОбщиНастройки", "settings.html"},
     {"Продажба", "sale.html"},
+    {"Продажба_към_клиент", "pack_sale.html"},
 };
 
 QString pageOf(const QString &topic)

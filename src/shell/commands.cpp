@@ -22,6 +22,7 @@ constexpr CommandDef kCommands[] = {
     {"TBItem7Click",  "TBItem7",  0,              false, MenuGroup::Nomenclatures, nullptr, "Артикули и марки"},
     {"btInpPartsClick", "bDost",  Right::Deliveries, true, MenuGroup::Nomenclatures, "dost", "Доставка"},
     {"btSalePartsClick", "bSale", Right::Sales, true, MenuGroup::Nomenclatures, "sale", "Продажба", "F2"},
+    {"mnPackSalesClick", "mnPackSales", Right::Sales, false, MenuGroup::Nomenclatures, "pack_sale", "Продажба към клиент"},
     {"mnPartsClick",  "mnParts",  Right::StockReports, true, MenuGroup::Nomenclatures, "nal", "Наличност на резервни части"},
     {"mnDostavClick", "mnDostav", Right::Suppliers, false, MenuGroup::Nomenclatures, nullptr, "Доставчици"},
     {"mnCorespondClick", "mnCorespond", Right::Deliveries, false, MenuGroup::Nomenclatures, nullptr, "Отстъпки по марки и типове части"},

@@ -27,8 +27,12 @@
 #include "platform/barcode_scanner.h"
 #include "platform/date_dialog.h"
 #include "platform/help_viewer.h"
+#include "invoicing/firms.h"
+#include "invoicing/tfrm_izb_firm.h"
+#include "sales/package_sale.h"
 #include "sales/tfrm_discounts.h"
 #include "sales/tsm_peoples.h"
+#include "sales/tsr_pack_sale.h"
 #include "sales/tsr_sale.h"
 #include "sales/tsr_spr_sales.h"
 #include "shell/day_panel.h"
@@ -147,6 +151,7 @@ void TsrMain::bindCommands()
     });
     commands_.bind(QStringLiteral("btInpPartsClick"), [this] { openDelivery(); });
     commands_.bind(QStringLiteral("btSalePartsClick"), [this] { btSalePartsClick(); });
+    commands_.bind(QStringLiteral("mnPackSalesClick"), [this] { openPackageSale(0); });
     for (const auto &[handler, kind] : {std::pair{"btRazhClick", finance::BookingKind::Expense},
                                         std::pair{"bPrihClick", finance::BookingKind::Income}})
         commands_.bind(QLatin1String(handler), [this, kind = kind] {
@@ -503,6 +508,23 @@ void TsrMain::btSalePartsClick()
     w->show();
 }
 
+void TsrMain::openPackageSale(qint64 preset)
+{
+    qint64 idClient = preset;
+    if (idClient == 0) {
+        const QList<invoicing::Firm> firms = invoicing::allFirms(*session_.db);
+        invoicing::TfrmIzbFirm chooser(session_, firms.isEmpty() ? QString() : firms.first().name, this);
+        if (chooser.exec() != QDialog::Accepted || chooser.chosenId() == 0)
+            return;
+        idClient = chooser.chosenId();
+    }
+    // A firm removed meanwhile: the package keeps its lines, the firm is chosen when it is closed.
+    const std::optional<invoicing::Firm> firm = invoicing::firmById(*session_.db, int(idClient));
+    sales::TsrPackSale w(session_, scanner_, idClient, firm ? firm->name : QString(), firm ? firm->reduction : 0,
+                         this);
+    w.exec();
+}
+
 void TsrMain::openDiscounts(QWidget *over)
 {
     // The same right as the menu command, also when a delivery line opens it.
@@ -592,6 +614,19 @@ void TsrMain::formShow()
     }
     if (settings.text(QLatin1String(Local::FirstRun)) != today)
         settings.setValue(QLatin1String(Local::FirstRun), today);
+    // A package this computer left open when the program ended: its pieces are still taken.
+    if (session_.db && !session_.pcId.isEmpty()) {
+        std::optional<qint64> client;
+        try {
+            client = sales::unfinishedPackageClient(*session_.db, session_.pcId);
+        } catch (const data::DbError &) {
+        }
+        if (client) {
+            session_.prompt->show(Prompt::messageCaption(), QStringLiteral("Има незавършена продажба към клиент!"),
+                                  PromptIcon::Warning);
+            openPackageSale(*client);
+        }
+    }
 }
 
 TsrNastr *TsrMain::settingsWindow()

@@ -115,6 +115,8 @@ private:
     void openDiscounts(QWidget *over);
     void openSalaryWindow(QDialog *w, bool payments);
     void btSalePartsClick();
+    // The package sale for a firm; with `preset` 0 the clerk picks the firm first.
+    void openPackageSale(qint64 preset);
     void mnClerksClick();
     QString databaseLocation() const;
     QString templatesFolder() const;

@@ -1,0 +1,41 @@
+#pragma once
+
+// The goods receipt of a package sale, painted: the receipt's number and date
+// in the middle of the header, the issuer and the recipient on the left, the
+// lines with their sums, the totals per currency and the signatures, the print
+// footer at the foot of every page.
+
+#include "sales/package_sale.h"
+
+#include <QDate>
+#include <QString>
+
+#include <vector>
+
+class QPrinter;
+class QWidget;
+
+namespace morlenta {
+class Prompt;
+}
+
+namespace morlenta::sales {
+
+struct GoodsReceipt {
+    qint64 number = 0;
+    QDate day;
+    QString issuer;    // the shop's name; its service name
+    QString recipient; // the client firm
+    std::vector<ReceiptLine> lines;
+    QString footer;
+};
+
+// "№: 12/05.03.2026"
+QString receiptNumberText(const GoodsReceipt &receipt);
+
+bool paintGoodsReceipt(QPrinter *printer, const GoodsReceipt &receipt);
+bool writeGoodsReceiptPdf(const QString &path, const GoodsReceipt &receipt);
+// The print preview, from which the clerk prints or saves a PDF.
+void previewGoodsReceipt(QWidget *parent, const GoodsReceipt &receipt, Prompt *prompt);
+
+} // namespace morlenta::sales

@@ -1,0 +1,333 @@
+#include "common/local_settings.h"
+#include "common/money.h"
+#include "common/rights.h"
+#include "data/database.h"
+#include "invoicing/tfrm_izb_firm.h"
+#include "platform/data_grid.h"
+#include "sales/goods_receipt.h"
+#include "sales/package_sale.h"
+#include "sales/tsr_pack_sale.h"
+#include "shell/tsr_main.h"
+#include "stock/serial_stock.h"
+#include "stock/stock_quantity.h"
+#include "support/modal.h"
+#include "support/session_fixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace morlenta;
+using namespace morlenta::sales;
+using morlenta::test::click;
+using morlenta::test::onDialog;
+using morlenta::test::SessionTest;
+
+namespace {
+
+const QString kThisPc = QStringLiteral("PC-ЩАНД");
+const QString kBarcode = QStringLiteral("4800000000017");
+
+class PackSaleWindowTest : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        if (IsSkipped())
+            return;
+        session.pcId = kThisPc;
+        session.enterRates = [](const QDate &) { return false; };
+        settings().setValue(QLatin1String(Local::FirstRun), QDate::currentDate().toString(Qt::ISODate));
+        settings().setValue(QLatin1String(Local::SettingsShown), QDate::currentDate().toString(Qt::ISODate));
+        db().insert(QStringLiteral("myinfo"), {{QStringLiteral("Name"), QStringLiteral("Сервиз Тест ООД")},
+                                               {QStringLiteral("ServiceName"), QStringLiteral("Сервиз „Тест“")}});
+        agro = db().insert(QStringLiteral("firms"),
+                           {{QStringLiteral("Name"), QStringLiteral("Агро „Юг“ ООД")}, {QStringLiteral("Reduction"), 5}});
+        beta = db().insert(QStringLiteral("firms"), {{QStringLiteral("Name"), QStringLiteral("Бета Д'Арт ЕТ")}});
+        const qint64 type = db().insert(QStringLiteral("typeparts"), {{QStringLiteral("Type"), QStringLiteral("Зарядни")}});
+        const qint64 brand = db().insert(QStringLiteral("partMarka"), {{QStringLiteral("Marka"), QStringLiteral("Нокиа")}});
+        db().insert(QStringLiteral("discounts"), {{QStringLiteral("idMarka"), brand},
+                                                  {QStringLiteral("idType"), type},
+                                                  {QStringLiteral("discDlvr"), 0},
+                                                  {QStringLiteral("discSale"), 10}});
+        charger = article(QStringLiteral("Зарядно"), 10, 20, 3, kBarcode, type, brand);
+        modem = article(QStringLiteral("Модем"), 40, 100, 2, {}, 0, 0);
+        stock::SerialStock serials(db());
+        serials.add(modem, QStringLiteral("SN-1"));
+        serials.add(modem, QStringLiteral("SN-2"));
+        main = std::make_unique<shell::TsrMain>(session, 3.8);
+        main->show();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        SessionTest::TearDown();
+    }
+    qint64 article(const QString &name, double in, double price, int amnt, const QString &barcode, qint64 type,
+                   qint64 brand)
+    {
+        data::Row row{{QStringLiteral("Part"), name},      {QStringLiteral("inPrice"), in},
+                      {QStringLiteral("ipVal"), CurLeva},  {QStringLiteral("salePrice"), price},
+                      {QStringLiteral("opVal"), CurLeva},  {QStringLiteral("amnt"), amnt},
+                      {QStringLiteral("barcode"), barcode}};
+        if (type)
+            row.append({QStringLiteral("TypeID"), type});
+        if (brand)
+            row.append({QStringLiteral("idMarka"), brand});
+        return db().insert(QStringLiteral("parts"), row);
+    }
+    int rowsOf(const char *table)
+    {
+        return db().scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt();
+    }
+    static void selectPart(TsrPackSale *w, qint64 id)
+    {
+        for (int row = 0; row < w->gridParts->rowCount(); ++row) {
+            w->gridParts->setCurrentSourceRow(row);
+            if (w->gridParts->currentValue(QStringLiteral("id")).toLongLong() == id)
+                return;
+        }
+        ADD_FAILURE() << "article " << id << " not listed";
+    }
+
+    std::unique_ptr<shell::TsrMain> main;
+    qint64 agro = 0, beta = 0, charger = 0, modem = 0;
+};
+
+} // namespace
+
+TEST_P(PackSaleWindowTest, APackageIsPickedLineByLineAndClosedOnTheFirmsAccountWithItsReceipt)
+{
+    bool chosen = false, ended = false, previewed = false;
+    onDialog<invoicing::TfrmIzbFirm>([&](invoicing::TfrmIzbFirm *d) {
+        chosen = true;
+        EXPECT_EQ(d->listFirms->currentText(), QStringLiteral("Агро „Юг“ ООД")); // the first firm
+        onDialog<TsrPackSale>([&](TsrPackSale *w) {
+            EXPECT_TRUE(w->lbClient->text().contains(QStringLiteral("Агро „Юг“ ООД")));
+            EXPECT_EQ(w->eProc->text(), QStringLiteral("5.00"));
+            // An empty package opens on the articles in stock.
+            ASSERT_TRUE(w->catalogueShown());
+            EXPECT_EQ(w->gridParts->rowCount(), 2);
+            EXPECT_FALSE(w->gLines->isEnabled());
+
+            // 5 % for the firm and 10 % for the brand and type: 85 % of 20.00.
+            selectPart(w, charger);
+            QTest::keyClick(w->gridParts->view(), Qt::Key_Return);
+            ASSERT_TRUE(w->saleShown());
+            EXPECT_EQ(w->eProc1->text(), QStringLiteral("10.00"));
+            EXPECT_EQ(w->ePrice->text(), QStringLiteral("17.00"));
+            EXPECT_EQ(w->focusWidget(), w->eAmnt);
+            EXPECT_FALSE(w->pNom->isEnabled());
+            EXPECT_FALSE(w->toolbar->isEnabled());
+            // Bad quantities and prices are told and nothing is taken.
+            const std::pair<QLineEdit *, const char *> bad[] = {
+                {w->eAmnt, "0"}, {w->eAmnt, "-1"}, {w->eAmnt, "два"}, {w->eAmnt, "9"}};
+            for (const auto &[field, text] : bad) {
+                field->setText(QString::fromUtf8(text));
+                click(w->CorelButton1);
+            }
+            EXPECT_EQ(w->eAmnt->text(), QStringLiteral("3")); // more than the stock becomes the stock
+            w->eAmnt->setText(QStringLiteral("2"));
+            for (const char *price : {"1e5", "inf", "0"}) {
+                w->ePrice->setText(QLatin1String(price));
+                click(w->CorelButton1);
+                EXPECT_EQ(w->focusWidget(), w->ePrice);
+            }
+            EXPECT_EQ(prompt.texts().size(), 7);
+            EXPECT_EQ(rowsOf("tmpSales"), 0);
+            EXPECT_EQ(stock::inStock(db(), charger), 3);
+            w->ePrice->setText(QStringLiteral("17,00"));
+            EXPECT_EQ(w->tmpPrice->text(), QStringLiteral("34.00 лв."));
+            click(w->CorelButton1);
+            EXPECT_FALSE(w->saleShown());
+            EXPECT_FALSE(w->catalogueShown());
+            EXPECT_EQ(w->gridLines->rowCount(), 1);
+            EXPECT_EQ(stock::inStock(db(), charger), 1); // taken at once
+            EXPECT_EQ(w->focusWidget(), w->gridLines->view());
+
+            // The same article without serials is one line.
+            w->tbNom->trigger();
+            selectPart(w, charger);
+            click(w->btnAdd);
+            EXPECT_EQ(prompt.texts().value(7), alreadyInPackageText());
+            EXPECT_FALSE(w->saleShown());
+
+            // A serial piece, one at a time; the next one is another line.
+            w->barcodeScanned(QStringLiteral("0000000000000"));
+            EXPECT_EQ(prompt.texts().value(8), QStringLiteral("Този баркод не е намерен в наличните части!"));
+            selectPart(w, modem);
+            click(w->btnAdd);
+            ASSERT_TRUE(w->saleShown());
+            EXPECT_FALSE(w->eAmnt->isEnabled());
+            EXPECT_EQ(w->ePrice->text(), QStringLiteral("95.00")); // no discount for that pair
+            w->listSN->setCurrentText(QStringLiteral("SN-2"));
+            click(w->CorelButton1);
+            EXPECT_EQ(stock::SerialStock(db()).serialsOf(modem), QStringList{QStringLiteral("SN-1")});
+            w->tbNom->trigger();
+            selectPart(w, modem);
+            click(w->btnAdd);
+            ASSERT_TRUE(w->saleShown());
+            EXPECT_EQ(w->listSN->count(), 1);
+            click(w->CorelButton1);
+            EXPECT_EQ(w->gridLines->rowCount(), 3);
+            EXPECT_EQ(stock::inStock(db(), modem), 0);
+            EXPECT_TRUE(w->lblTotal->text().contains(QStringLiteral("224.00 лв.")));
+
+            // A line taken out gives its piece back.
+            w->gridLines->setCurrentSourceRow(2);
+            click(w->btnDel);
+            EXPECT_EQ(w->gridLines->rowCount(), 2);
+            EXPECT_EQ(stock::SerialStock(db()).serialsOf(modem), QStringList{QStringLiteral("SN-1")});
+
+            onDialog<TendPackSale>([&](TendPackSale *end) {
+                ended = true;
+                EXPECT_EQ(end->listFirms->currentText(), QStringLiteral("Агро „Юг“ ООД"));
+                EXPECT_TRUE(end->chkPayNow->isChecked());
+                EXPECT_TRUE(end->chkPrint->isChecked());
+                end->chkPayNow->setChecked(false);
+                EXPECT_EQ(end->lbMess->text(), QStringLiteral("Сумите по описа на продажбата ще бъдат записани "
+                                                              "като задължение на клиента"));
+                // Sold to the other firm after all.
+                end->listFirms->setCurrentIndex(end->listFirms->findData(beta));
+                onDialog<QPrintPreviewDialog>([&](QPrintPreviewDialog *p) {
+                    previewed = true;
+                    EXPECT_EQ(p->windowTitle(), QStringLiteral("Стокова разписка 1"));
+                    p->reject();
+                });
+                click(end->BitBtn1);
+            });
+            click(w->btnRec);
+        });
+        click(d->BitBtn1);
+    });
+    main->findChild<QAction *>(QStringLiteral("mnPackSales"))->trigger();
+    EXPECT_TRUE(chosen);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(previewed);
+
+    EXPECT_EQ(rowsOf("tmpSales"), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from sprSales where RazpNo = 1 and idClient = ?"), {beta})
+                  .toInt(),
+              2);
+    EXPECT_EQ(db().firstRow(QStringLiteral("select Suma, idVal, idName from payClient")),
+              (QVariantList{129.0, CurLeva, beta}));
+    EXPECT_EQ(rowsOf("kasa"), 0);
+    EXPECT_EQ(db().firstRow(QStringLiteral("select suma, idClient from payNoFact")), (QVariantList{129.0, beta}));
+    EXPECT_EQ(stock::inStock(db(), charger), 1);
+    EXPECT_EQ(stock::inStock(db(), modem), 1);
+}
+
+TEST_P(PackSaleWindowTest, LeavingWithoutClosingAsksAndGivesEveryPieceBack)
+{
+    TsrPackSale w(session, nullptr, agro, QStringLiteral("Агро „Юг“ ООД"), 5);
+    w.show();
+    selectPart(&w, modem);
+    click(w.btnAdd);
+    ASSERT_TRUE(w.saleShown());
+    click(w.CorelButton1);
+    w.tbNom->trigger();
+    w.barcodeScanned(kBarcode); // the scanner opens the panel of the article
+    ASSERT_TRUE(w.saleShown());
+    // The window stays while the panel is open.
+    w.close();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.saleShown());
+    w.barcodeScanned(kBarcode);
+    click(w.CorelButton1);
+    ASSERT_EQ(rowsOf("tmpSales"), 2);
+
+    prompt.expectQuestion(QStringLiteral("Желаете ли да излезете без запис на продажбата?"), PromptAnswer::No);
+    click(w.btnClose);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(rowsOf("tmpSales"), 2);
+    prompt.expectQuestion(QStringLiteral("Желаете ли да излезете без запис на продажбата?"), PromptAnswer::Yes);
+    click(w.btnClose);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(rowsOf("tmpSales"), 0);
+    EXPECT_EQ(stock::inStock(db(), charger), 3);
+    QStringList serials = stock::SerialStock(db()).serialsOf(modem);
+    serials.sort();
+    EXPECT_EQ(serials, (QStringList{QStringLiteral("SN-1"), QStringLiteral("SN-2")}));
+    EXPECT_EQ(rowsOf("sprSales"), 0);
+}
+
+TEST_P(PackSaleWindowTest, APackageLeftOpenIsOfferedAgainAtStartOnThisComputerOnly)
+{
+    PackageLine other;
+    other.idPart = charger;
+    other.amount = 1;
+    other.price = 17;
+    ASSERT_TRUE(reserveLine(db(), QStringLiteral("PC-ДРУГ"), agro, other).reserved());
+    // Another computer's package is not this one's.
+    QStringList modal;
+    QTimer::singleShot(300, [&] {
+        if (QWidget *m = QApplication::activeModalWidget()) {
+            modal << m->objectName();
+            m->close();
+        }
+    });
+    main->formShow();
+    QTest::qWait(400);
+    EXPECT_EQ(modal, QStringList());
+    EXPECT_TRUE(prompt.texts().isEmpty());
+
+    PackageLine mine;
+    mine.idPart = modem;
+    mine.price = 80;
+    mine.serial = QStringLiteral("SN-1");
+    ASSERT_TRUE(reserveLine(db(), kThisPc, beta, mine).reserved());
+    bool reopened = false;
+    onDialog<TsrPackSale>([&](TsrPackSale *w) {
+        reopened = true;
+        EXPECT_EQ(w->clientId(), beta);
+        EXPECT_FALSE(w->catalogueShown());
+        EXPECT_EQ(w->gridLines->rowCount(), 1);
+        EXPECT_EQ(w->gridLines->currentValue(QStringLiteral("notes")).toString(), QStringLiteral("SN-1"));
+        onDialog<TendPackSale>([&](TendPackSale *end) {
+            EXPECT_EQ(end->chosenId(), beta);
+            end->chkPrint->setChecked(false);
+            click(end->BitBtn1);
+        });
+        click(w->btnRec);
+    });
+    main->formShow();
+    EXPECT_TRUE(reopened);
+    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("Има незавършена продажба към клиент!")});
+    // Paid now into the till, under the firm's name.
+    EXPECT_EQ(db().firstRow(QStringLiteral("select Suma, Notes from kasa")),
+              (QVariantList{80.0, QStringLiteral("Продажба към Бета Д'Арт ЕТ")}));
+    EXPECT_EQ(db().scalar(QStringLiteral("select notes from sprSales")).toString(), QStringLiteral("SN-1"));
+    EXPECT_EQ(db().scalar(QStringLiteral("select pcID from tmpSales")).toString(), QStringLiteral("PC-ДРУГ"));
+}
+
+TEST_P(PackSaleWindowTest, TheGoodsReceiptIsWrittenAsPdf)
+{
+    GoodsReceipt r;
+    r.number = 12;
+    r.day = QDate(2026, 3, 5);
+    r.issuer = QStringLiteral("Сервиз Тест ООД; Сервиз „Тест“");
+    r.recipient = QStringLiteral("Агро „Юг“ ООД");
+    for (int i = 0; i < 70; ++i) // more than a page
+        r.lines.push_back({QStringLiteral("Зарядни"), QStringLiteral("Зарядно %1").arg(i), QStringLiteral("Нокиа"),
+                           {}, 1, 17, i % 2 ? CurUsd : CurLeva});
+    EXPECT_EQ(receiptNumberText(r), QStringLiteral("№: 12/05.03.2026"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r.pdf"));
+    ASSERT_TRUE(writeGoodsReceiptPdf(path, r));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_GE(pdf.count("/Type /Page") - pdf.count("/Type /Pages"), 2);
+}
+
+MORLENTA_ON_BOTH_ENGINES(PackSaleWindowTest);
