@@ -33,6 +33,7 @@
 #include "sales/discounts.h"
 #include "sales/package_sale.h"
 #include "sales/sale_posting.h"
+#include "sales/sale_return.h"
 #include "staff/salaries.h"
 #include "stock/clerk_holdings.h"
 #include "stock/delivery.h"
@@ -102,7 +103,7 @@ Moment after(const Moment &before, const QDate &day, int minute)
     return {before.day, std::min(before.minute + 5 + minute % 20, 23 * 60 + 59)};
 }
 
-enum class Step { Intake, Dispatch, WaitParts, OpenIssue, Return, Complete, Pay, HandOver, Bill, Income, Advances, CounterSale, PackageSale };
+enum class Step { Intake, Dispatch, WaitParts, OpenIssue, Return, Complete, Pay, HandOver, Bill, Income, Advances, CounterSale, PackageSale, SaleReturn };
 
 // The shop's bills and other income of a month: the category as the clerk
 // typed it, the amount of a busy shop, the least amount, how much it varies
@@ -213,6 +214,8 @@ private:
     void counterSale(const Moment &at);
     // A client firm buys a few articles against a goods receipt, now or on its account.
     void packageSale(const Moment &at);
+    // A customer brings a piece of a recent sale back; the clerk takes it back in the sales report.
+    void saleReturn(const Moment &at);
     // The leva in the till now.
     double till() const;
     // The manager puts money in when the till cannot pay `amount`.
@@ -525,6 +528,7 @@ void OrderFlow::execute(const Event &e)
     case Step::Advances: return advances(e.at);
     case Step::CounterSale: return counterSale(e.at);
     case Step::PackageSale: return packageSale(e.at);
+    case Step::SaleReturn: return saleReturn(e.at);
     default: break;
     }
     const auto it = plans_.find(e.order);
@@ -542,7 +546,8 @@ void OrderFlow::execute(const Event &e)
     case Step::Income:
     case Step::Advances:
     case Step::CounterSale:
-    case Step::PackageSale: break;
+    case Step::PackageSale:
+    case Step::SaleReturn: break;
     }
     if (--p.steps == 0)
         plans_.erase(it);
@@ -890,6 +895,8 @@ void OrderFlow::scheduleMonth(const QDate &month)
         at(sales_.between(1, 28), 9 * 60 + sales_.below(9 * 60), Step::CounterSale, 0);
     for (int i = sales_.between(0, 1 + int(ordersPerMonth_ / 40)); i > 0; --i)
         at(sales_.between(1, 28), 10 * 60 + sales_.below(7 * 60), Step::PackageSale, 0);
+    if (sales_.chance(0.4))
+        at(sales_.between(1, 28), 16 * 60 + sales_.below(90), Step::SaleReturn, 0);
     const double chances[] = {0.35, 0.15, 0.25};
     for (size_t i = 0; i < std::size(kIncome); ++i)
         if (money_.chance(chances[i]))
@@ -968,6 +975,32 @@ void OrderFlow::packageSale(const Moment &at)
     day.day = at.day;
     day.multiCurrency = finance::multiCurrency(&prefs_);
     sales::closePackage(db_, pc, *idClient, firm.name, sales_.chance(0.4), day, session_.clerkId, at.at());
+}
+
+void OrderFlow::saleReturn(const Moment &at)
+{
+    // One piece of the latest counter sale of the last three weeks, paid back out of the till.
+    const QVariantList sold = db_.firstRow(
+        QStringLiteral("select s.id, s.idPart, s.idClient, s.Price, s.idVal from sprSales s where s.Data >= ? "
+                       "and s.Data <= ? and s.amnt > 0 and s.RazpNo is null order by s.Data desc, s.id desc"),
+        {at.day.addDays(-21), at.day});
+    if (sold.isEmpty())
+        return;
+    const qint64 idPart = sold.value(1).toLongLong();
+    const auto part = std::find_if(c_.parts.begin(), c_.parts.end(), [&](const Part &p) { return p.id == idPart; });
+    if (part == c_.parts.end())
+        return;
+    if (sold.value(4).isNull() || sold.value(4).toInt() == CurLeva)
+        cover(sold.value(3).toDouble(), at);
+    session_.clerkId = manager();
+    session_.rights = QString(Right::Count + 13, QLatin1Char('1'));
+    sales::SaleReturnEntry entry;
+    entry.saleId = sold.value(0).toLongLong();
+    entry.count = 1;
+    entry.refundTo = sales::RefundTo::Till;
+    if (sales::returnSale(session_, entry, at.at()).result != sales::ReturnResult::Returned)
+        throw DbError(QStringLiteral("Демонстрационната база данни: продажбата не е върната"));
+    ++stock_[size_t(part - c_.parts.begin())];
 }
 
 double OrderFlow::amountOf(const Booked &b)

@@ -1,6 +1,7 @@
 #include "maintenance/demo_database.h"
 
 #include "common/labels.h"
+#include "common/money.h"
 #include "common/password.h"
 #include "data/database.h"
 #include "finance/cash_ledger.h"
@@ -11,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -254,11 +256,17 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     // and never more than they owe.
     none(QStringLiteral("select count(*) from firms f where (select coalesce(sum(c.Suma), 0) from payClient c "
                         "where c.idName = f.ID) < -0.005"));
-    // Counter sales: one till row each, with the line's total.
-    const int sales = count(QStringLiteral("select count(*) from sprSales where RazpNo is null"));
+    // Counter sales: one till row each, with the line's total; a piece taken back is
+    // paid out of the till and leaves the sales log.
+    const int sales = count(QStringLiteral("select count(*) from kasa where Notes = 'Продажба'"));
+    const int returns = count(QStringLiteral("select count(*) from kasa where Notes like 'Анулирана продажба от %'"));
     EXPECT_GT(sales, 24);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from kasa where Notes = 'Продажба'")), sales);
-    EXPECT_NEAR(db().scalar(QStringLiteral("select sum(Suma) from kasa where Notes = 'Продажба'")).toDouble(),
+    EXPECT_GT(returns, 3);
+    EXPECT_GE(sales, count(QStringLiteral("select count(*) from sprSales where RazpNo is null")));
+    none(QStringLiteral("select count(*) from kasa where Notes like 'Анулирана продажба от %' and Suma >= 0"));
+    EXPECT_NEAR(db().scalar(QStringLiteral("select sum(Suma) from kasa where Notes = 'Продажба' or Notes like "
+                                           "'Анулирана продажба от %'"))
+                    .toDouble(),
                 db().scalar(QStringLiteral("select sum(Price * amnt) from sprSales where RazpNo is null"))
                     .toDouble(),
                 0.01);
@@ -281,7 +289,7 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     EXPECT_EQ(count(QStringLiteral("select count(*) from tmpSales")), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from kasa")), paidInCash + handedOver + suppliersPaid +
                                                                       deposits + booked + advances + salaries +
-                                                                      firmsPaid + sales + paidPackages);
+                                                                      firmsPaid + sales + paidPackages + returns);
     const double paidIn =
         db().scalar(QStringLiteral("select sum(p.sumAll) from porychka p where %1 and %2 = 1")
                         .arg(paidWithMoney, cashRow),
@@ -401,11 +409,26 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
         EXPECT_GT(count(QStringLiteral("select count(*) from pech where idNote = ?"), {s.idNote}), 0)
             << s.idNote;
     }
-    // The counter sales' profit of a day: price less cost of every piece sold that day.
-    none(QStringLiteral("select count(*) from pech e where e.idNote = ? and abs(e.Pech - (select "
-                        "coalesce(sum((s.Price - t.inPrice) * s.amnt), 0) from sprSales s join parts t on "
-                        "t.id = s.idPart where s.Data = e.Data)) > 0.01"),
-         {int(ProfitShopSale)});
+    // The counter sales' profit of a day: price less cost of every piece sold that day. A
+    // piece taken back later leaves the log but not the profit of its day.
+    QSet<QString> returnedDays;
+    {
+        QSqlQuery q = db().exec(QStringLiteral("select Notes from kasa where Notes like 'Анулирана продажба от %'"));
+        while (q.next())
+            returnedDays.insert(q.value(0).toString().section(QLatin1Char(' '), -1));
+    }
+    QSqlQuery profits = db().exec(QStringLiteral("select e.Data, e.Pech - (select coalesce(sum((s.Price - t.inPrice) * "
+                                                 "s.amnt), 0) from sprSales s join parts t on t.id = s.idPart where "
+                                                 "s.Data = e.Data) from pech e where e.idNote = ?"),
+                                  {int(ProfitShopSale)});
+    int checkedDays = 0;
+    while (profits.next()) {
+        if (returnedDays.contains(dateText(profits.value(0).toDate())))
+            continue;
+        ++checkedDays;
+        EXPECT_NEAR(profits.value(1).toDouble(), 0, 0.01) << profits.value(0).toDate().toString(Qt::ISODate).toStdString();
+    }
+    EXPECT_GT(checkedDays, 20);
     none(QStringLiteral(
              "select count(*) from sprSales s where not exists (select 1 from pech e where e.Data = "
              "s.Data and e.idNote = ?)"),
