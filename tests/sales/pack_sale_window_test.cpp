@@ -309,6 +309,63 @@ TEST_P(PackSaleWindowTest, APackageLeftOpenIsOfferedAgainAtStartOnThisComputerOn
     EXPECT_EQ(db().scalar(QStringLiteral("select pcID from tmpSales")).toString(), QStringLiteral("PC-ДРУГ"));
 }
 
+TEST_P(PackSaleWindowTest, AnotherCurrencyIsConvertedWithTodaysRatesAndClosingWithoutThemWritesNothing)
+{
+    setMultiCurrency(true);
+    db().execute(QStringLiteral("update parts set ipVal = ? where id = ?"), {CurUsd, modem}); // bought in USD
+    int ratesAsked = 0;
+    session.enterRates = [&](const QDate &) {
+        ++ratesAsked;
+        return false; // the clerk gives up
+    };
+    TsrPackSale w(session, nullptr, agro, QStringLiteral("Агро „Юг“ ООД"), 5);
+    w.show();
+    selectPart(&w, modem);
+    click(w.btnAdd);
+    ASSERT_TRUE(w.saleShown());
+    EXPECT_EQ(ratesAsked, 1);
+    EXPECT_FALSE(w.eVal->isEnabled()); // no rates: the list price's currency only
+    click(w.CorelButton1);
+    ASSERT_EQ(w.gridLines->rowCount(), 1);
+    // Its profit needs the rates: without them nothing of the package is written.
+    onDialog<TendPackSale>([&](TendPackSale *end) { click(end->BitBtn1); });
+    click(w.btnRec);
+    EXPECT_EQ(ratesAsked, 2);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_EQ(rowsOf("tmpSales"), 1);
+    EXPECT_EQ(rowsOf("sprSales") + rowsOf("kasa") + rowsOf("payNoFact") + rowsOf("razpiski"), 0);
+
+    db().insert(QStringLiteral("valcourse"), {{QStringLiteral("Data"), QDate::currentDate()},
+                                              {QStringLiteral("USD"), 1.8},
+                                              {QStringLiteral("EUR"), 1.95583}});
+    w.tbNom->trigger();
+    selectPart(&w, charger);
+    click(w.btnAdd);
+    ASSERT_TRUE(w.eVal->isEnabled());
+    EXPECT_EQ(w.ePrice->text(), QStringLiteral("17.00"));
+    w.eVal->setCurrentIndex(w.eVal->findData(CurUsd));
+    EXPECT_EQ(w.ePrice->text(), QStringLiteral("9.44"));
+    // A new discount starts again from the list price, shown in the chosen currency.
+    w.eProc1->setText(QStringLiteral("0"));
+    Q_EMIT w.eProc1->textEdited(w.eProc1->text());
+    EXPECT_EQ(w.ePrice->text(), QStringLiteral("10.56")); // 19.00 leva
+    click(w.CorelButton1);
+
+    onDialog<TendPackSale>([&](TendPackSale *end) {
+        end->chkPayNow->setChecked(false);
+        end->chkPrint->setChecked(false);
+        click(end->BitBtn1);
+    });
+    click(w.btnRec);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(db().firstRow(QStringLiteral("select Suma from payClient where idVal = ?"), {CurLeva}),
+              QVariantList{95.0});
+    EXPECT_EQ(db().firstRow(QStringLiteral("select Suma from payClient where idVal = ?"), {CurUsd}),
+              QVariantList{10.56});
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select suma from payNoFact")).toDouble(), 114.01); // 95 + 10.56 x 1.8
+}
+
 TEST_P(PackSaleWindowTest, TheGoodsReceiptIsWrittenAsPdf)
 {
     GoodsReceipt r;
