@@ -35,6 +35,7 @@
 #include "sales/tsr_pack_sale.h"
 #include "sales/tsr_sale.h"
 #include "sales/tsr_spr_sales.h"
+#include "services/service_windows.h"
 #include "shell/day_panel.h"
 #include "shell/hourly.h"
 #include "shell/own_firm.h"
@@ -152,6 +153,22 @@ void TsrMain::bindCommands()
     commands_.bind(QStringLiteral("btInpPartsClick"), [this] { openDelivery(); });
     commands_.bind(QStringLiteral("btSalePartsClick"), [this] { btSalePartsClick(); });
     commands_.bind(QStringLiteral("mnPackSalesClick"), [this] { openPackageSale(0); });
+    commands_.bind(QStringLiteral("bUslClick"), [this] {
+        services::TfrmShort w(session_, this);
+        w.exec();
+    });
+    commands_.bind(QStringLiteral("mnUslClick"), [this] {
+        services::TfrmShortServ w(session_, false, this);
+        w.exec();
+    });
+    commands_.bind(QStringLiteral("TBItem18Click"), [this] {
+        services::TfrmSprShorts w(session_, QDate::currentDate(), this);
+        w.exec();
+    });
+    commands_.bind(QStringLiteral("mnExtServClick"), [this] {
+        services::TfrmOtherServ w(session_, this);
+        w.exec();
+    });
     for (const auto &[handler, kind] : {std::pair{"btRazhClick", finance::BookingKind::Expense},
                                         std::pair{"bPrihClick", finance::BookingKind::Income}})
         commands_.bind(QLatin1String(handler), [this, kind = kind] {
