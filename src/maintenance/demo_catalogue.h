@@ -160,6 +160,19 @@ inline constexpr SupplierDef kSuppliers[] = {
     {"Евро Гаранция АД", "гр. Бургас, ул. „Александровска“ 90", true},
 };
 
+// Small jobs done while the client waits: name, price to the client, the technician's share.
+struct ShortServiceDef {
+    const char *name;
+    double price;
+    double share;
+};
+inline constexpr ShortServiceDef kShortServices[] = {
+    {"Почистване на телефон", 15, 4},        {"Смяна на протектор", 10, 3},
+    {"Прехвърляне на контакти и снимки", 25, 8}, {"Настройка на нов телефон", 20, 6},
+    {"Актуализация на софтуер", 30, 10},     {"Диагностика на батерия", 12, 0},
+    {"Почистване на касов апарат", 35, 12},  {"Смяна на лента на касов апарат", 8, 2},
+};
+
 inline constexpr const char *kOtherServices[][2] = {
     {"Сервиз Стил", "гр. София, ул. „Позитано“ 20"},
     {"ТехноФикс", "гр. София, бул. „Сливница“ 71"},

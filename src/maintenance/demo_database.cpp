@@ -1,5 +1,7 @@
 #include "maintenance/demo_database.h"
 
+#include "services/short_services.h"
+
 #include "common/money.h"
 #include "common/password.h"
 #include "common/rights.h"
@@ -104,6 +106,11 @@ Catalogue writeCatalogue(Database &db, const DemoOptions &o, Random &r, const Te
             "delivers", {{u8("Name"), u8(s.name)}, {u8("Info"), u8(s.info)}, {u8("Garant"), s.garant}}));
         if (s.garant)
             cat.warrantors.push_back({u8(s.name), u8(s.info)});
+    }
+    for (const ShortServiceDef &d : kShortServices) {
+        services::ShortService s{0, u8(d.name), d.price, d.share};
+        if (services::saveShortService(db, s) != services::ServiceSave::Saved)
+            throw data::DbError(QStringLiteral("Демонстрационната база данни: услугата не е записана"));
     }
     for (const auto &s : kOtherServices) {
         insert("OtherServices", {{u8("Name"), u8(s[0])}, {u8("Address"), u8(s[1])}});

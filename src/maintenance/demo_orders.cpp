@@ -34,6 +34,7 @@
 #include "sales/package_sale.h"
 #include "sales/sale_posting.h"
 #include "sales/sale_return.h"
+#include "services/short_services.h"
 #include "staff/salaries.h"
 #include "stock/clerk_holdings.h"
 #include "stock/delivery.h"
@@ -103,7 +104,7 @@ Moment after(const Moment &before, const QDate &day, int minute)
     return {before.day, std::min(before.minute + 5 + minute % 20, 23 * 60 + 59)};
 }
 
-enum class Step { Intake, Dispatch, WaitParts, OpenIssue, Return, Complete, Pay, HandOver, Bill, Income, Advances, CounterSale, PackageSale, SaleReturn };
+enum class Step { Intake, Dispatch, WaitParts, OpenIssue, Return, Complete, Pay, HandOver, Bill, Income, Advances, CounterSale, PackageSale, SaleReturn, ShortServices };
 
 // The shop's bills and other income of a month: the category as the clerk
 // typed it, the amount of a busy shop, the least amount, how much it varies
@@ -216,6 +217,8 @@ private:
     void packageSale(const Moment &at);
     // A customer brings a piece of a recent sale back; the clerk takes it back in the sales report.
     void saleReturn(const Moment &at);
+    // A few small jobs done while the client waits, paid at once.
+    void shortServices(const Moment &at);
     // The leva in the till now.
     double till() const;
     // The manager puts money in when the till cannot pay `amount`.
@@ -529,6 +532,7 @@ void OrderFlow::execute(const Event &e)
     case Step::CounterSale: return counterSale(e.at);
     case Step::PackageSale: return packageSale(e.at);
     case Step::SaleReturn: return saleReturn(e.at);
+    case Step::ShortServices: return shortServices(e.at);
     default: break;
     }
     const auto it = plans_.find(e.order);
@@ -547,7 +551,8 @@ void OrderFlow::execute(const Event &e)
     case Step::Advances:
     case Step::CounterSale:
     case Step::PackageSale:
-    case Step::SaleReturn: break;
+    case Step::SaleReturn:
+    case Step::ShortServices: break;
     }
     if (--p.steps == 0)
         plans_.erase(it);
@@ -897,6 +902,8 @@ void OrderFlow::scheduleMonth(const QDate &month)
         at(sales_.between(1, 28), 10 * 60 + sales_.below(7 * 60), Step::PackageSale, 0);
     if (sales_.chance(0.4))
         at(sales_.between(1, 28), 16 * 60 + sales_.below(90), Step::SaleReturn, 0);
+    for (int i = sales_.between(1, 2 + int(ordersPerMonth_ / 30)); i > 0; --i)
+        at(sales_.between(1, 28), 9 * 60 + sales_.below(8 * 60), Step::ShortServices, 0);
     const double chances[] = {0.35, 0.15, 0.25};
     for (size_t i = 0; i < std::size(kIncome); ++i)
         if (money_.chance(chances[i]))
@@ -1001,6 +1008,30 @@ void OrderFlow::saleReturn(const Moment &at)
     if (sales::returnSale(session_, entry, at.at()).result != sales::ReturnResult::Returned)
         throw DbError(QStringLiteral("Демонстрационната база данни: продажбата не е върната"));
     ++stock_[size_t(part - c_.parts.begin())];
+}
+
+void OrderFlow::shortServices(const Moment &at)
+{
+    // As the clerk works in the batch window: jobs picked from the price list,
+    // each by a technician of the shop who works there still.
+    std::vector<stock::Technician> technicians;
+    for (const stock::Technician &t : stock::loadTechnicians(db_)) {
+        const auto c = std::find_if(c_.clerks.begin(), c_.clerks.end(), [&](const Clerk &k) { return k.id == t.id; });
+        if (c != c_.clerks.end() && c->from <= at.day)
+            technicians.push_back(t);
+    }
+    const QList<services::ShortService> list = services::loadShortServices(db_);
+    if (technicians.empty() || list.isEmpty())
+        return;
+    QList<services::BatchJob> jobs;
+    for (int i = sales_.between(1, 3); i > 0; --i) {
+        const stock::Technician &t = technicians[size_t(sales_.below(int(technicians.size())))];
+        const services::ShortService &s = list[sales_.below(int(list.size()))];
+        jobs.append({t.id, t.name, s.service, s.pr1, s.pr2});
+    }
+    if (services::recordBatch(db_, std::max(1, clerkAt(at.day, false, &sales_)), jobs, at.at()).result !=
+        services::BatchResult::Recorded)
+        throw DbError(QStringLiteral("Демонстрационната база данни: услугите не са записани"));
 }
 
 double OrderFlow::amountOf(const Booked &b)

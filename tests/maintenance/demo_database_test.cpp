@@ -218,7 +218,7 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     const int suppliersPaid = count(QStringLiteral("select count(*) from payments where Notes = 'Плащане по фактури'"));
     const int deposits = count(QStringLiteral("select count(*) from kasa where Notes = 'Внасяне от управителя'"));
     const QString fixedExpense = QStringLiteral("('Заплати', 'Отстъпки в поръчки')");
-    const QString fixedIncome = QStringLiteral("('Транспорт в поръчки', 'Корекции в поръчки')");
+    const QString fixedIncome = QStringLiteral("('Транспорт в поръчки', 'Корекции в поръчки', 'Услуги')");
     // Each booking by hand has its till row of that day: "Разход за Наем" of -amount, "Приход от ..." of +amount.
     struct Booking {
         const char *table, *kinds, *prefix;
@@ -287,9 +287,29 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
                                                   "'От продажба рез. части '")),
               packages);
     EXPECT_EQ(count(QStringLiteral("select count(*) from tmpSales")), 0);
+    // Small jobs: each batch's total into the till and booked as income that day; every job
+    // logged, each share above 0 on its technician's month.
+    const QString shorts = QStringLiteral("Notes = 'от извършени услуги'");
+    const int shortBatches = count(QStringLiteral("select count(*) from kasa where ") + shorts);
+    EXPECT_GT(shortBatches, 12);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Prihodi r join TypePr t on t.id = r.typeid where t.type = "
+                                   "'Услуги'")),
+              shortBatches);
+    none(QStringLiteral("select count(*) from kasa k where k.%1 and not exists (select 1 from Prihodi r join TypePr "
+                        "t on t.id = r.typeid where t.type = 'Услуги' and r.data = k.Data and abs(r.suma - k.Suma) < "
+                        "0.005)")
+             .arg(shorts));
+    EXPECT_GE(count(QStringLiteral("select count(*) from spr_shorts")), shortBatches);
+    EXPECT_NEAR(db().scalar(QStringLiteral("select sum(Suma) from kasa where ") + shorts).toDouble(),
+                db().scalar(QStringLiteral("select sum(s.pr1) from spr_shorts j join short_service s on s.Service = "
+                                           "j.Service"))
+                    .toDouble(),
+                0.01);
+    none(QStringLiteral("select count(*) from spr_shorts j join clerks c on c.id = j.idClerk where c.worker <> 0"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from kasa")), paidInCash + handedOver + suppliersPaid +
                                                                       deposits + booked + advances + salaries +
-                                                                      firmsPaid + sales + paidPackages + returns);
+                                                                      firmsPaid + sales + paidPackages + returns +
+                                                                      shortBatches);
     const double paidIn =
         db().scalar(QStringLiteral("select sum(p.sumAll) from porychka p where %1 and %2 = 1")
                         .arg(paidWithMoney, cashRow),
