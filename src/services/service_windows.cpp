@@ -148,6 +148,8 @@ TfrmShortServ::TfrmShortServ(Session &session, bool picker, QWidget *parent)
     pBottom->setVisible(picker_);
     mnExit->setVisible(!picker_);
     mnExit->setEnabled(!picker_);
+    bar->setVisible(!picker_); // its only item is hidden in the picker
+    cbOk->setDefault(picker_);
 
     connect(opNew, &QPushButton::clicked, this, &TfrmShortServ::opNewClick);
     connect(opEdit, &QPushButton::clicked, this, &TfrmShortServ::opEditClick);
@@ -389,6 +391,7 @@ TfrmShort::TfrmShort(Session &session, QWidget *parent) : QDialog(parent), sessi
     btnCancel = namedButton(this, "btnCancel", QStringLiteral("Изход"));
     for (QPushButton *b : {btnAdd, btnDel, btnRec, btnCancel})
         b->setAutoDefault(false);
+    btnAdd->setDefault(true); // Enter picks the next jobs
     eSuma = namedLineEdit(this, "eSuma");
     eSuma->setReadOnly(true);
     eSuma->setAlignment(Qt::AlignRight);
