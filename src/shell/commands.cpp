@@ -37,6 +37,7 @@ constexpr CommandDef kCommands[] = {
     {"mnDostClick",   "mnDost",   Right::DeliveryReport, false, MenuGroup::Reports, nullptr, "Справка доставки"},
     {"mnSalesClick",  "mnSales",  Right::SalesReport, false, MenuGroup::Reports, nullptr, "Справка продажби"},
     {"TBItem18Click", "TBItem18", 0,              false, MenuGroup::Reports, nullptr, "Справка услуги"},
+    {"mnOtchWarrClick", "mnOtchWarr", Right::WarrantyReports, false, MenuGroup::Reports, nullptr, "Отчети по гаранции"},
     {"N8Click",       "N8",       Right::SupplierTransactions, false, MenuGroup::Reports, nullptr, "Транзакции с доставчици"},
     {"mnClientsDebtClick", "mnClientsDebt", Right::ClientDebts, false, MenuGroup::Reports, nullptr, "Задължения на клиенти"},
     {"TBItem12Click", "TBItem12", Right::ClientAccounts, false, MenuGroup::Nomenclatures, nullptr, "Клиенти"},

@@ -36,6 +36,7 @@
 #include "sales/tsr_sale.h"
 #include "sales/tsr_spr_sales.h"
 #include "services/service_windows.h"
+#include "services/warranty_window.h"
 #include "shell/day_panel.h"
 #include "shell/hourly.h"
 #include "shell/own_firm.h"
@@ -163,6 +164,15 @@ void TsrMain::bindCommands()
     });
     commands_.bind(QStringLiteral("TBItem18Click"), [this] {
         services::TfrmSprShorts w(session_, QDate::currentDate(), this);
+        w.exec();
+    });
+    commands_.bind(QStringLiteral("mnOtchWarrClick"), [this] {
+        services::TfrmOtchWarr w(session_, QDate::currentDate(), this);
+        if (!w.usable()) {
+            session_.prompt->show(Prompt::messageCaption(), QStringLiteral("Няма въведени гаранти!"),
+                                  PromptIcon::Warning);
+            return;
+        }
         w.exec();
     });
     commands_.bind(QStringLiteral("mnExtServClick"), [this] {

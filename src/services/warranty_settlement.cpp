@@ -1,0 +1,172 @@
+#include "services/warranty_settlement.h"
+
+#include "common/labels.h"
+#include "common/money.h"
+#include "data/database.h"
+#include "data/transaction.h"
+#include "finance/cash_ledger.h"
+#include "finance/profit.h"
+
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace morlenta::services {
+
+QList<WarrantyGiver> warrantyGivers(data::Database &db)
+{
+    QList<WarrantyGiver> list;
+    QSqlQuery q = db.exec(QStringLiteral("select id, Name from delivers where Garant = ? order by id"), {true});
+    while (q.next())
+        list.append({q.value(0).toLongLong(), q.value(1).toString()});
+    return list;
+}
+
+Statement warrantyClaims(qint64 idDost, ClaimFilter filter, const QDate &from, const QDate &to)
+{
+    Statement s;
+    s.sql = QStringLiteral(
+        "select w.id, w.idPor, w.sumParts, w.sumTrud, coalesce(w.Transport, 0) as Transport, "
+        "w.sumParts + w.sumTrud + coalesce(w.Transport, 0) as Suma, w.otchParts, w.otchTrud, w.otchTrans, "
+        "coalesce(w.otchParts, 0) + coalesce(w.otchTrud, 0) + coalesce(w.otchTrans, 0) as Otchet, "
+        "case when w.ready = ? then coalesce(w.otchParts, 0) + coalesce(w.otchTrud, 0) + coalesce(w.otchTrans, 0) "
+        "- (w.sumParts + w.sumTrud + coalesce(w.Transport, 0)) end as Razlika, w.otchDate, w.ready "
+        "from otchet_warranties w where w.idDost = ?");
+    s.params << true << idDost;
+    switch (filter) {
+    case ClaimFilter::Open:
+        s.sql += QStringLiteral(" and w.ready = ?");
+        s.params << false;
+        break;
+    case ClaimFilter::SettledInPeriod:
+        s.sql += QStringLiteral(" and w.ready = ?");
+        s.params << true;
+        if (from.isValid()) {
+            s.sql += QStringLiteral(" and w.otchDate >= ?");
+            s.params << QDateTime(from, QTime(0, 0));
+        }
+        if (to.isValid()) {
+            s.sql += QStringLiteral(" and w.otchDate < ?");
+            s.params << QDateTime(to.addDays(1), QTime(0, 0));
+        }
+        break;
+    case ClaimFilter::All: break;
+    }
+    s.sql += QStringLiteral(" order by w.id");
+    return s;
+}
+
+double WarrantyClaim::total() const
+{
+    return roundCents(parts + labour + transport);
+}
+
+double Accepted::total() const
+{
+    return roundCents(parts + labour + transport);
+}
+
+std::optional<WarrantyClaim> loadClaim(data::Database &db, qint64 claimId)
+{
+    const QVariantList r = db.firstRow(QStringLiteral("select id, idPor, idDost, sumParts, sumTrud, Transport, ready "
+                                                      "from otchet_warranties where id = ?"),
+                                       {claimId});
+    if (r.isEmpty())
+        return std::nullopt;
+    return WarrantyClaim{r[0].toLongLong(), r[1].toLongLong(), r[2].toLongLong(), roundCents(r[3].toDouble()),
+                         roundCents(r[4].toDouble()), roundCents(r[5].toDouble()), r[6].toBool()};
+}
+
+SettleOutcome settleClaim(data::Database &db, int clerkId, qint64 claimId, const Accepted &in, const QDateTime &now)
+{
+    const Accepted a{roundCents(in.parts), roundCents(in.labour), roundCents(in.transport)};
+    for (double v : {a.parts, a.labour, a.transport})
+        if (!std::isfinite(v) || v < 0)
+            return {SettleResult::Negative};
+    data::Transaction tx(db);
+    const std::optional<WarrantyClaim> claim = loadClaim(db, claimId);
+    if (!claim) {
+        tx.commit();
+        return {SettleResult::NoClaim};
+    }
+    const QDate day = now.date();
+    // Settled once: the row changes only while it is open, so a second computer finds it settled.
+    if (db.execute(QStringLiteral("update otchet_warranties set otchParts = ?, otchTrud = ?, otchTrans = ?, "
+                                  "otchDate = ?, ready = ? where id = ? and (ready = ? or ready is null)"),
+                   {a.parts, a.labour, a.transport, QDateTime(day, QTime(0, 0)), true, claimId, false}) != 1) {
+        tx.commit();
+        return {SettleResult::AlreadySettled};
+    }
+    const QString number = QString::number(claim->idPor);
+    SettleOutcome out{SettleResult::Settled};
+    // The technician's share follows the accepted labour.
+    if (a.labour != claim->labour) {
+        const QVariant technician =
+            db.scalar(QStringLiteral("select idClerk from porychka where idPor = ?"), {claim->idPor});
+        const double earlier = roundCents(
+            db.scalar(QStringLiteral("select suma from paymClerks where noPor = ? and idClerk = ? order by id"),
+                      {claim->idPor, technician})
+                .toDouble());
+        const QVariantList clerk =
+            db.firstRow(QStringLiteral("select Percent, Active from clerks where id = ?"), {technician});
+        const double percent = clerk.value(0).toDouble();
+        if (percent <= 0) {
+            out.labourTerm = a.labour - earlier;
+        } else {
+            const double share = roundCents(a.labour * percent / 100);
+            if (clerk.value(1).toBool() && share != earlier) {
+                out.correction = roundCents(share - earlier);
+                db.insert(QStringLiteral("paymClerks"),
+                          {{QStringLiteral("idClerk"), technician},
+                           {QStringLiteral("data"), day},
+                           {QStringLiteral("mesec"), day.month()},
+                           {QStringLiteral("godina"), day.year()},
+                           {QStringLiteral("suma"), out.correction},
+                           {QStringLiteral("noPor"), claim->idPor},
+                           {QStringLiteral("payed"), false},
+                           {QStringLiteral("notes"), QStringLiteral("Корекция гаранционна поръчка")}});
+                out.labourTerm = a.labour - share;
+            } else {
+                out.labourTerm = a.labour - earlier;
+            }
+        }
+        out.labourTerm = roundCents(out.labourTerm);
+    }
+    const QTime time(now.time().hour(), now.time().minute(), now.time().second());
+    if (a.total() > 0)
+        finance::postCash(db, clerkId,
+                          {a.total(), 1, QStringLiteral("Отчет гаранционна поръчка №") + number,
+                           finance::CashRounding::Cents},
+                          now);
+    auto payment = [&](double amount, const QString &notes) {
+        db.insert(QStringLiteral("payments"), {{QStringLiteral("Data"), day},
+                                               {QStringLiteral("Chas"), time},
+                                               {QStringLiteral("Suma"), amount},
+                                               {QStringLiteral("idVal"), 1},
+                                               {QStringLiteral("Notes"), notes},
+                                               {QStringLiteral("idDost"), claim->idDost}});
+    };
+    payment(a.total(), QStringLiteral("Погасяване задължение по поръчка №") + number);
+    if (a.total() != claim->total())
+        payment(roundCents(claim->total() - a.total()), QStringLiteral("Корекция задължение по поръчка №") + number);
+    finance::addProfit(db, day, ProfitWarranty, 1, roundCents(out.labourTerm + a.parts - claim->parts));
+    tx.commit();
+    return out;
+}
+
+QString differentTotalQuestion()
+{
+    return QStringLiteral("Сумата на отчета е различна от очакваната!\nЖелаете ли да продължите?");
+}
+
+QString negativeAcceptedText()
+{
+    return QStringLiteral("Приетите суми трябва да са числа, не по-малки от 0!");
+}
+
+QString alreadySettledText()
+{
+    return QStringLiteral("Тази гаранционна поръчка вече е отчетена!");
+}
+
+} // namespace morlenta::services

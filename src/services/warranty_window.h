@@ -1,0 +1,68 @@
+#pragma once
+
+// The warranty reports: one warranty giver's claims, and the settlement of a
+// claim with what the giver accepted.
+
+#include <QDate>
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+
+namespace morlenta {
+struct Session;
+class DataGrid;
+} // namespace morlenta
+
+namespace morlenta::services {
+
+// The accepted amounts of one claim.
+class TfrmAddWarr : public QDialog {
+    Q_OBJECT
+public:
+    TfrmAddWarr(Session &session, double parts, double labour, double transport, QWidget *parent = nullptr);
+
+    QLineEdit *sPart, *sTrud, *sTrans, *sAll;
+    QLineEdit *oPart, *oTrud, *oTrans, *oAll;
+    QPushButton *btnOk, *btnCancel;
+
+    double acceptedParts() const;
+    double acceptedLabour() const;
+    double acceptedTransport() const;
+
+private:
+    void partChanged();
+    void totalEdited();
+    void okClick();
+    Session &session_;
+    bool updating_ = false;
+};
+
+class TfrmOtchWarr : public QDialog {
+    Q_OBJECT
+public:
+    TfrmOtchWarr(Session &session, const QDate &today, QWidget *parent = nullptr);
+
+    bool usable() const;
+
+    QComboBox *cmbGarant, *cmbFilt;
+    QDateEdit *date1, *date2;
+    QPushButton *Button1, *btnShowOtchet, *BitBtn1, *BitBtn2, *BitBtn3;
+    DataGrid *grid;
+
+    void Button1Click();
+    void btnShowOtchetClick();
+
+private:
+    void changed();
+    void rowChanged();
+    void date1Changed();
+    void date2Changed();
+    QString filterCaption() const;
+    Session &session_;
+    QDate today_;
+};
+
+} // namespace morlenta::services

@@ -1,0 +1,160 @@
+#include "services/warranty_settlement.h"
+#include "services/warranty_window.h"
+
+#include "common/labels.h"
+#include "data/database.h"
+#include "platform/data_grid.h"
+#include "shell/tsr_main.h"
+#include "support/modal.h"
+#include "support/session_fixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace morlenta;
+using namespace morlenta::services;
+using morlenta::test::click;
+using morlenta::test::onDialog;
+using morlenta::test::SessionTest;
+
+namespace {
+
+constexpr qint64 kOrder = 501;
+
+class WarrantyTest : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        if (IsSkipped())
+            return;
+        giver = db().insert(QStringLiteral("delivers"),
+                            {{QStringLiteral("Name"), QStringLiteral("Гарант „Юг“")}, {QStringLiteral("Garant"), true}});
+        technician = db().insert(QStringLiteral("clerks"), {{QStringLiteral("Name"), QStringLiteral("Иван")},
+                                                            {QStringLiteral("Active"), true},
+                                                            {QStringLiteral("Percent"), 30},
+                                                            {QStringLiteral("worker"), 0}});
+        db().insert(QStringLiteral("porychka"), {{QStringLiteral("idPor"), kOrder}, {QStringLiteral("idClerk"), technician}});
+        db().insert(QStringLiteral("paymClerks"), {{QStringLiteral("idClerk"), technician},
+                                                   {QStringLiteral("suma"), 30.0},
+                                                   {QStringLiteral("noPor"), kOrder},
+                                                   {QStringLiteral("payed"), false},
+                                                   {QStringLiteral("notes"), QStringLiteral("От поръчка")}});
+        db().insert(QStringLiteral("payments"), {{QStringLiteral("Suma"), -150.0},
+                                                 {QStringLiteral("idVal"), 1},
+                                                 {QStringLiteral("idDost"), giver},
+                                                 {QStringLiteral("Notes"), QStringLiteral("От поръчка №501")}});
+        claim = db().insert(QStringLiteral("otchet_warranties"), {{QStringLiteral("idPor"), kOrder},
+                                                                  {QStringLiteral("idDost"), giver},
+                                                                  {QStringLiteral("sumParts"), 50.0},
+                                                                  {QStringLiteral("sumTrud"), 100.0},
+                                                                  {QStringLiteral("ready"), false}});
+    }
+    double sum(const QString &sql, const QVariantList &params = {})
+    {
+        return db().scalar(sql, params).toDouble();
+    }
+
+    qint64 giver = 0, technician = 0, claim = 0;
+};
+
+} // namespace
+
+TEST_P(WarrantyTest, ASettlementPaysClearsTheAccountCorrectsTheShareAndBooksTheProfitOnce)
+{
+    struct Case {
+        const char *name;
+        Accepted accepted;
+        bool active;
+        double correction, labourTerm, kasa, profit;
+        int payments;
+    };
+    const Case cases[] = {
+        {"as claimed", {50, 100, 0}, true, 0, 0, 150, 0, 2},
+        {"less labour", {50, 80, 0}, true, -6, 56, 130, 56, 3},
+        {"technician gone", {50, 80, 0}, false, 0, 50, 130, 50, 3},
+        {"more parts", {60, 100, 5}, true, 0, 0, 165, 10, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("update clerks set Active = ? where id = ?"), {c.active, technician});
+        db().execute(QStringLiteral("update otchet_warranties set ready = ?, otchParts = null, otchTrud = null, "
+                                    "otchTrans = null, otchDate = null"),
+                     {false});
+        for (const char *t : {"kasa", "pech"})
+            db().execute(QStringLiteral("delete from ") + QLatin1String(t));
+        db().execute(QStringLiteral("delete from payments where Suma > 0 or Notes like 'Корекция%'"));
+        db().execute(QStringLiteral("delete from paymClerks where notes <> 'От поръчка'"));
+
+        const SettleOutcome out = settleClaim(db(), 1, claim, c.accepted, QDateTime(QDate(2026, 6, 15), QTime(11, 0)));
+        ASSERT_EQ(out.result, SettleResult::Settled);
+        EXPECT_DOUBLE_EQ(out.correction, c.correction);
+        EXPECT_DOUBLE_EQ(out.labourTerm, c.labourTerm);
+        EXPECT_DOUBLE_EQ(sum(QStringLiteral("select sum(Suma) from kasa")), c.kasa);
+        EXPECT_DOUBLE_EQ(sum(QStringLiteral("select sum(suma) from paymClerks where notes = 'Корекция гаранционна "
+                                            "поръчка'")),
+                         c.correction);
+        // The giver's account for the order comes to 0.
+        EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from payments")).toInt(), c.payments);
+        EXPECT_NEAR(sum(QStringLiteral("select sum(Suma) from payments where idDost = ?"), {giver}), 0, 0.001);
+        EXPECT_EQ(db().firstRow(QStringLiteral("select Pech, idNote, idVal from pech")),
+                  (QVariantList{c.profit, int(ProfitWarranty), 1}));
+        EXPECT_EQ(db().firstRow(QStringLiteral("select otchParts, otchTrud, ready from otchet_warranties")),
+                  (QVariantList{c.accepted.parts, c.accepted.labour, true}));
+        // Settled once: a second settlement writes nothing.
+        EXPECT_EQ(settleClaim(db(), 1, claim, c.accepted, QDateTime::currentDateTime()).result,
+                  SettleResult::AlreadySettled);
+        EXPECT_DOUBLE_EQ(sum(QStringLiteral("select sum(Suma) from kasa")), c.kasa);
+    }
+    EXPECT_EQ(settleClaim(db(), 1, claim, {-1, 0, 0}, QDateTime::currentDateTime()).result, SettleResult::Negative);
+}
+
+TEST_P(WarrantyTest, TheClerkSettlesAClaimFromTheGiversListAndConfirmsADifferentTotal)
+{
+    shell::TsrMain main(session, 3.8);
+    main.show();
+    bool listed = false, settled = false;
+    onDialog<TfrmOtchWarr>([&](TfrmOtchWarr *w) {
+        listed = true;
+        EXPECT_EQ(w->cmbGarant->currentText(), QStringLiteral("Гарант „Юг“"));
+        EXPECT_FALSE(w->date1->isEnabled());
+        click(w->Button1);
+        ASSERT_EQ(w->grid->rowCount(), 1);
+        EXPECT_DOUBLE_EQ(w->grid->currentValue(QStringLiteral("Suma")).toDouble(), 150);
+        EXPECT_DOUBLE_EQ(w->grid->currentValue(QStringLiteral("Transport")).toDouble(), 0);
+        onDialog<TfrmAddWarr>([&](TfrmAddWarr *d) {
+            settled = true;
+            EXPECT_EQ(d->sAll->text(), QStringLiteral("150.00"));
+            EXPECT_EQ(d->focusWidget(), d->oPart);
+            d->oTrans->setText(QStringLiteral("-5"));
+            click(d->btnOk);
+            EXPECT_EQ(prompt.texts().value(0), negativeAcceptedText());
+            d->oTrans->setText(QStringLiteral("0"));
+            d->oPart->setText(QStringLiteral("50"));
+            Q_EMIT d->oPart->textEdited(d->oPart->text());
+            d->oAll->setText(QStringLiteral("130"));
+            Q_EMIT d->oAll->textEdited(d->oAll->text());
+            EXPECT_EQ(d->oTrud->text(), QStringLiteral("80.00"));
+            prompt.expectQuestion(QStringLiteral("Сумата на отчета е различна от очакваната!"), PromptAnswer::Yes);
+            click(d->btnOk);
+        });
+        click(w->btnShowOtchet);
+        // Settled: gone from the open claims, and not to be settled again.
+        EXPECT_EQ(w->grid->rowCount(), 0);
+        w->cmbFilt->setCurrentIndex(2);
+        click(w->Button1);
+        ASSERT_EQ(w->grid->rowCount(), 1);
+        EXPECT_FALSE(w->btnShowOtchet->isEnabled());
+        EXPECT_DOUBLE_EQ(w->grid->currentValue(QStringLiteral("Razlika")).toDouble(), -20);
+        click(w->BitBtn3);
+    });
+    main.findChild<QAction *>(QStringLiteral("mnOtchWarr"))->trigger();
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(settled);
+    EXPECT_DOUBLE_EQ(sum(QStringLiteral("select sum(Suma) from kasa")), 130);
+    EXPECT_DOUBLE_EQ(sum(QStringLiteral("select sum(suma) from paymClerks where idClerk = ?"), {technician}), 24);
+}
+
+MORLENTA_ON_BOTH_ENGINES(WarrantyTest);
