@@ -35,6 +35,7 @@
 #include "sales/sale_posting.h"
 #include "sales/sale_return.h"
 #include "services/short_services.h"
+#include "services/warranty_settlement.h"
 #include "staff/salaries.h"
 #include "stock/clerk_holdings.h"
 #include "stock/delivery.h"
@@ -104,7 +105,7 @@ Moment after(const Moment &before, const QDate &day, int minute)
     return {before.day, std::min(before.minute + 5 + minute % 20, 23 * 60 + 59)};
 }
 
-enum class Step { Intake, Dispatch, WaitParts, OpenIssue, Return, Complete, Pay, HandOver, Bill, Income, Advances, CounterSale, PackageSale, SaleReturn, ShortServices };
+enum class Step { Intake, Dispatch, WaitParts, OpenIssue, Return, Complete, Pay, HandOver, Bill, Income, Advances, CounterSale, PackageSale, SaleReturn, ShortServices, Warranties };
 
 // The shop's bills and other income of a month: the category as the clerk
 // typed it, the amount of a busy shop, the least amount, how much it varies
@@ -219,6 +220,8 @@ private:
     void saleReturn(const Moment &at);
     // A few small jobs done while the client waits, paid at once.
     void shortServices(const Moment &at);
+    // The warranty givers report what they accept of the claims a month old or more.
+    void settleWarranties(const Moment &at);
     // The leva in the till now.
     double till() const;
     // The manager puts money in when the till cannot pay `amount`.
@@ -533,6 +536,7 @@ void OrderFlow::execute(const Event &e)
     case Step::PackageSale: return packageSale(e.at);
     case Step::SaleReturn: return saleReturn(e.at);
     case Step::ShortServices: return shortServices(e.at);
+    case Step::Warranties: return settleWarranties(e.at);
     default: break;
     }
     const auto it = plans_.find(e.order);
@@ -552,7 +556,8 @@ void OrderFlow::execute(const Event &e)
     case Step::CounterSale:
     case Step::PackageSale:
     case Step::SaleReturn:
-    case Step::ShortServices: break;
+    case Step::ShortServices:
+    case Step::Warranties: break;
     }
     if (--p.steps == 0)
         plans_.erase(it);
@@ -904,6 +909,7 @@ void OrderFlow::scheduleMonth(const QDate &month)
         at(sales_.between(1, 28), 16 * 60 + sales_.below(90), Step::SaleReturn, 0);
     for (int i = sales_.between(1, 2 + int(ordersPerMonth_ / 30)); i > 0; --i)
         at(sales_.between(1, 28), 9 * 60 + sales_.below(8 * 60), Step::ShortServices, 0);
+    at(20, 15 * 60, Step::Warranties, 0);
     const double chances[] = {0.35, 0.15, 0.25};
     for (size_t i = 0; i < std::size(kIncome); ++i)
         if (money_.chance(chances[i]))
@@ -1032,6 +1038,31 @@ void OrderFlow::shortServices(const Moment &at)
     if (services::recordBatch(db_, std::max(1, clerkAt(at.day, false, &sales_)), jobs, at.at()).result !=
         services::BatchResult::Recorded)
         throw DbError(QStringLiteral("Демонстрационната база данни: услугите не са записани"));
+}
+
+void OrderFlow::settleWarranties(const Moment &at)
+{
+    std::vector<qint64> open;
+    {
+        QSqlQuery q = db_.exec(QStringLiteral("select w.id from otchet_warranties w join porychka p on p.idPor = "
+                                              "w.idPor where w.ready = ? and p.readyDate <= ? order by w.id"),
+                               {false, at.day.addDays(-30)});
+        while (q.next())
+            open.push_back(q.value(0).toLongLong());
+    }
+    session_.clerkId = manager();
+    for (qint64 id : open) {
+        const std::optional<services::WarrantyClaim> claim = services::loadClaim(db_, id);
+        if (!claim)
+            continue;
+        // Most claims are accepted as they are; now and then the giver pays less labour.
+        services::Accepted accepted{claim->parts, claim->labour, claim->transport};
+        if (sales_.chance(0.25))
+            accepted.labour = roundCents(claim->labour * 0.8);
+        if (services::settleClaim(db_, session_.clerkId, id, accepted, at.at()).result !=
+            services::SettleResult::Settled)
+            throw DbError(QStringLiteral("Демонстрационната база данни: гаранцията не е отчетена"));
+    }
 }
 
 double OrderFlow::amountOf(const Booked &b)

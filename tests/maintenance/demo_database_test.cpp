@@ -309,7 +309,10 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     EXPECT_EQ(count(QStringLiteral("select count(*) from kasa")), paidInCash + handedOver + suppliersPaid +
                                                                       deposits + booked + advances + salaries +
                                                                       firmsPaid + sales + paidPackages + returns +
-                                                                      shortBatches);
+                                                                      shortBatches +
+                                                                      count(QStringLiteral(
+                                                                          "select count(*) from kasa where Notes "
+                                                                          "like 'Отчет гаранционна поръчка №%'")));
     const double paidIn =
         db().scalar(QStringLiteral("select sum(p.sumAll) from porychka p where %1 and %2 = 1")
                         .arg(paidWithMoney, cashRow),
@@ -403,7 +406,8 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     // Profit: each day's rows are the sums of the orders paid that day; each paid
     // order's own profit is labour, fee and parts less the discount.
     const QString earned =
-        QStringLiteral("(select coalesce(sum(c.suma), 0) from paymClerks c where c.noPor = p.idPor)");
+        QStringLiteral("(select coalesce(sum(c.suma), 0) from paymClerks c where c.noPor = p.idPor and c.notes "
+                       "<> 'Корекция гаранционна поръчка')");
     const QString partsProfit = QStringLiteral("(select coalesce(sum((l.priceLV - t.inPrice) * l.amnt), 0) "
                                                "from PartsInPor l join parts t on t.id = l.idPart "
                                                "where l.idPor = p.idPor)");
@@ -453,7 +457,7 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
              "select count(*) from sprSales s where not exists (select 1 from pech e where e.Data = "
              "s.Data and e.idNote = ?)"),
          {int(ProfitShopSale)});
-    none(QStringLiteral("select count(*) from pech where idVal <> 1 or idNote not in (0, 1, 2, 3)"));
+    none(QStringLiteral("select count(*) from pech where idVal <> 1 or idNote not in (0, 1, 2, 3, 4)"));
     none(QStringLiteral(
         "select count(*) from pech e where (select count(*) from pech d where d.Data = e.Data and "
         "d.idNote = e.idNote and d.idVal = e.idVal) <> 1"));
@@ -474,12 +478,23 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     none(QStringLiteral(
              "select count(*) from porychka p where %1 and ((select count(*) from otchet_warranties w where "
              "w.idPor = p.idPor and w.idDost = %2 and abs(w.sumParts - p.sumParts) < 0.005 and "
-             "abs(w.sumTrud - p.sumTrud) < 0.005 and abs(w.Transport - p.Transport) < 0.005 and w.ready = "
-             "?) <> 1 or (select count(*) from payments m where m.Notes = 'От поръчка №' || %3 and m.idDost "
+             "abs(w.sumTrud - p.sumTrud) < 0.005 and abs(w.Transport - p.Transport) < 0.005) <> 1 or "
+             "(select count(*) from payments m where m.Notes = 'От поръчка №' || %3 and m.idDost "
              "= %2 and m.Data = p.readyDate and abs(m.Suma + p.sumParts + p.sumTrud + p.Transport) < "
              "0.005) <> 1)")
              .arg(claimed, giver, number),
-         {yes, no});
+         {yes});
+    // A settled claim: the accepted money in the till, the giver's account for the order at 0.
+    const int settled = count(QStringLiteral("select count(*) from otchet_warranties where ready = ?"), {yes});
+    EXPECT_GT(settled, 0);
+    EXPECT_GT(count(QStringLiteral("select count(*) from otchet_warranties where ready = ?"), {no}), 0);
+    none(QStringLiteral("select count(*) from otchet_warranties w where w.ready = ? and (abs((select sum(m.Suma) "
+                        "from payments m where m.idDost = w.idDost and m.Notes like '%№' || %1) ) > 0.005 or "
+                        "(select count(*) from kasa k where k.Notes = 'Отчет гаранционна поръчка №' || %1 and "
+                        "abs(k.Suma - w.otchParts - w.otchTrud - coalesce(w.otchTrans, 0)) < 0.005) <> case when "
+                        "w.otchParts + w.otchTrud + coalesce(w.otchTrans, 0) > 0.005 then 1 else 0 end)")
+             .arg(QStringLiteral("cast(w.idPor as varchar(12))")),
+         {yes});
     const int claims = count(QStringLiteral("select count(*) from porychka p where %1").arg(claimed), {yes});
     EXPECT_GT(claims, 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from otchet_warranties")), claims);
@@ -499,7 +514,8 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
              .arg(delivered));
     none(QStringLiteral(
              "select count(*) from payments m where not (%1) and m.Notes not like 'От поръчка №%' and "
-             "m.Notes not in ('Плащане по фактури', 'Анулирана доставка')")
+             "m.Notes not in ('Плащане по фактури', 'Анулирана доставка') and m.Notes not like 'Погасяване "
+             "задължение по поръчка №%' and m.Notes not like 'Корекция задължение по поръчка №%'")
              .arg(delivered));
     // Suppliers paid from the till: each payment has its till row, and nobody is paid more than owed.
     const QString paid = QStringLiteral("m.Notes = 'Плащане по фактури'");
