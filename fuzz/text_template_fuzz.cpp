@@ -17,10 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray file = fuzz::bytes(data, size);
 
     const QString text = decodeTextFile(file);
-    if (isValidUtf8(file))
+    // A file that says it is UTF-8 (its mark) or is valid UTF-8 is read as UTF-8;
+    // anything else is Windows-1251, one character per byte.
+    if (file.startsWith("\xEF\xBB\xBF") || isValidUtf8(file))
         MORLENTA_FUZZ_EXPECT(text.size() <= file.size());
     else
-        MORLENTA_FUZZ_EXPECT(text.size() == file.size()); // one character per byte
+        MORLENTA_FUZZ_EXPECT(text.size() == file.size());
 
     const Placeholders values = {
         {QStringLiteral("%nomer%"), QStringLiteral("1234")},
