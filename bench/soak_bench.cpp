@@ -266,6 +266,7 @@ int main(int argc, char **argv)
         if (!o.pg.isEmpty()) {
             const QString schema = QStringLiteral("soak_%1").arg(app.applicationPid());
             auto admin = data::Database::open(o.pg);
+            admin->execute(QStringLiteral("set client_min_messages to warning"));
             admin->execute(QStringLiteral("create schema ") + schema);
             QUrl url(o.pg);
             QUrlQuery query(url);
