@@ -1,5 +1,6 @@
-# Shared by scripts/run and scripts/test: the Debian packages the program
-# needs, and an incremental build in build/.
+# Shared by scripts/run, scripts/test and scripts/test-sanitized: the Debian
+# packages the program needs, an incremental build (in build/ unless
+# MORLENTA_BUILD_DIR names another folder) and the tests' PostgreSQL server.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,6 +15,8 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   dpkg-dev file
 )
+# The sanitizer build and the fuzz programs: clang with its runtime libraries (libFuzzer).
+SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -42,4 +45,45 @@ build() {
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORLENTA_WERROR=ON "$@"
   fi
   cmake --build "$BUILD" -j "$(nproc)"
+}
+
+# The PostgreSQL server the database tests run on: one already answering on
+# the port is used as it is and left running; otherwise one is started here
+# (data under /tmp) and stopped when the calling script ends.
+start_test_server() {
+  PGPORT="${MORLENTA_PG_PORT:-54329}"
+  PGDIR="${MORLENTA_PG_DIR:-/tmp/morlenta-pg-$PGPORT}"
+  PGBIN="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)"
+  PG_STARTED=0
+  if ! "$PGBIN/pg_isready" -q -h 127.0.0.1 -p "$PGPORT"; then
+    if [ ! -f "$PGDIR/PG_VERSION" ]; then
+      rm -rf "$PGDIR"
+      mkdir -p "$PGDIR"
+      [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$PGDIR"
+      as_pg "$PGBIN/initdb" -D "$PGDIR" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >/dev/null
+    fi
+    as_pg "$PGBIN/pg_ctl" -D "$PGDIR" -l "$PGDIR/server.log" -w -t 60 \
+      -o "-p $PGPORT -k $PGDIR -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
+      start >/dev/null
+    PG_STARTED=1
+  fi
+  trap stop_test_server EXIT
+  export MORLENTA_TEST_PG="postgresql://postgres@127.0.0.1:$PGPORT/postgres"
+}
+
+stop_test_server() {
+  if [ "${PG_STARTED:-0}" -eq 1 ]; then as_pg "$PGBIN/pg_ctl" -D "$PGDIR" -m fast stop >/dev/null || true; fi
+}
+
+as_pg() {
+  # The server refuses to run as root: use the postgres system user then.
+  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+
+# The sanitizers' run-time settings; suppressions name faults of libraries
+# outside the program only.
+sanitizer_env() {
+  export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:check_initialization_order=1:suppressions=$ROOT/scripts/asan.supp"
+  export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$ROOT/scripts/ubsan.supp"
 }

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+class QDate;
+
 namespace morlenta::data {
 class Database;
 }
@@ -45,10 +47,10 @@ public:
 
     // Loads the store at start: moves an old "prefs" table into it (and drops
     // the table), or reads the memo; an empty list gets the defaults.
-    void loadAtStart(const class QDate &today);
+    void loadAtStart(const QDate &today);
     void load(); // the memo only
     void save(); // the whole list into the memo
-    void fillDefaults(const class QDate &today);
+    void fillDefaults(const QDate &today);
 
     const QList<PreferenceRow> &rows() const { return rows_; }
     bool contains(const QString &key) const { return find(key) != nullptr; }

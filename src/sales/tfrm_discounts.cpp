@@ -204,6 +204,13 @@ TfrmDiscounts::TfrmDiscounts(Session &session, QWidget *parent)
     stateChanged();
 }
 
+TfrmDiscounts::~TfrmDiscounts()
+{
+    // The children go after this destructor, the model before the grid; the
+    // grid then reports its current record again, and no longer to this window.
+    grid->disconnect(this);
+}
+
 bool TfrmDiscounts::browsing() const
 {
     return model_->state() == DiscountsModel::State::Browsing;

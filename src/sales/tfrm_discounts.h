@@ -24,6 +24,7 @@ class TfrmDiscounts : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmDiscounts(Session &session, QWidget *parent = nullptr);
+    ~TfrmDiscounts() override;
 
     // The brands and types windows; replaceable in tests.
     std::function<void(QWidget *parent)> openBrands;

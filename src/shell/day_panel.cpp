@@ -84,8 +84,10 @@ DayPanel::DayPanel(QWidget *parent) : QWidget(parent)
         {btnReady, orders::ReadyList::ReadyUnpaid},      {btnExternal, orders::ReadyList::AtOutsideService},
         {btnProtocols, orders::ReadyList::ProtocolsDue},
     };
-    for (const auto &[button, list] : lists)
-        connect(button, &QPushButton::clicked, this, [this, list] { Q_EMIT listChosen(list); });
+    for (const auto &entry : lists) {
+        const orders::ReadyList list = entry.second; // a structured binding is not captured by every compiler
+        connect(entry.first, &QPushButton::clicked, this, [this, list] { Q_EMIT listChosen(list); });
+    }
     connect(btnTill, &QPushButton::clicked, this, &DayPanel::tillChosen);
 }
 
