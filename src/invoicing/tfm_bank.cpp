@@ -3,7 +3,9 @@
 #include "common/prompt.h"
 #include "common/session.h"
 #include "platform/form_widgets.h"
+#include "platform/help_viewer.h"
 
+#include <QAction>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -92,6 +94,12 @@ TfmBank::TfmBank(Session &session, QWidget *parent) : QDialog(parent), session_(
     resize(640, 360);
 
     connect(btnNew, &QPushButton::clicked, this, [this] { startEdit(true); });
+    {
+        auto *help = new QAction(this);
+        help->setShortcut(QKeySequence(Qt::Key_F1));
+        addAction(help);
+        connect(help, &QAction::triggered, this, [this] { showHelpTopic(QStringLiteral("БанковиСметки"), this); });
+    }
     connect(btnEdit, &QPushButton::clicked, this, [this] { startEdit(false); });
     connect(Grid, &QTableWidget::cellDoubleClicked, this, [this] { startEdit(false); });
     connect(btnExit, &QPushButton::clicked, this, &QDialog::accept);

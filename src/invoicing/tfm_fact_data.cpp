@@ -7,9 +7,11 @@
 #include "invoicing/tfm_bank.h"
 #include "invoicing/tfrm_izb_firm.h"
 #include "platform/form_widgets.h"
+#include "platform/help_viewer.h"
 #include "sales/tsm_peoples.h"
 #include "shell/own_firm.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -166,6 +168,12 @@ TfmFactData::TfmFactData(Session &session, FactMode mode, int clientId, const In
     layout->addLayout(buttons);
 
     connect(btnOk, &QPushButton::clicked, this, &TfmFactData::accept);
+    {
+        auto *help = new QAction(this);
+        help->setShortcut(QKeySequence(Qt::Key_F1));
+        addAction(help);
+        connect(help, &QAction::triggered, this, [this] { showHelpTopic(QStringLiteral("Фактура"), this); });
+    }
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnNum, &QPushButton::clicked, this, &TfmFactData::setNextNumber);
     connect(eFNo, &QLineEdit::editingFinished, this, &TfmFactData::typedNumberLeft);

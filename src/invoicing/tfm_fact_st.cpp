@@ -6,9 +6,11 @@
 #include "data/database.h"
 #include "invoicing/tqr_fact.h"
 #include "platform/form_widgets.h"
+#include "platform/help_viewer.h"
 #include "shell/own_firm.h"
 
 #include <QCloseEvent>
+#include <QAction>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -215,6 +217,12 @@ TfmFactSt::TfmFactSt(Session &session, TfmFactData &data, Invoice invoice, QWidg
     resize(900, 560);
 
     connect(btnAdd, &QPushButton::clicked, this, &TfmFactSt::btnAddClick);
+    {
+        auto *help = new QAction(this);
+        help->setShortcut(QKeySequence(Qt::Key_F1));
+        addAction(help);
+        connect(help, &QAction::triggered, this, [this] { showHelpTopic(QStringLiteral("Фактура"), this); });
+    }
     connect(btnOtst, &QPushButton::clicked, this, &TfmFactSt::btnOtstClick);
     connect(btnDel, &QPushButton::clicked, this, &TfmFactSt::btnDelClick);
     connect(Button2, &QPushButton::clicked, this, &TfmFactSt::Button2Click);

@@ -5,6 +5,7 @@
 #include "common/session.h"
 #include "invoicing/invoice_windows.h"
 #include "platform/form_widgets.h"
+#include "platform/help_viewer.h"
 #include "platform/grid_print.h"
 
 #include <QAction>
@@ -88,6 +89,12 @@ TfmSprFact::TfmSprFact(Session &session, const QDate &today, QWidget *parent)
     connect(frDate, &QDateEdit::dateChanged, this, &TfmSprFact::frDateChange);
     connect(toDate, &QDateEdit::dateChanged, this, &TfmSprFact::toDateChange);
     connect(btnRefresh, &QPushButton::clicked, this, &TfmSprFact::btnRefreshClick);
+    {
+        auto *help = new QAction(this);
+        help->setShortcut(QKeySequence(Qt::Key_F1));
+        addAction(help);
+        connect(help, &QAction::triggered, this, [this] { showHelpTopic(QStringLiteral("СправкаФактури"), this); });
+    }
     connect(BitBtn3, &QPushButton::clicked, this, &TfmSprFact::BitBtn3Click);
     connect(Button1, &QPushButton::clicked, this, &TfmSprFact::Button1Click);
     connect(btnPrn, &QPushButton::clicked, this, &TfmSprFact::btnPrnClick);

@@ -7,8 +7,10 @@
 #include "invoicing/invoice.h"
 #include "invoicing/invoice_windows.h"
 #include "platform/form_widgets.h"
+#include "platform/help_viewer.h"
 #include "platform/grid_print.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -63,6 +65,12 @@ TfrmNoFactured::TfrmNoFactured(Session &session, int clientId, QWidget *parent) 
     }
     connect(cmbSpr, &QComboBox::currentIndexChanged, this, &TfrmNoFactured::load);
     connect(mnNewDog, &QPushButton::clicked, this, &TfrmNoFactured::mnNewDogClick);
+    {
+        auto *help = new QAction(this);
+        help->setShortcut(QKeySequence(Qt::Key_F1));
+        addAction(help);
+        connect(help, &QAction::triggered, this, [this] { showHelpTopic(QStringLiteral("НефактурираниПлащания"), this); });
+    }
     connect(TBItem1, &QPushButton::clicked, this, &TfrmNoFactured::TBItem1Click);
     connect(mnPrnDates, &QPushButton::clicked, this, &TfrmNoFactured::mnPrnDatesClick);
     connect(btnExit, &QPushButton::clicked, this, &QDialog::accept);

@@ -42,6 +42,10 @@ constexpr Topic kTopics[] = {
     {"Клиенти", "clients.html"},
     {"ОбщиНастройки", "settings.html"},
     {"Продажба", "sale.html"},
+    {"Фактура", "invoices.html"},
+    {"СправкаФактури", "invoice_register.html"},
+    {"НефактурираниПлащания", "no_factured.html"},
+    {"БанковиСметки", "banks.html"},
 };
 
 QString pageOf(const QString &topic)
