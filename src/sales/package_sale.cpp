@@ -139,8 +139,10 @@ std::optional<PackageClose> closePackage(data::Database &db, const QString &pcId
 {
     data::Transaction tx(db);
     const std::vector<PackageLine> lines = packageLines(db, pcId);
-    if (lines.empty())
+    if (lines.empty()) {
+        tx.commit(); // nothing written: a larger action this joined goes on
         return std::nullopt;
+    }
     // Another currency needs the day's rates: the caller asks for them first.
     const bool foreign = std::any_of(lines.begin(), lines.end(), [&](const PackageLine &l) {
         const auto article = loadSaleArticle(db, l.idPart);
