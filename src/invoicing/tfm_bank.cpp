@@ -81,6 +81,7 @@ TfmBank::TfmBank(Session &session, QWidget *parent) : QDialog(parent), session_(
     auto *pl = new QVBoxLayout(grEdit);
     pl->addLayout(form);
     pl->addLayout(pb);
+    grEdit->setMinimumWidth(420);
     grEdit->hide();
 
     auto *buttons = new QHBoxLayout;

@@ -39,8 +39,8 @@ QDateEdit *dateBox(QWidget *parent, const char *name)
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     // A date after today becomes today.
-    QObject::connect(d, &QDateEdit::editingFinished, d, [d] {
-        if (d->date() > QDate::currentDate())
+    QObject::connect(d, &QDateEdit::dateChanged, d, [d](const QDate &day) {
+        if (day > QDate::currentDate())
             d->setDate(QDate::currentDate());
     });
     return d;
@@ -148,12 +148,16 @@ TfmFactData::TfmFactData(Session &session, FactMode mode, int clientId, const In
     ways->addWidget(btnSmetka);
     pl->addLayout(ways);
     bankBox_ = new QWidget(pay);
-    auto *bk = new QFormLayout(bankBox_);
+    auto *bk = new QGridLayout(bankBox_);
     bk->setContentsMargins(0, 0, 0, 0);
-    bk->addRow(QStringLiteral("Банка:"), eBanka);
-    bk->addRow(QStringLiteral("Банков код:"), eKod);
-    bk->addRow(QStringLiteral("Сметка:"), eSmetka);
-    bk->addRow(QStringLiteral("ДДС сметка:"), ddsSmetka);
+    bk->addWidget(new QLabel(QStringLiteral("Банка:"), bankBox_), 0, 0);
+    bk->addWidget(eBanka, 0, 1);
+    bk->addWidget(new QLabel(QStringLiteral("Банков код:"), bankBox_), 0, 2);
+    bk->addWidget(eKod, 0, 3);
+    bk->addWidget(new QLabel(QStringLiteral("Сметка:"), bankBox_), 1, 0);
+    bk->addWidget(eSmetka, 1, 1);
+    bk->addWidget(new QLabel(QStringLiteral("ДДС сметка:"), bankBox_), 1, 2);
+    bk->addWidget(ddsSmetka, 1, 3);
     pl->addWidget(bankBox_);
 
     auto *buttons = new QHBoxLayout;
@@ -204,6 +208,7 @@ TfmFactData::TfmFactData(Session &session, FactMode mode, int clientId, const In
     ePlace->setText(settings.text(QLatin1String(kFactPlace)));
     chkBroy->setChecked(true);
     showBank(false);
+    btnEdit->setEnabled(false);
     cbLiceChange();
 
     if (mode_ == FactMode::Reprint && stored) {
@@ -284,6 +289,7 @@ void TfmFactData::loadFirm(int id, bool keepMol)
     eOtgClient->setText(receiver);
     eLK->clear();
     setBuyerLocked(true);
+    btnEdit->setEnabled(mode_ == FactMode::New);
 }
 
 void TfmFactData::rdClientClick()
@@ -321,6 +327,7 @@ void TfmFactData::freeEntry()
     for (QLineEdit *e : {eClient, eDN, eBSt, eAdres, eMol, eName, eLK, eOtgClient})
         e->clear();
     setBuyerLocked(false);
+    btnEdit->setEnabled(false);
     eClient->setFocus();
 }
 

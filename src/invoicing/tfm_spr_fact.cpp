@@ -165,8 +165,11 @@ void TfmSprFact::btnRefreshClick()
     N2->setEnabled(any);
     if (any) {
         mView->expandAll();
-        for (int c = 0; c < kCaptions.size(); ++c)
+        // A long address should not push the sums out of sight.
+        for (int c = 0; c < kCaptions.size(); ++c) {
             mView->resizeColumnToContents(c);
+            mView->setColumnWidth(c, std::min(mView->columnWidth(c), 260));
+        }
         mView->setCurrentItem(mView->topLevelItem(0));
     }
     btnRefresh->setEnabled(false);

@@ -130,39 +130,53 @@ void TqrFact::paintPage(QPainter &p, QPrinter *printer, const QString &mark) con
     p.setFont(printFont(10));
     b.text(left, 35, width, 6, QStringLiteral("Дата на издаване: ") + dateText(h.date), Qt::AlignHCenter | Qt::AlignVCenter);
 
-    // The buyer on the left, the seller on the right.
-    const double boxTop = 44, boxH = 50, half = width / 2 - 2;
-    auto party = [&](double x, const QString &title, const QList<std::pair<QString, QString>> &rows) {
+    // The buyer on the left, the seller on the right; a long value takes a second line.
+    using Rows = QList<std::pair<QString, QString>>;
+    const double boxTop = 44, half = width / 2 - 2, rowH = 5.2, valueW = half - 32;
+    auto lines = [&](const QString &value) {
+        p.setFont(printFont(9));
+        return QFontMetricsF(p.font(), p.device()).horizontalAdvance(value) > valueW * k ? 2 : 1;
+    };
+    auto height = [&](const Rows &rows) {
+        double h = 10;
+        for (const auto &row : rows)
+            h += rowH * lines(row.second);
+        return h + 2;
+    };
+    const bool person = h.kind == BuyerKind::Person;
+    const Rows buyer{{person ? QStringLiteral("Име:") : QStringLiteral("Фирма:"), h.name},
+                     {QStringLiteral("Адрес:"), h.adres},
+                     {person ? QStringLiteral("ЕГН:") : QStringLiteral("Данъчен №:"), h.dn},
+                     {person ? QStringLiteral("Лична карта:") : QStringLiteral("Булстат:"), h.bstat},
+                     {QStringLiteral("МОЛ:"), h.mol},
+                     {QStringLiteral("Отг. лице:"), h.otgClient}};
+    Rows seller{{QStringLiteral("Фирма:"), s.name},
+                {QStringLiteral("Адрес:"), s.address},
+                {QStringLiteral("Данъчен №:"), s.taxNumber},
+                {QStringLiteral("Булстат:"), s.bulstat},
+                {QStringLiteral("МОЛ:"), s.mol}};
+    if (h.bank)
+        seller << std::pair{QStringLiteral("Банка:"), h.bankName} << std::pair{QStringLiteral("Банков код:"), h.bankCode}
+               << std::pair{QStringLiteral("Сметка:"), h.account} << std::pair{QStringLiteral("ДДС сметка:"), h.vatAccount};
+    const double boxH = std::max({50.0, height(buyer), height(seller)});
+    auto party = [&](double x, const QString &title, const Rows &rows) {
         b.rect(x, boxTop, half, boxH);
         p.setFont(printFont(10, true));
         b.text(x + 2, boxTop + 1, half - 4, 6, title);
         double y = boxTop + 8;
         for (const auto &[label, value] : rows) {
+            const int n = lines(value);
             p.setFont(printFont(8));
-            b.text(x + 2, y, 28, 5, label);
+            b.text(x + 2, y, 28, rowH, label);
             p.setFont(printFont(9, label == rows.first().first));
-            b.text(x + 30, y, half - 32, 5, value);
-            y += 5.2;
+            if (n == 1)
+                b.text(x + 30, y, valueW, rowH, value);
+            else
+                p.drawText(b.mm(x + 30, y + 0.6, valueW, rowH * 2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, value);
+            y += rowH * n;
         }
     };
-    const bool person = h.kind == BuyerKind::Person;
-    party(left, QStringLiteral("Получател"),
-          {{person ? QStringLiteral("Име:") : QStringLiteral("Фирма:"), h.name},
-           {QStringLiteral("Адрес:"), h.adres},
-           {person ? QStringLiteral("ЕГН:") : QStringLiteral("Данъчен №:"), h.dn},
-           {person ? QStringLiteral("Лична карта:") : QStringLiteral("Булстат:"), h.bstat},
-           {QStringLiteral("МОЛ:"), h.mol},
-           {QStringLiteral("Отг. лице:"), h.otgClient}});
-    QList<std::pair<QString, QString>> seller{{QStringLiteral("Фирма:"), s.name},
-                                              {QStringLiteral("Адрес:"), s.address},
-                                              {QStringLiteral("Данъчен №:"), s.taxNumber},
-                                              {QStringLiteral("Булстат:"), s.bulstat},
-                                              {QStringLiteral("МОЛ:"), s.mol}};
-    if (h.bank)
-        seller << std::pair{QStringLiteral("Банка:"), h.bankName}
-               << std::pair{QStringLiteral("Банков код:"), h.bankCode}
-               << std::pair{QStringLiteral("Сметка:"), h.account}
-               << std::pair{QStringLiteral("ДДС сметка:"), h.vatAccount};
+    party(left, QStringLiteral("Получател"), buyer);
     party(left + width / 2 + 2, QStringLiteral("Доставчик"), seller);
 
     p.setFont(printFont(9));
@@ -182,30 +196,30 @@ void TqrFact::paintPage(QPainter &p, QPrinter *printer, const QString &mark) con
     const Col cols[] = {{QStringLiteral("№"), 8, true},           {QStringLiteral("Описание на стоката / услугата"), 84, false},
                         {QStringLiteral("Мярка"), 14, false},     {QStringLiteral("Кол."), 16, true},
                         {QStringLiteral("Ед. цена"), 28, true},   {QStringLiteral("Стойност"), 30, true}};
-    const double rowH = 6.5;
+    const double lineH = 6.5;
     p.setFont(printFont(8, true));
     double x = left;
-    b.rect(left, y, width, rowH);
+    b.rect(left, y, width, lineH);
     for (const Col &c : cols) {
-        b.text(x + 1, y, c.w - 2, rowH, c.caption, (c.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        b.text(x + 1, y, c.w - 2, lineH, c.caption, (c.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         x += c.w;
     }
-    y += rowH;
+    y += lineH;
     p.setFont(printFont(9));
     int n = 0;
     for (const InvoiceLine &l : d_.lines) {
         const QString cells[] = {QString::number(++n), l.stoka, l.merka, quantity(l.amnt), money(l.price), money(l.suma())};
         x = left;
-        b.rect(left, y, width, rowH);
+        b.rect(left, y, width, lineH);
         for (int i = 0; i < 6; ++i) {
-            b.text(x + 1, y, cols[i].w - 2, rowH, cells[i], (cols[i].right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            b.text(x + 1, y, cols[i].w - 2, lineH, cells[i], (cols[i].right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
             x += cols[i].w;
         }
-        y += rowH;
+        y += lineH;
     }
     // Column rules over the whole table.
     x = left;
-    const double tableTop = y - rowH * (n + 1);
+    const double tableTop = y - lineH * (n + 1);
     for (int i = 0; i < 5; ++i) {
         x += cols[i].w;
         b.line(x, tableTop, x, y);
@@ -218,13 +232,13 @@ void TqrFact::paintPage(QPainter &p, QPrinter *printer, const QString &mark) con
         {QStringLiteral("ДДС 20 %:"), vatLines ? money(h.vat ? d_.stDDS : 0) : QString()},
         {QStringLiteral("Сума за плащане:"), money(d_.sumDDS)},
     };
-    const double valueW = cols[5].w, labelW = 50;
+    const double totalW = cols[5].w, labelW = 50;
     for (int i = 0; i < 3; ++i) {
         p.setFont(printFont(9, i == 2));
-        b.text(left + width - valueW - labelW, y, labelW - 2, rowH, totals[i][0], Qt::AlignRight | Qt::AlignVCenter);
-        b.rect(left + width - valueW, y, valueW, rowH);
-        b.text(left + width - valueW + 1, y, valueW - 2, rowH, totals[i][1], Qt::AlignRight | Qt::AlignVCenter);
-        y += rowH;
+        b.text(left + width - totalW - labelW, y, labelW - 2, lineH, totals[i][0], Qt::AlignRight | Qt::AlignVCenter);
+        b.rect(left + width - totalW, y, totalW, lineH);
+        b.text(left + width - totalW + 1, y, totalW - 2, lineH, totals[i][1], Qt::AlignRight | Qt::AlignVCenter);
+        y += lineH;
     }
     y += 3;
     p.setFont(printFont(9));

@@ -208,7 +208,7 @@ private:
     void monthEnd(const Moment &at);
     // Most client firms settle what they owed at the month's start, into the till.
     void firmsPay(const Moment &at);
-    // At the month's start the firms get their invoices for last month's amounts;
+    // At the month's end the firms get their invoices for the amounts so far;
     // now and then a mistaken invoice is cancelled and issued again.
     void invoiceFirms(const Moment &at);
     void scheduleMonth(const QDate &month);
@@ -860,12 +860,12 @@ void OrderFlow::firmsPay(const Moment &at)
 
 void OrderFlow::invoiceFirms(const Moment &at)
 {
-    const QDate monthStart(at.day.year(), at.day.month(), 1);
     const shell::OwnFirm own = shell::loadOwnFirm(db_);
+    const QList<invoicing::BankAccount> banks = invoicing::loadBanks(db_);
     for (const invoicing::Firm &f : invoicing::allFirms(db_)) {
         QList<invoicing::NoFactRow> rows;
         for (const invoicing::NoFactRow &r : invoicing::loadNoFact(db_, f.id))
-            if (r.data < monthStart)
+            if (r.data <= at.day)
                 rows << r;
         // A few firms collect their invoices later.
         if (rows.isEmpty() || !invoices_.chance(0.85))
@@ -886,9 +886,15 @@ void OrderFlow::invoiceFirms(const Moment &at)
             h.adres = f.address;
             h.mol = f.mol;
             h.receiver = h.otgClient = f.contact.isEmpty() ? f.mol : f.contact;
-            const bool bank = invoices_.chance(0.5);
+            const bool bank = !banks.isEmpty() && invoices_.chance(0.5);
             h.cash = !bank;
             h.bank = bank;
+            if (bank) {
+                h.bankName = banks.first().name;
+                h.bankCode = banks.first().kod;
+                h.account = banks.first().smetka;
+                h.vatAccount = banks.first().ddsSmetka;
+            }
             invoicing::Invoice invoice(true);
             QList<qint64> ids;
             for (const invoicing::NoFactRow &r : chunk) {

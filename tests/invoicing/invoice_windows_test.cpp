@@ -345,4 +345,79 @@ TEST_P(InvoiceWindowsTest, BankAccountsAreCheckedAndChosenForTheInvoice)
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from banks")).toInt(), 1);
 }
 
+TEST_P(InvoiceWindowsTest, TheVatStatusIsAskedOnceAndASwitchConvertsThePricesOnce)
+{
+    prompt.expectQuestion(QStringLiteral("Вашата фирма регистрирана ли е по Закона за ДДС?"), PromptAnswer::No);
+    onDialog<TfmFactData>([&](TfmFactData *d) {
+        EXPECT_FALSE(d->chkDDS->isChecked());
+        d->eFNo->setText(QStringLiteral("1"));
+        d->DateNa->setDate(QDate::currentDate().addDays(3));
+        EXPECT_EQ(d->DateNa->date(), QDate::currentDate());
+        fillBuyer(d);
+        click(d->btnOk);
+        onDialog<TfmFactSt>([&](TfmFactSt *w) {
+            addLine(w, QStringLiteral("Кабел"), QStringLiteral("3"), QStringLiteral("12"));
+            EXPECT_EQ(w->grid->item(0, 3)->text(), QStringLiteral("12.00"));
+            EXPECT_EQ(w->SumNoDDS->text(), QString());
+            onDialog<TfmFactData>([&](TfmFactData *again) {
+                again->chkDDS->setChecked(true);
+                click(again->btnOk);
+            });
+            click(w->Button2);
+            EXPECT_EQ(w->grid->item(0, 3)->text(), QStringLiteral("10.00"));
+            EXPECT_EQ(w->SumNoDDS->text(), QStringLiteral("30.00"));
+            EXPECT_EQ(w->SumDDS->text(), QStringLiteral("36.00"));
+            // Accepting the header again without a change converts nothing.
+            onDialog<TfmFactData>([&](TfmFactData *again) { click(again->btnOk); });
+            click(w->Button2);
+            EXPECT_EQ(w->grid->item(0, 3)->text(), QStringLiteral("10.00"));
+            prompt.expectQuestion(QStringLiteral("без да отпечатате и без запис"), PromptAnswer::Yes);
+            click(w->btnExit);
+        });
+    });
+    EXPECT_FALSE(issueInvoice(session, nullptr));
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from FactData")).toInt(), 0);
+    EXPECT_TRUE(settings().flag(QStringLiteral("DDS Registration")));
+    EXPECT_EQ(settings().text(QStringLiteral("Fact place")), QStringLiteral("Пловдив"));
+}
+
+TEST_P(InvoiceWindowsTest, AReprintPrintsTheStoredInvoiceAndStoresNothingNew)
+{
+    settings().setValue(QStringLiteral("DDS Registration"), true);
+    Invoice inv(true);
+    ASSERT_FALSE(inv.addLine({QStringLiteral("Диагностика"), QStringLiteral("бр."), QStringLiteral("2"), QStringLiteral("30")}));
+    InvoiceHeader h;
+    h.number = QStringLiteral("0000000005");
+    h.date = QDate::currentDate();
+    h.name = QStringLiteral("Делта ООД");
+    h.dn = QStringLiteral("1234567890");
+    h.bstat = QStringLiteral("123456789");
+    h.adres = QStringLiteral("Бургас");
+    h.mol = QStringLiteral("Стоян Колев");
+    ASSERT_EQ(saveInvoice(db(), h, inv), QStringLiteral("0000000005"));
+    const auto stored = loadInvoices(db(), {}, {});
+    ASSERT_EQ(stored.size(), 1);
+    const QString pdf = tempPath(QStringLiteral("again.pdf"));
+    onDialog<TfmFactData>([&](TfmFactData *d) {
+        EXPECT_EQ(d->eFNo->text(), QStringLiteral("0000000005"));
+        EXPECT_TRUE(d->eClient->isReadOnly());
+        click(d->btnOk);
+        onDialog<TfmFactSt>([&](TfmFactSt *w) {
+            EXPECT_EQ(w->btnOk->text(), QStringLiteral("Печат"));
+            EXPECT_FALSE(w->btnAdd->isVisible());
+            EXPECT_EQ(w->SumDDS->text(), QStringLiteral("60.00"));
+            EXPECT_EQ(w->SumNoDDS->text(), QStringLiteral("50.00"));
+            w->printer = [&](const TqrFact &fact) { return fact.writePdf(pdf); };
+            click(w->btnOk);
+        });
+    });
+    EXPECT_TRUE(reprintStored(session, nullptr, stored.first()));
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from FactData")).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from FactOpis")).toInt(), 1);
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("№ 0000000005")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Шестдесет лв. 00 ст.")));
+    EXPECT_TRUE(text.contains(QStringLiteral("КОПИЕ")));
+}
+
 MORLENTA_ON_BOTH_ENGINES(InvoiceWindowsTest);
