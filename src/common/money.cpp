@@ -40,6 +40,11 @@ QString localCurrencyLabel()
     return QStringLiteral("лв.");
 }
 
+QString localSubunitLabel()
+{
+    return QStringLiteral("ст.");
+}
+
 QDate reportPeriodStart(const QDate &today)
 {
     const QDate first(today.year(), today.month(), 1);

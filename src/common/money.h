@@ -32,6 +32,8 @@ QDate reportPeriodStart(const QDate &today);
 QString currencyLabel(int currencyId);
 // The local currency's label, the one place it is written.
 QString localCurrencyLabel();
+// The label of its hundredth part, after the subunits in figures ("ст.").
+QString localSubunitLabel();
 
 // Value added tax factor.
 inline constexpr double kVatFactor = 1.2;

@@ -10,6 +10,7 @@
 #include "data/default_database.h"
 #include "data/schema.h"
 #include "data/transaction.h"
+#include "invoicing/banks.h"
 #include "maintenance/demo_catalogue.h"
 #include "maintenance/demo_shop.h"
 #include "maintenance/tools.h"
@@ -56,6 +57,10 @@ Catalogue writeCatalogue(Database &db, const DemoOptions &o, Random &r, const Te
                       {u8("ServiceName"), u8("Сервиз „Демо“")},
                       {u8("ServiceAddress"), u8("гр. София, ул. „Пиротска“ 5")},
                       {u8("ServicePhones"), u8("02 987 6543, 0888 765 432")}});
+    // The firm's bank account, for the invoices paid by transfer.
+    invoicing::BankAccount account{0, u8("Демо Банк АД"), u8("66196633"), u8("1234567890"), u8("1234567891")};
+    if (!invoicing::saveBank(db, account).saved())
+        throw data::DbError(QStringLiteral("Демонстрационната база данни: банковата сметка не е записана"));
 
     // A small shop pays small wages (a tiny one pays its technicians by their
     // share alone): the base pay grows with the orders of a month up to a full

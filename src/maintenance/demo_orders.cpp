@@ -19,8 +19,13 @@
 #include "finance/cash_desk.h"
 #include "finance/rates.h"
 #include "finance/party_account.h"
+#include "invoicing/banks.h"
+#include "invoicing/firms.h"
+#include "invoicing/invoice.h"
+#include "invoicing/invoice_register.h"
 #include "maintenance/demo_catalogue.h"
 #include "maintenance/demo_shop.h"
+#include "shell/own_firm.h"
 #include "orders/external_dispatch.h"
 #include "orders/order_intake.h"
 #include "orders/order_money.h"
@@ -175,7 +180,7 @@ class OrderFlow {
 public:
     OrderFlow(Database &db, const DemoOptions &o, Random &r, const Texts &texts, const Catalogue &c)
         : db_(db), o_(o), r_(r), restock_(o.seed ^ 0x5EED5EEDull), money_(o.seed ^ 0xB111B111ull),
-          sales_(o.seed ^ 0x5A1E5A1Eull), texts_(texts), c_(c), prefs_(db), intake_(db),
+          sales_(o.seed ^ 0x5A1E5A1Eull), invoices_(o.seed ^ 0xFAC7FAC7ull), texts_(texts), c_(c), prefs_(db), intake_(db),
           ordersPerMonth_(double(o.orders) / (std::max(o.years, 1) * 12.0))
     {
         session_.db = &db;
@@ -206,6 +211,9 @@ private:
     void monthEnd(const Moment &at);
     // Most client firms settle what they owed at the month's start, into the till.
     void firmsPay(const Moment &at);
+    // At the month's end the firms get their invoices for the amounts so far;
+    // now and then a mistaken invoice is cancelled and issued again.
+    void invoiceFirms(const Moment &at);
     void scheduleMonth(const QDate &month);
     // What the shop pays or earns for `b` this time: it grows with the orders of a month.
     double amountOf(const Booked &b);
@@ -237,6 +245,7 @@ private:
     Random restock_; // a stream of its own, so that deliveries do not move the orders' draws
     Random money_;   // the same for bills, income and the staff's money
     Random sales_;   // and for the counter sales
+    Random invoices_; // and for the invoices
     const Texts &texts_;
     const Catalogue &c_;
     DemoPrompt prompt_;
@@ -770,6 +779,7 @@ void OrderFlow::monthEnd(const Moment &at)
     session_.clerkId = manager();
     session_.rights = QString(Right::Count + 13, QLatin1Char('1'));
     firmsPay(at);
+    invoiceFirms(at);
     // Wages come first: last month's salaries, with this month's bonuses and deductions noted.
     staffItems(at);
     salaries(at);
@@ -860,6 +870,69 @@ void OrderFlow::firmsPay(const Moment &at)
                              u8("Плащане по фактури")},
                          at.at()) != finance::PartyAccount::Result::Booked)
             throw DbError(QStringLiteral("Демонстрационната база данни: фирмата не плати"));
+    }
+}
+
+void OrderFlow::invoiceFirms(const Moment &at)
+{
+    const shell::OwnFirm own = shell::loadOwnFirm(db_);
+    const QList<invoicing::BankAccount> banks = invoicing::loadBanks(db_);
+    for (const invoicing::Firm &f : invoicing::allFirms(db_)) {
+        QList<invoicing::NoFactRow> rows;
+        for (const invoicing::NoFactRow &r : invoicing::loadNoFact(db_, f.id))
+            if (r.data <= at.day)
+                rows << r;
+        // A few firms collect their invoices later.
+        if (rows.isEmpty() || !invoices_.chance(0.85))
+            continue;
+        while (!rows.isEmpty()) {
+            const QList<invoicing::NoFactRow> chunk = rows.mid(0, invoicing::kMaxInvoiceLines);
+            rows = rows.mid(chunk.size());
+            invoicing::InvoiceHeader h;
+            h.date = h.dateNa = at.day;
+            h.vat = true;
+            h.place = own.address.section(QLatin1Char(','), 0, 0);
+            h.systavil = clerk(manager()).name;
+            h.otgIzdal = own.mol;
+            h.clientId = int(f.id);
+            h.name = f.name;
+            h.dn = f.dn;
+            h.bstat = f.bstat;
+            h.adres = f.address;
+            h.mol = f.mol;
+            h.receiver = h.otgClient = f.contact.isEmpty() ? f.mol : f.contact;
+            const bool bank = !banks.isEmpty() && invoices_.chance(0.5);
+            h.cash = !bank;
+            h.bank = bank;
+            if (bank) {
+                h.bankName = banks.first().name;
+                h.bankCode = banks.first().kod;
+                h.account = banks.first().smetka;
+                h.vatAccount = banks.first().ddsSmetka;
+            }
+            invoicing::Invoice invoice(true);
+            QList<qint64> ids;
+            for (const invoicing::NoFactRow &r : chunk) {
+                invoicing::InvoiceLine line;
+                line.stoka = r.opis;
+                line.merka = u8("бр.");
+                line.price = r.suma / kVatFactor;
+                invoice.appendLine(line);
+                ids << r.id;
+            }
+            invoice.setPayment(h.cash, h.bank);
+            if (invoice.checkSave())
+                throw DbError(QStringLiteral("Демонстрационната база данни: фактурата не е издадена"));
+            h.number = invoicing::nextInvoiceNumber(db_);
+            const QString no = invoicing::saveInvoice(db_, h, invoice, ids);
+            if (!invoices_.chance(0.05))
+                continue;
+            const qint64 id = db_.scalar(QStringLiteral("select id from FactData where FactNo = ?"), {no}).toLongLong();
+            if (!invoicing::cancelInvoice(db_, id, at.day.addDays(2)))
+                throw DbError(QStringLiteral("Демонстрационната база данни: фактурата не е анулирана"));
+            h.number = invoicing::nextInvoiceNumber(db_);
+            invoicing::saveInvoice(db_, h, invoice);
+        }
     }
 }
 

@@ -44,6 +44,10 @@ constexpr Topic kTopics[] = {
     {"Продажба", "sale.html"},
     {"Продажба_към_клиент", "pack_sale.html"},
     {"Кратки_услуги", "shorts.html"},
+    {"Фактура", "invoices.html"},
+    {"СправкаФактури", "invoice_register.html"},
+    {"НефактурираниПлащания", "no_factured.html"},
+    {"БанковиСметки", "banks.html"},
 };
 
 QString pageOf(const QString &topic)

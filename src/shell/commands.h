@@ -16,7 +16,7 @@ struct Session;
 
 namespace morlenta::shell {
 
-enum class MenuGroup { System, Orders, Archive, Nomenclatures, Reports, Salaries, Help };
+enum class MenuGroup { System, Orders, Archive, Nomenclatures, Reports, Salaries, Help, Invoices };
 
 struct CommandDef {
     const char *handler; // e.g. "mnMyInfoClick"

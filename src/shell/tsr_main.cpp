@@ -11,6 +11,11 @@
 #include "finance/tsr_prih_razh.h"
 #include "finance/tsr_spr_pech.h"
 #include "finance/tsr_transact.h"
+#include "invoicing/firms.h"
+#include "invoicing/invoice_windows.h"
+#include "invoicing/tfm_bank.h"
+#include "invoicing/tfm_spr_fact.h"
+#include "invoicing/tfrm_no_factured.h"
 #include "maintenance/archive_actions.h"
 #include "maintenance/tfrm_tools.h"
 #include "maintenance/tsr_arhiv.h"
@@ -91,7 +96,7 @@ constexpr Group kGroups[] = {
     {MenuGroup::System, "mnSys", "&Система"},   {MenuGroup::Orders, "mnOrders", "&Поръчки"},
     {MenuGroup::Archive, "mnArchiv", "&Архив"}, {MenuGroup::Nomenclatures, "mnNom", "&Номенклатури"},
     {MenuGroup::Reports, "mnSpr", "С&правки"},  {MenuGroup::Salaries, "mnZapl", "&Заплати"},
-    {MenuGroup::Help, "mnHelp", "П&омощ"},
+    {MenuGroup::Invoices, "mnFacts", "&Фактури"}, {MenuGroup::Help, "mnHelp", "П&омощ"},
 };
 
 } // namespace
@@ -239,6 +244,23 @@ void TsrMain::bindCommands()
     });
     commands_.bind(QStringLiteral("TBItem12Click"), [this] {
         sales::TsmPeoples w(session_, this);
+        w.exec();
+    });
+    commands_.bind(QStringLiteral("mnFactClick"), [this] { invoicing::issueInvoice(session_, this); });
+    commands_.bind(QStringLiteral("mnSprFactClick"), [this] {
+        invoicing::TfmSprFact w(session_, QDate::currentDate(), this);
+        w.exec();
+    });
+    commands_.bind(QStringLiteral("mnNoFactClick"), [this] {
+        if (invoicing::allFirms(*session_.db).isEmpty()) {
+            session_.prompt->show(Prompt::messageCaption(), QStringLiteral("Няма въведени клиенти!"), PromptIcon::Warning);
+            return;
+        }
+        invoicing::TfrmNoFactured w(session_, 0, this);
+        w.exec();
+    });
+    commands_.bind(QStringLiteral("mnBankClick"), [this] {
+        invoicing::TfmBank w(session_, this);
         w.exec();
     });
     commands_.bind(QStringLiteral("mnClientsDebtClick"), [this] {

@@ -175,11 +175,15 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
                        "abs(c.Suma - p.sumAll) < 0.005 "
                        "and c.idName = (select min(f.ID) from firms f where f.Name = p.clientNames))")
             .arg(number);
+    // Awaiting its invoice, or a line of a valid invoice to that firm (at the price without VAT).
     const QString invoiceRow =
         QStringLiteral(
-            "(select count(*) from payNoFact n where n.opis = 'Ремонт - сервизна поръчка № ' || %1 and "
+            "((select count(*) from payNoFact n where n.opis = 'Ремонт - сервизна поръчка № ' || %1 and "
             "abs(n.suma - p.sumAll) < 0.005 and n.data = p.payDate and n.idClient = "
-            "(select min(f.ID) from firms f where f.Name = p.clientNames))")
+            "(select min(f.ID) from firms f where f.Name = p.clientNames)) + "
+            "(select count(*) from FactOpis o join FactData d on d.FactNo = o.FactNo where d.Deleted is null and "
+            "o.Stooka = 'Ремонт - сервизна поръчка № ' || %1 and abs(o.EUPrice * 1.2 - p.sumAll) < 0.005 and "
+            "o.Amnt = 1 and d.ClientName = p.clientNames and d.data >= p.payDate))")
             .arg(number);
     const QString paidWithMoney = QStringLiteral("p.payed = ? and p.TypeWarr = 0 and p.sumAll > 0");
     none(QStringLiteral("select count(*) from porychka p where %1 and %2 + %3 <> 1")
@@ -202,7 +206,9 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
               paidInCash);
     EXPECT_EQ(count(QStringLiteral("select count(*) from payClient where Notes like 'От поръчка №%'")),
               paidOnAccount);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from payNoFact where opis like 'Ремонт%'")),
+    EXPECT_EQ(count(QStringLiteral("select count(*) from payNoFact where opis like 'Ремонт%'")) +
+                  count(QStringLiteral("select count(*) from FactOpis o join FactData d on d.FactNo = o.FactNo "
+                                       "where d.Deleted is null and o.Stooka like 'Ремонт%'")),
               count(QStringLiteral(
                         "select count(*) from porychka p where %1 and exists (select 1 from firms f where "
                         "f.Name = p.clientNames)")
@@ -280,8 +286,34 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     EXPECT_EQ(count(QStringLiteral("select count(*) from razpiski")), packages);
     none(QStringLiteral("select count(*) from %1 where r.firms <> 1 or (select count(*) from payNoFact n where "
                         "n.idClient = r.firm and n.data = r.day and abs(n.suma - r.total) < 0.005 and n.opis like "
+                        "'Резервни части - стокова разп. №' || cast(r.RazpNo as varchar(12)) || '/%%') + "
+                        "(select count(*) from FactOpis o join FactData d on d.FactNo = o.FactNo where "
+                        "d.Deleted is null and d.data >= r.day and abs(o.EUPrice * 1.2 - r.total) < 0.005 and "
+                        "d.ClientName = (select f.Name from firms f where f.ID = r.firm) and o.Stooka like "
                         "'Резервни части - стокова разп. №' || cast(r.RazpNo as varchar(12)) || '/%%') <> 1")
              .arg(receipts));
+
+    // Invoices: ten-digit numbers from one on, none missing; the total is the lines' with VAT,
+    // the bank part whole or nothing; a few cancelled, each issued again with the same lines;
+    // the amounts of the last month still await theirs.
+    const int invoices = count(QStringLiteral("select count(*) from FactData"));
+    EXPECT_GT(invoices, 20);
+    EXPECT_EQ(db().scalar(QStringLiteral("select max(FactNo) from FactData")).toString(),
+              QStringLiteral("%1").arg(invoices, 10, 10, QLatin1Char('0')));
+    none(QStringLiteral("select count(*) from FactData where length(FactNo) <> 10"));
+    none(QStringLiteral("select count(*) from FactData d where abs(d.EndSum - (select sum(o.Amnt * o.EUPrice) * 1.2 "
+                        "from FactOpis o where o.FactNo = d.FactNo)) > 0.006 or (select count(*) from FactOpis o "
+                        "where o.FactNo = d.FactNo) not between 1 and 15 or (d.sumBank <> 0 and "
+                        "abs(d.sumBank - d.EndSum) > 0.005)"));
+    const int cancelled = count(QStringLiteral("select count(*) from FactData where Deleted is not null"));
+    EXPECT_GT(cancelled, 0);
+    EXPECT_LT(cancelled, invoices / 5);
+    none(QStringLiteral("select count(*) from FactData d where d.Deleted is not null and (d.Deleted not like "
+                        "'Анулирана на %' or (select count(*) from FactData e where e.Deleted is null and "
+                        "e.ClientName = d.ClientName and e.data = d.data and abs(e.EndSum - d.EndSum) < 0.005) = 0)"));
+    EXPECT_GT(count(QStringLiteral("select count(*) from payNoFact where data >= ?"), {QDate(2026, 6, 1)}), 0);
+    EXPECT_LT(count(QStringLiteral("select count(*) from payNoFact where data < ?"), {QDate(2026, 5, 1)}),
+              count(QStringLiteral("select count(*) from FactOpis")) / 10);
     const int paidPackages = count(QStringLiteral("select count(*) from kasa where Notes like 'Продажба към %'"));
     EXPECT_EQ(paidPackages + count(QStringLiteral("select count(*) from payClient where Notes = "
                                                   "'От продажба рез. части '")),
@@ -691,7 +723,7 @@ QByteArray digest(const QString &path)
          {"porychka",  "PartsInPor",    "Jobs_In_Por", "homevisit",  "externals", "protokol_ka",
           "firms",     "kasa",          "pech",        "paymClerks", "payments",  "otchet_warranties",
           "payClient", "payNoFact",     "Prihodi",     "Expenses",   "sprDost",   "Part_Moves",
-          "parts",     "PartsInClerks", "PartSN",      "replaceSN"}) {
+          "parts",     "PartsInClerks", "PartSN",      "replaceSN",   "FactData",   "FactOpis"}) {
         QSqlQuery q =
             db->exec(QStringLiteral("select * from %1 order by 1, 2").arg(QString::fromLatin1(table)));
         while (q.next())

@@ -145,6 +145,22 @@ TEST_P(PackageSaleTest, ARefusedLineLetsALargerActionGoOn)
     EXPECT_EQ(stock(cable), 1);
 }
 
+TEST_P(PackageSaleTest, ClosingAnEmptyPackageLetsALargerActionGoOn)
+{
+    SaleDay day;
+    day.day = QDate(2026, 3, 2);
+    {
+        data::Transaction tx(db());
+        PackageLine one = line(screen, 1);
+        ASSERT_TRUE(reserveLine(db(), kThisPc, firm, one).reserved());
+        EXPECT_FALSE(closePackage(db(), kOtherPc, firm, QStringLiteral("„Мега“ ООД"), false, day, 1,
+                                  QDateTime(day.day, QTime(10, 0))));
+        EXPECT_NO_THROW(tx.commit());
+    }
+    EXPECT_EQ(rows("tmpSales"), 1);
+    EXPECT_EQ(rows("razpiski"), 0);
+}
+
 TEST_P(PackageSaleTest, ReceiptNumbersFollowTheHighestEverGiven)
 {
     // An older file numbered its receipts in the sales log only.

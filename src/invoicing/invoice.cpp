@@ -1,0 +1,350 @@
+#include "invoicing/invoice.h"
+
+#include "common/amount_words.h"
+#include "common/money.h"
+#include "common/prompt.h"
+#include "data/database.h"
+#include "data/transaction.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace morlenta::invoicing {
+
+namespace {
+
+QString attention()
+{
+    return Prompt::warningCaption();
+}
+
+// The price pair of the line and discount dialogs: the one with VAT decides.
+std::optional<double> positive(const QString &text)
+{
+    const auto v = parsePrice(text.trimmed());
+    if (!v || !(*v > 0))
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+QString startNumberText()
+{
+    // As the shop has always seen it (with a Latin "o").
+    return QStringLiteral("Въведете стартoв номер на фактура!");
+}
+
+QString tooManyLinesText()
+{
+    return QStringLiteral("Можете да въвеждате най-много 15 позиции във фактурата!");
+}
+
+QString invoiceNumberText(qint64 number)
+{
+    return QStringLiteral("%1").arg(number, 10, 10, QLatin1Char('0'));
+}
+
+QString invoiceNumberText(const QString &typed)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
+    const QString t = typed.trimmed();
+    if (!digits.match(t).hasMatch())
+        return {};
+    return t.rightJustified(10, QLatin1Char('0'));
+}
+
+bool hasInvoices(data::Database &db)
+{
+    return db.scalar(QStringLiteral("select count(*) from FactData")).toLongLong() > 0;
+}
+
+QString nextInvoiceNumber(data::Database &db)
+{
+    const QVariant max = db.scalar(QStringLiteral("select max(FactNo) from FactData"));
+    return invoiceNumberText(max.isNull() ? 1 : max.toString().toLongLong() + 1);
+}
+
+bool invoiceNumberExists(data::Database &db, const QString &number)
+{
+    return db.scalar(QStringLiteral("select count(*) from FactData where FactNo = ?"), {number}).toLongLong() > 0;
+}
+
+HeaderCheck checkHeader(data::Database &db, const InvoiceHeader &h, bool fixedBuyer)
+{
+    const QString required[] = {h.name, h.dn, h.bstat, h.adres, h.mol, h.receiver, h.number, h.place, h.otgClient};
+    for (const QString &t : required)
+        if (t.trimmed().isEmpty())
+            return {HeaderField::Incomplete, Prompt::errorCaption(), QStringLiteral("Непълно въведени данни!")};
+    if (!h.cash && !h.bank)
+        return {HeaderField::Payment, Prompt::errorCaption(), QStringLiteral("Изберете начин на плащане!")};
+    if (!fixedBuyer && invoiceNumberExists(db, h.number))
+        return {HeaderField::Number, Prompt::errorCaption(),
+                QStringLiteral("Вече съществува фактура с такъв номер!")};
+    return {};
+}
+
+std::optional<double> parsePrice(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[0-9]+([.,][0-9]*)?$|^[.,][0-9]+$"));
+    if (!number.match(text).hasMatch())
+        return std::nullopt;
+    QString t = text;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+bool Invoice::hasDiscount() const
+{
+    return std::any_of(lines_.begin(), lines_.end(), [](const InvoiceLine &l) { return l.discount; });
+}
+
+std::optional<Refusal> Invoice::canAddLine() const
+{
+    if (lines_.size() >= kMaxInvoiceLines)
+        return Refusal{Prompt::messageCaption(), tooManyLinesText()};
+    return std::nullopt;
+}
+
+std::optional<Refusal> Invoice::canAddDiscount() const
+{
+    if (auto r = canAddLine())
+        return r;
+    if (lines_.isEmpty())
+        return Refusal{Prompt::messageCaption(), QStringLiteral("Не може да въвеждате отстъпка в празна фактура!")};
+    if (hasDiscount())
+        return Refusal{Prompt::messageCaption(), QStringLiteral("Във фактурата вече има отстъпка!")};
+    return std::nullopt;
+}
+
+std::optional<Refusal> Invoice::addLine(const LineEntry &e)
+{
+    if (auto r = canAddLine())
+        return r;
+    const QString description = e.description.trimmed();
+    const QString unit = e.unit.trimmed();
+    if (description.isEmpty())
+        return Refusal{attention(), QStringLiteral("Въведете описание на стоката / услугата!")};
+    if (unit.isEmpty())
+        return Refusal{attention(), QStringLiteral("Въведете мярка!")};
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    const QString q = e.quantity.trimmed();
+    if (!digits.match(q).hasMatch() || q.toLongLong() <= 0)
+        return Refusal{attention(), QStringLiteral("Въведете положително число за количество!")};
+    const auto price = positive(e.priceWithVat);
+    if (!price)
+        return Refusal{attention(), QStringLiteral("Въведете положително число!")};
+    InvoiceLine line;
+    line.stoka = description;
+    line.merka = unit;
+    line.amnt = q.toDouble();
+    line.price = vat_ ? *price / kVatFactor : *price;
+    if (roundCents(std::fabs(sumDDS_ + line.suma() * (vat_ ? kVatFactor : 1))) > kMaxInvoiceTotal)
+        return Refusal{attention(), QStringLiteral("Стойността на фактурата не може да надхвърля 999 999 999 999.99!")};
+    // The discount stays last.
+    int at = lines_.size();
+    for (int i = 0; i < lines_.size(); ++i)
+        if (lines_[i].discount)
+            at = i;
+    lines_.insert(at, line);
+    addValue(line.suma());
+    return std::nullopt;
+}
+
+std::optional<Refusal> Invoice::addDiscount(const LineEntry &e)
+{
+    if (auto r = canAddDiscount())
+        return r;
+    const auto amount = positive(e.priceWithVat);
+    if (!amount)
+        return Refusal{attention(), QStringLiteral("Въведете положително число!")};
+    if (!(*amount < sumDDS_))
+        return Refusal{attention(),
+                       QStringLiteral("Не може да въведете отстъпка по-голяма или равна на стойността на фактурата!")};
+    const QString description = e.description.trimmed();
+    if (description.isEmpty())
+        return Refusal{attention(), QStringLiteral("Въведете основание за направената отстъпка!")};
+    InvoiceLine line;
+    line.stoka = description;
+    line.amnt = 1;
+    line.price = vat_ ? -*amount / kVatFactor : -*amount;
+    line.discount = true;
+    lines_.append(line);
+    addValue(line.suma());
+    return std::nullopt;
+}
+
+void Invoice::appendLine(const InvoiceLine &line)
+{
+    lines_.append(line);
+    addValue(line.suma());
+}
+
+void Invoice::removeLine(int index)
+{
+    if (index < 0 || index >= lines_.size())
+        return;
+    const double value = lines_[index].suma();
+    lines_.removeAt(index);
+    addValue(-value);
+}
+
+void Invoice::clear()
+{
+    lines_.clear();
+    sumNoDDS_ = sumDDS_ = stDDS_ = 0;
+    followTotal();
+}
+
+void Invoice::addValue(double value)
+{
+    if (vat_) {
+        sumNoDDS_ += value;
+        sumDDS_ = sumNoDDS_ * kVatFactor;
+        stDDS_ = sumDDS_ - sumNoDDS_;
+    } else {
+        sumDDS_ += value;
+    }
+    followTotal();
+}
+
+void Invoice::rebuildTotals()
+{
+    sumNoDDS_ = sumDDS_ = stDDS_ = 0;
+    for (const InvoiceLine &l : lines_) {
+        if (vat_)
+            sumNoDDS_ += l.suma();
+        else
+            sumDDS_ += l.suma();
+    }
+    if (vat_) {
+        sumDDS_ = sumNoDDS_ * kVatFactor;
+        stDDS_ = sumDDS_ - sumNoDDS_;
+    }
+    followTotal();
+}
+
+void Invoice::setVat(bool vat)
+{
+    if (vat == vat_)
+        return;
+    vat_ = vat;
+    for (InvoiceLine &l : lines_)
+        l.price = vat ? l.price / kVatFactor : l.price * kVatFactor;
+    rebuildTotals();
+}
+
+void Invoice::setTotals(double sumNoDDS, double sumDDS, double stDDS)
+{
+    sumNoDDS_ = sumNoDDS;
+    sumDDS_ = sumDDS;
+    stDDS_ = stDDS;
+}
+
+void Invoice::followTotal()
+{
+    cash_ = payCash_ ? sumDDS_ : 0;
+    bank_ = sumDDS_ - cash_;
+}
+
+void Invoice::setPayment(bool cash, bool bank)
+{
+    payCash_ = cash;
+    payBank_ = bank;
+    followTotal();
+}
+
+void Invoice::setCashPart(double amount)
+{
+    cash_ = std::clamp(amount, 0.0, std::max(0.0, sumDDS_));
+    bank_ = sumDDS_ - cash_;
+}
+
+void Invoice::setBankPart(double amount)
+{
+    bank_ = std::clamp(amount, 0.0, std::max(0.0, sumDDS_));
+    cash_ = sumDDS_ - bank_;
+}
+
+void Invoice::setParts(double cash, double bank)
+{
+    cash_ = cash;
+    bank_ = bank;
+}
+
+double Invoice::printedTotal() const
+{
+    return roundCents(sumDDS_);
+}
+
+QString Invoice::paymentText(double amount)
+{
+    const double shown = roundCents(amount);
+    return amountText(shown) + QStringLiteral(" - ") + amountInWords(shown);
+}
+
+std::optional<Refusal> Invoice::checkPrint(bool cash, bool bank) const
+{
+    if (cash && bank && (roundCents(cash_) == 0 || roundCents(bank_) == 0))
+        return Refusal{Prompt::messageCaption(),
+                       QStringLiteral("Отбелязали сте, че фактурата е платена едновременно и по сметка, и в брой,\n"
+                                      " а едната от сумите е 0")};
+    return std::nullopt;
+}
+
+std::optional<Refusal> Invoice::checkSave() const
+{
+    if (!(printedTotal() > 0))
+        return Refusal{Prompt::messageCaption(),
+                       QStringLiteral("Не може стойността на фактурата да е отрицателно число или нула!")};
+    if (printedTotal() > kMaxInvoiceTotal)
+        return Refusal{Prompt::messageCaption(),
+                       QStringLiteral("Стойността на фактурата не може да надхвърля 999 999 999 999.99!")};
+    return std::nullopt;
+}
+
+QString saveInvoice(data::Database &db, const InvoiceHeader &h, const Invoice &invoice, const QList<qint64> &noFactIds)
+{
+    QString stored;
+    data::inTransaction(db, [&] {
+        // Taken under the numbering's lock: two computers never check the same number at once.
+        const qint64 next = db.nextNumber(QStringLiteral("FactData"), QStringLiteral("FactNo"));
+        stored = h.number;
+        if (stored.isEmpty() || invoiceNumberExists(db, stored))
+            stored = invoiceNumberText(next);
+        db.insert(QStringLiteral("FactData"), {{QStringLiteral("FactNo"), stored},
+                                               {QStringLiteral("ClientName"), h.name.trimmed()},
+                                               {QStringLiteral("ClientAdres"), h.adres.trimmed()},
+                                               {QStringLiteral("ClientMOL"), h.mol.trimmed()},
+                                               {QStringLiteral("ClientNDR"), h.dn.trimmed()},
+                                               {QStringLiteral("ClientBul"), h.bstat.trimmed()},
+                                               {QStringLiteral("data"), h.date},
+                                               {QStringLiteral("EndSum"), invoice.printedTotal()},
+                                               {QStringLiteral("sumBank"), roundCents(invoice.bankPart())}});
+        for (const InvoiceLine &l : invoice.lines())
+            db.insert(QStringLiteral("FactOpis"), {{QStringLiteral("FactNo"), stored},
+                                                   {QStringLiteral("Stooka"), l.stoka},
+                                                   {QStringLiteral("Amnt"), l.amnt},
+                                                   {QStringLiteral("EUPrice"), l.price},
+                                                   {QStringLiteral("Merka"), l.merka}});
+        for (const qint64 id : noFactIds)
+            db.execute(QStringLiteral("delete from payNoFact where id = ?"), {id});
+    });
+    return stored;
+}
+
+void updateInvoice(data::Database &db, const InvoiceHeader &h, const Invoice &invoice)
+{
+    db.execute(QStringLiteral("update FactData set ClientName = ?, ClientAdres = ?, ClientMOL = ?, ClientNDR = ?, "
+                              "ClientBul = ?, sumBank = ? where FactNo = ?"),
+               {h.name.trimmed(), h.adres.trimmed(), h.mol.trimmed(), h.dn.trimmed(), h.bstat.trimmed(),
+                roundCents(invoice.bankPart()), h.number});
+}
+
+} // namespace morlenta::invoicing

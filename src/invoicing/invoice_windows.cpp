@@ -1,0 +1,52 @@
+#include "invoicing/invoice_windows.h"
+
+#include "common/money.h"
+#include "common/session.h"
+#include "invoicing/banks.h"
+#include "invoicing/invoice_register.h"
+#include "invoicing/tfm_fact_data.h"
+#include "invoicing/tfm_fact_st.h"
+
+namespace morlenta::invoicing {
+
+bool issueInvoice(Session &session, QWidget *parent)
+{
+    TfmFactData data(session, FactMode::New, 0, nullptr, parent);
+    if (data.exec() != QDialog::Accepted)
+        return false;
+    TfmFactSt st(session, data, Invoice(data.header().vat), parent);
+    return st.exec() == QDialog::Accepted;
+}
+
+bool invoiceNoFact(Session &session, QWidget *parent, int clientId, const QList<NoFactRow> &rows)
+{
+    TfmFactData data(session, FactMode::NoFact, clientId, nullptr, parent);
+    if (data.exec() != QDialog::Accepted)
+        return false;
+    const bool vat = data.header().vat;
+    Invoice invoice(vat);
+    QList<qint64> ids;
+    for (const NoFactRow &r : rows) {
+        InvoiceLine line;
+        line.stoka = r.opis;
+        line.amnt = 1;
+        line.merka = QStringLiteral("бр.");
+        line.price = vat ? r.suma / kVatFactor : r.suma;
+        invoice.appendLine(line);
+        ids << r.id;
+    }
+    TfmFactSt st(session, data, invoice, parent, ids);
+    return st.exec() == QDialog::Accepted;
+}
+
+bool reprintStored(Session &session, QWidget *parent, const StoredInvoice &stored)
+{
+    const InvoiceHeader h = storedHeader(stored);
+    TfmFactData data(session, FactMode::Reprint, 0, &h, parent);
+    if (data.exec() != QDialog::Accepted)
+        return false;
+    TfmFactSt st(session, data, reprintInvoice(stored, data.header().vat), parent);
+    return st.exec() == QDialog::Accepted;
+}
+
+} // namespace morlenta::invoicing
