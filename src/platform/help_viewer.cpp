@@ -43,6 +43,7 @@ constexpr Topic kTopics[] = {
     {"ОбщиНастройки", "settings.html"},
     {"Продажба", "sale.html"},
     {"Продажба_към_клиент", "pack_sale.html"},
+    {"Абонаменти", "contracts.html"},
 };
 
 QString pageOf(const QString &topic)

@@ -4,6 +4,7 @@
 #include "common/prompt.h"
 #include "common/session.h"
 #include "data/database.h"
+#include "contracts/tfrm_abonament.h"
 #include "finance/operation_date.h"
 #include "finance/rates.h"
 #include "finance/tsr_course.h"
@@ -212,6 +213,10 @@ void TsrMain::bindCommands()
     });
     commands_.bind(QStringLiteral("TBItem12Click"), [this] {
         sales::TsmPeoples w(session_, this);
+        w.exec();
+    });
+    commands_.bind(QStringLiteral("TBItem16Click"), [this] {
+        contracts::TfrmAbonament w(session_, this);
         w.exec();
     });
     commands_.bind(QStringLiteral("mnClientsDebtClick"), [this] {
