@@ -157,6 +157,8 @@ constexpr ColumnDef kContracts[] = {
     {"Taksa", T::Float},
     {"field1", T::Text},
     {"field2", T::Text},
+    // The day a contract was cancelled (its endDate alone cannot tell it from an ended one).
+    {"AnulDate", T::Date, 0, true},
 };
 
 constexpr ColumnDef kPayContracts[] = {
@@ -626,6 +628,7 @@ constexpr IndexDef kIndexes[] = {
     {"ux_banks_Smetka", "banks", "Smetka", true, "Smetka is not null and Smetka <> ''"},
     {"ux_valcourse_Data", "valcourse", "Data", true},
     {"ux_currency_idCur", "currency", "idCur", true},
+    {"ux_contracts_DogNo", "contracts", "DogNo", true},
 
     // Lookups by order, part, date and account done on every window refresh.
     {"ix_PartsInPor_idPor", "PartsInPor", "idPor"},
@@ -646,6 +649,8 @@ constexpr IndexDef kIndexes[] = {
     {"ix_paymClerks_month", "paymClerks", "godina, mesec"},
     {"ix_paymClerks_noPor", "paymClerks", "noPor"}, // the order's pay, read at its payment
     {"ix_homevisit_field1", "homevisit", "field1"},
+    {"ix_homevisit_idContract", "homevisit", "idContract"},
+    {"ix_paycontracts_DogNo", "paycontracts", "DogNo"},
     {"ix_externals_idPor", "externals", "idPor"},
     {"ix_protokol_ka_idPor", "protokol_ka", "idPor"},
     {"ix_FactOpis_FactNo", "FactOpis", "FactNo"},

@@ -36,6 +36,7 @@ constexpr ColumnStep kColumnSteps[] = {
     {"parts", "idMarka"},
     {"parts", "barcode"},
     {"parts", "catalogs"},
+    {"contracts", "AnulDate"},
 };
 
 const ColumnDef &declared(const char *table, const char *column)

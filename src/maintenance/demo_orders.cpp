@@ -14,6 +14,7 @@
 #include "common/preferences.h"
 #include "common/prompt.h"
 #include "common/session.h"
+#include "contracts/subscriptions.h"
 #include "data/database.h"
 #include "finance/bookings.h"
 #include "finance/cash_desk.h"
@@ -110,7 +111,7 @@ Moment after(const Moment &before, const QDate &day, int minute)
     return {before.day, std::min(before.minute + 5 + minute % 20, 23 * 60 + 59)};
 }
 
-enum class Step { Intake, Dispatch, WaitParts, OpenIssue, Return, Complete, Pay, HandOver, Bill, Income, Advances, CounterSale, PackageSale, SaleReturn, ShortServices, Warranties };
+enum class Step { Intake, Dispatch, WaitParts, OpenIssue, Return, Complete, Pay, HandOver, Bill, Income, Advances, CounterSale, PackageSale, SaleReturn, ShortServices, Warranties, ContractSign, ContractVisit, ContractPay, ContractCancel };
 
 // The shop's bills and other income of a month: the category as the clerk
 // typed it, the amount of a busy shop, the least amount, how much it varies
@@ -180,7 +181,7 @@ class OrderFlow {
 public:
     OrderFlow(Database &db, const DemoOptions &o, Random &r, const Texts &texts, const Catalogue &c)
         : db_(db), o_(o), r_(r), restock_(o.seed ^ 0x5EED5EEDull), money_(o.seed ^ 0xB111B111ull),
-          sales_(o.seed ^ 0x5A1E5A1Eull), invoices_(o.seed ^ 0xFAC7FAC7ull), texts_(texts), c_(c), prefs_(db), intake_(db),
+          sales_(o.seed ^ 0x5A1E5A1Eull), invoices_(o.seed ^ 0xFAC7FAC7ull), contracts_(o.seed ^ 0xC0A7C0A7ull), texts_(texts), c_(c), prefs_(db), intake_(db),
           ordersPerMonth_(double(o.orders) / (std::max(o.years, 1) * 12.0))
     {
         session_.db = &db;
@@ -238,6 +239,11 @@ private:
     // One supplier's delivery of (part, count) pairs, owed on its account.
     void deliver(int supplier, const std::vector<std::pair<int, int>> &parts, const Moment &at);
     int manager() const;
+    // Subscription contracts, as the contracts window makes them: `variant` 0 runs out,
+    // 1 is cancelled half-way, 2 is still running, 3 is drawn.
+    void signContract(const Moment &at, int variant);
+    void contractVisit(qint64 visitId, const Moment &at);
+    void contractPay(int number, const Moment &at);
 
     Database &db_;
     const DemoOptions &o_;
@@ -246,6 +252,7 @@ private:
     Random money_;   // the same for bills, income and the staff's money
     Random sales_;   // and for the counter sales
     Random invoices_; // and for the invoices
+    Random contracts_; // and for the subscription contracts
     const Texts &texts_;
     const Catalogue &c_;
     DemoPrompt prompt_;
@@ -509,6 +516,17 @@ bool OrderFlow::run(const DemoProgress &progress)
         scheduleMonth(month);
     }
 
+    // Contracts in every state: one that has run out, one cancelled, one still running.
+    auto sign = [&](QDate day, int variant) {
+        if (day.dayOfWeek() == Qt::Sunday)
+            day = day.addDays(1);
+        if (day >= first && day < o_.today)
+            events_.push({{day, 10 * 60 + 30}, seq_++, Step::ContractSign, variant});
+    };
+    sign(first.addDays(20), 0);
+    sign(first.addDays(days / 2), 1);
+    sign(o_.today.addDays(-80), 2);
+
     for (int i = 0; i < total; ++i) {
         if (progress && i % 1000 == 0 && !progress(i, total))
             return false;
@@ -546,6 +564,14 @@ void OrderFlow::execute(const Event &e)
     case Step::SaleReturn: return saleReturn(e.at);
     case Step::ShortServices: return shortServices(e.at);
     case Step::Warranties: return settleWarranties(e.at);
+    case Step::ContractSign: return signContract(e.at, int(e.order));
+    case Step::ContractVisit: return contractVisit(e.order, e.at);
+    case Step::ContractPay: return contractPay(int(e.order), e.at);
+    case Step::ContractCancel:
+        session_.clerkId = manager();
+        if (!contracts::cancelContract(session_, int(e.order), e.at.day))
+            throw DbError(QStringLiteral("Демонстрационната база данни: договорът не е анулиран"));
+        return;
     default: break;
     }
     const auto it = plans_.find(e.order);
@@ -567,6 +593,10 @@ void OrderFlow::execute(const Event &e)
     case Step::SaleReturn:
     case Step::ShortServices:
     case Step::Warranties: break;
+    case Step::ContractSign:
+    case Step::ContractVisit:
+    case Step::ContractPay:
+    case Step::ContractCancel: break;
     }
     if (--p.steps == 0)
         plans_.erase(it);
@@ -983,6 +1013,9 @@ void OrderFlow::scheduleMonth(const QDate &month)
     for (int i = sales_.between(1, 2 + int(ordersPerMonth_ / 30)); i > 0; --i)
         at(sales_.between(1, 28), 9 * 60 + sales_.below(8 * 60), Step::ShortServices, 0);
     at(20, 15 * 60, Step::Warranties, 0);
+    // Now and then a firm signs a subscription.
+    if (contracts_.chance(0.1))
+        at(contracts_.between(1, 27), 11 * 60 + contracts_.below(300), Step::ContractSign, 3);
     const double chances[] = {0.35, 0.15, 0.25};
     for (size_t i = 0; i < std::size(kIncome); ++i)
         if (money_.chance(chances[i]))
@@ -1219,6 +1252,97 @@ void OrderFlow::salaries(const Moment &at)
             throw DbError(QStringLiteral("Демонстрационната база данни: ") + *refusal);
     }
 }
+
+void OrderFlow::signContract(const Moment &at, int variant)
+{
+    const QList<QVariantList> firms = db_.rows(QStringLiteral("select ID from firms order by ID"));
+    if (firms.isEmpty())
+        return;
+    contracts::ContractTerms t;
+    const int number = db_.scalar(QStringLiteral("select coalesce(max(DogNo), 0) from contracts")).toInt() + 1;
+    t.number = QString::number(number);
+    t.clientId = firms[contracts_.below(int(firms.size()))][0].toInt();
+    t.begin = at.day;
+    t.fee = QString::number(contracts_.between(6, 30) * 5.0, 'f', 2);
+    static const char *const kDevices[] = {"Касови апарати – 2 бр.", "Компютри и принтери в офиса",
+                                           "Фискален принтер и POS терминал", "Климатици – 4 бр.",
+                                           "Мрежово оборудване и сървър"};
+    t.devices = u8(kDevices[contracts_.below(int(std::size(kDevices)))]);
+    contracts::Schedule &s = t.schedule;
+    s.payDay = contracts_.chance(0.2) ? 31 : contracts_.between(1, 28);
+    s.kind = contracts::VisitKind::Monthly;
+    s.day1 = contracts_.between(1, 15);
+    QDate cancelOn;
+    switch (variant) {
+    case 0: t.end = at.day.addMonths(6); break;
+    case 1:
+        s.kind = contracts::VisitKind::Weekly;
+        s.weekdays = {1, 4};
+        t.end = at.day.addMonths(12);
+        cancelOn = at.day.addMonths(4);
+        break;
+    case 2:
+        s.day2 = s.day1 + 14;
+        t.end = QDate(o_.today.year() + 1, 12, 31);
+        break;
+    default: {
+        const int months = contracts_.between(3, 14);
+        t.end = at.day.addMonths(months);
+        if (contracts_.chance(0.25))
+            cancelOn = at.day.addMonths(contracts_.between(1, months - 1)).addDays(contracts_.between(0, 20));
+        break;
+    }
+    }
+    session_.clerkId = manager();
+    session_.rights = QString(Right::Count + 13, QLatin1Char('1'));
+    if (!contracts::createContract(session_, t, at.day).saved)
+        throw DbError(QStringLiteral("Демонстрационната база данни: договорът не е записан"));
+
+    auto later = [&](QDate day, int minute, Step step, qint64 entry) {
+        if (day.dayOfWeek() == Qt::Sunday)
+            day = day.addDays(1);
+        if (day < o_.today && (!cancelOn.isValid() || step != Step::ContractVisit || day <= cancelOn))
+            events_.push({{day, minute}, seq_++, step, entry});
+    };
+    for (const QVariantList &v :
+         db_.rows(QStringLiteral("select id, DateVisit from homevisit where idContract = ?"), {number}))
+        later(v[1].toDate(), 9 * 60 + contracts_.below(8 * 60), Step::ContractVisit, v[0].toLongLong());
+    for (const QVariantList &p : db_.rows(QStringLiteral("select data from paycontracts where DogNo = ?"), {number}))
+        later(p[0].toDate().addDays(contracts_.between(0, 5)), 9 * 60 + contracts_.below(8 * 60), Step::ContractPay,
+              number);
+    if (cancelOn.isValid() && cancelOn < t.end)
+        later(cancelOn, 18 * 60, Step::ContractCancel, number);
+}
+
+void OrderFlow::contractVisit(qint64 visitId, const Moment &at)
+{
+    // Gone with a cancellation, or made already.
+    const QVariantList v = db_.firstRow(QStringLiteral("select visited from homevisit where id = ?"), {visitId});
+    if (v.isEmpty() || v[0].toBool())
+        return;
+    // A technician at work that day who is still with the shop (the visit dialog lists the active ones).
+    std::vector<int> candidates;
+    for (const Clerk &c : c_.clerks)
+        if (c.technician && c.from <= at.day && at.day <= c.to && o_.today <= c.to)
+            candidates.push_back(c.id);
+    const int who = candidates.empty() ? 1 : candidates[size_t(contracts_.below(int(candidates.size())))];
+    static const char *const kNotes[] = {"Профилактика", "Почистване и проверка", "Смяна на ролка и настройка",
+                                         "Обновяване на софтуера", "Без забележки"};
+    session_.clerkId = who;
+    contracts::recordVisit(session_, visitId, who, u8(kNotes[contracts_.below(int(std::size(kNotes)))]), at.day);
+}
+
+void OrderFlow::contractPay(int number, const Moment &at)
+{
+    // Only what is due by now; an instalment deleted by a cancellation is not paid.
+    const QVariant due = db_.scalar(
+        QStringLiteral("select min(data) from paycontracts where DogNo = ? and payed = ?"), {number, false});
+    if (due.isNull() || due.toDate() > at.day)
+        return;
+    session_.clerkId = std::max(1, clerkAt(at.day, false, &contracts_));
+    contracts::payNextInstalment(session_, number, at.at());
+}
+
 
 } // namespace
 

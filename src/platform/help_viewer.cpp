@@ -48,6 +48,7 @@ constexpr Topic kTopics[] = {
     {"СправкаФактури", "invoice_register.html"},
     {"НефактурираниПлащания", "no_factured.html"},
     {"БанковиСметки", "banks.html"},
+    {"Абонаменти", "contracts.html"},
 };
 
 QString pageOf(const QString &topic)

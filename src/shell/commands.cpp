@@ -41,6 +41,7 @@ constexpr CommandDef kCommands[] = {
     {"N8Click",       "N8",       Right::SupplierTransactions, false, MenuGroup::Reports, nullptr, "Транзакции с доставчици"},
     {"mnClientsDebtClick", "mnClientsDebt", Right::ClientDebts, false, MenuGroup::Reports, nullptr, "Задължения на клиенти"},
     {"TBItem12Click", "TBItem12", Right::ClientAccounts, false, MenuGroup::Nomenclatures, nullptr, "Клиенти"},
+    {"TBItem16Click", "TBItem16", Right::Contracts, false, MenuGroup::Nomenclatures, nullptr, "Абонаментни договори"},
     {"TBItem22Click", "TBItem22", Right::StockReports, false, MenuGroup::Reports, nullptr, "Движение на части по поръчки"},
     {"mnPechClick",   "mnPech",   Right::Profit, false, MenuGroup::Reports, nullptr, "Справка печалби"},
     {"TBItem20Click", "TBItem20", Right::Profit, false, MenuGroup::Reports, nullptr, "Финансов резултат"},

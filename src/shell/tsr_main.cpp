@@ -4,6 +4,7 @@
 #include "common/prompt.h"
 #include "common/session.h"
 #include "data/database.h"
+#include "contracts/tfrm_abonament.h"
 #include "finance/operation_date.h"
 #include "finance/rates.h"
 #include "finance/tsr_course.h"
@@ -261,6 +262,10 @@ void TsrMain::bindCommands()
     });
     commands_.bind(QStringLiteral("mnBankClick"), [this] {
         invoicing::TfmBank w(session_, this);
+        w.exec();
+    });
+    commands_.bind(QStringLiteral("TBItem16Click"), [this] {
+        contracts::TfrmAbonament w(session_, this);
         w.exec();
     });
     commands_.bind(QStringLiteral("mnClientsDebtClick"), [this] {

@@ -224,7 +224,7 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     const int suppliersPaid = count(QStringLiteral("select count(*) from payments where Notes = 'Плащане по фактури'"));
     const int deposits = count(QStringLiteral("select count(*) from kasa where Notes = 'Внасяне от управителя'"));
     const QString fixedExpense = QStringLiteral("('Заплати', 'Отстъпки в поръчки')");
-    const QString fixedIncome = QStringLiteral("('Транспорт в поръчки', 'Корекции в поръчки', 'Услуги')");
+    const QString fixedIncome = QStringLiteral("('Транспорт в поръчки', 'Корекции в поръчки', 'Услуги', 'Абонаменти')");
     // Each booking by hand has its till row of that day: "Разход за Наем" of -amount, "Приход от ..." of +amount.
     struct Booking {
         const char *table, *kinds, *prefix;
@@ -338,10 +338,34 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
                     .toDouble(),
                 0.01);
     none(QStringLiteral("select count(*) from spr_shorts j join clerks c on c.id = j.idClerk where c.worker <> 0"));
+    // Contract instalments: each paid one a till row, an income row under "Абонаменти"
+    // and an amount awaiting an invoice, all of its amount; the day's profit is their sum.
+    const int instalments = count(QStringLiteral("select count(*) from kasa where Notes like 'По абонаментен договор №%'"));
+    EXPECT_GT(instalments, 5);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from paycontracts where payed = ?"), {yes}), instalments);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Prihodi r join TypePr t on t.id = r.typeid where t.type = "
+                                   "'Абонаменти'")),
+              instalments);
+    // Each awaits its invoice or is a line of one valid invoice.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from payNoFact where opis like 'Плащане по договор №%'")) +
+                  count(QStringLiteral("select count(*) from FactOpis o join FactData d on d.FactNo = o.FactNo "
+                                       "where d.Deleted is null and o.Stooka like 'Плащане по договор №%'")),
+              instalments);
+    none(QStringLiteral("select count(*) from pech e where e.idNote = 6 and abs(e.Pech - (select sum(k.Suma) from "
+                        "kasa k where k.Data = e.Data and k.Notes like 'По абонаментен договор №%')) > 0.005"));
+    EXPECT_NEAR(db().scalar(QStringLiteral("select sum(Pech) from pech where idNote = 6")).toDouble(),
+                db().scalar(QStringLiteral("select sum(suma) from paycontracts where payed = ?"), {yes}).toDouble(),
+                0.005);
+    // Contracts in every state, with visits made.
+    const QDate today = smallShop().today;
+    EXPECT_GT(count(QStringLiteral("select count(*) from contracts where endDate >= ? and AnulDate is null"), {today}), 0);
+    EXPECT_GT(count(QStringLiteral("select count(*) from contracts where endDate < ? and AnulDate is null"), {today}), 0);
+    EXPECT_GT(count(QStringLiteral("select count(*) from contracts where AnulDate is not null")), 0);
+    EXPECT_GT(count(QStringLiteral("select count(*) from homevisit where idContract > 0 and visited = ?"), {yes}), 10);
     EXPECT_EQ(count(QStringLiteral("select count(*) from kasa")), paidInCash + handedOver + suppliersPaid +
                                                                       deposits + booked + advances + salaries +
                                                                       firmsPaid + sales + paidPackages + returns +
-                                                                      shortBatches +
+                                                                      shortBatches + instalments +
                                                                       count(QStringLiteral(
                                                                           "select count(*) from kasa where Notes "
                                                                           "like 'Отчет гаранционна поръчка №%'")));
@@ -489,7 +513,7 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
              "select count(*) from sprSales s where not exists (select 1 from pech e where e.Data = "
              "s.Data and e.idNote = ?)"),
          {int(ProfitShopSale)});
-    none(QStringLiteral("select count(*) from pech where idVal <> 1 or idNote not in (0, 1, 2, 3, 4)"));
+    none(QStringLiteral("select count(*) from pech where idVal <> 1 or idNote not in (0, 1, 2, 3, 4, 6)"));
     none(QStringLiteral(
         "select count(*) from pech e where (select count(*) from pech d where d.Data = e.Data and "
         "d.idNote = e.idNote and d.idVal = e.idVal) <> 1"));
