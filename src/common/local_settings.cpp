@@ -1,9 +1,24 @@
 #include "common/local_settings.h"
 
 #include <QDate>
+#include <QFile>
 #include <QSettings>
 
 namespace morlenta {
+
+namespace {
+
+// The file may hold a server address with its password: its owner reads it only.
+// Written at once, so that no lazy write leaves it open to others; later writes
+// keep the permissions of the file they replace.
+void writeOwnerOnly(QSettings &settings)
+{
+    settings.sync();
+    if (QFile::exists(settings.fileName()))
+        QFile::setPermissions(settings.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+} // namespace
 
 LocalSettings::LocalSettings()
     : settings_(std::make_unique<QSettings>(QStringLiteral("Dravik"), QStringLiteral("Morlenta")))
@@ -30,11 +45,13 @@ QVariant LocalSettings::value(const QString &name, const QVariant &fallback) con
 void LocalSettings::setValue(const QString &name, const QVariant &value)
 {
     settings_->setValue(name, value);
+    writeOwnerOnly(*settings_);
 }
 
 void LocalSettings::remove(const QString &name)
 {
     settings_->remove(name);
+    writeOwnerOnly(*settings_);
 }
 
 QString LocalSettings::text(const QString &name, const QString &fallback) const
@@ -76,7 +93,7 @@ std::optional<QDate> LocalSettings::date(const QString &name) const
 
 void LocalSettings::sync()
 {
-    settings_->sync();
+    writeOwnerOnly(*settings_);
 }
 
 QString LocalSettings::fileName() const

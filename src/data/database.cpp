@@ -174,8 +174,16 @@ std::unique_ptr<Database> Database::openSqlite(const QString &path, bool create)
 std::unique_ptr<Database> Database::openPostgres(const QString &url)
 {
     const QUrl u(url);
-    if (!u.isValid() || u.host().isEmpty())
-        throw DbError(QStringLiteral("Неправилен адрес на сървъра: %1").arg(url));
+    if (!u.isValid() || u.host().isEmpty()) {
+        // Not even a broken address may show its password.
+        QString shown = url;
+        const qsizetype scheme = shown.indexOf(QStringLiteral("://"));
+        const qsizetype at = shown.lastIndexOf(QLatin1Char('@'));
+        const qsizetype colon = scheme >= 0 ? shown.indexOf(QLatin1Char(':'), scheme + 3) : -1;
+        if (scheme >= 0 && at > scheme && colon > scheme && colon < at)
+            shown.replace(colon + 1, at - colon - 1, QStringLiteral("***"));
+        throw DbError(QStringLiteral("Неправилен адрес на сървъра: %1").arg(shown));
+    }
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
         throw DbError(QStringLiteral("Липсва драйверът за PostgreSQL."));
 
