@@ -33,7 +33,7 @@ struct Baseline {
 };
 
 const char *const kLogTables[] = {"kasa",    "porychka", "sprSales", "razpiski",  "payNoFact",
-                                  "zaplati", "sprDost",  "payments", "Part_Moves"};
+                                  "zaplati", "sprDost",  "payments", "Part_Moves", "FactData"};
 
 qint64 lastId(data::Database &db, const QString &table)
 {
@@ -90,6 +90,11 @@ public:
             "salary of a month");
         unique(QStringLiteral("select ProtNo from protokol_ka group by ProtNo having count(*) > 1"),
                "protocol number");
+        unique(QStringLiteral("select FactNo from FactData group by FactNo having count(*) > 1"), "invoice number");
+        // An invoice is stored with its lines, or not at all.
+        expect(count(QStringLiteral("select count(*) from FactData d where not exists (select 1 from FactOpis o "
+                                    "where o.FactNo = d.FactNo)")) == 0,
+               QStringLiteral("an invoice without its lines"));
         return problems_;
     }
     int checks() const { return checks_; }
@@ -194,10 +199,18 @@ private:
         classified += packages;
         expect(packages == count(QStringLiteral("select count(*)") + newReceipts),
                QStringLiteral("receipts and their till rows differ in number"));
+        // Each receipt awaits its invoice or is a line of one.
+        // (the fixture's own receipts may be invoiced too: only this run's are counted)
+        const QString invoiced =
+            QStringLiteral(" from FactOpis o where o.Stooka like ? and exists (select 1 from razpiski r where r.id > ") +
+            after("razpiski") +
+            QStringLiteral(" and o.Stooka like 'Резервни части - стокова разп. №' || cast(r.RazpNo as varchar(12)) "
+                           "|| '/%')");
         expect(packages ==
                    count(QStringLiteral("select count(*) from payNoFact where opis like ? and id > ") +
                              after("payNoFact"),
-                         {QStringLiteral("Резервни части%")}),
+                         {QStringLiteral("Резервни части%")}) +
+                       count(QStringLiteral("select count(*)") + invoiced, {QStringLiteral("Резервни части%")}),
                QStringLiteral("receipts and the amounts awaiting invoices differ in number"));
         expect(count(QStringLiteral("select count(*)") + newReceipts +
                      QStringLiteral(
@@ -210,7 +223,9 @@ private:
                     sum(QStringLiteral(
                             "select coalesce(sum(suma), 0) from payNoFact where opis like ? and id > ") +
                             after("payNoFact"),
-                        {QStringLiteral("Резервни части%")}),
+                        {QStringLiteral("Резервни части%")}) +
+                        sum(QStringLiteral("select coalesce(sum(EUPrice * Amnt * 1.2), 0)") + invoiced,
+                            {QStringLiteral("Резервни части%")}),
                     0.01),
                QStringLiteral("packages' till rows and the amounts awaiting invoices differ"));
 
@@ -368,6 +383,12 @@ TEST_P(DurabilityTest, EveryActionIsWholeAfterAKill)
         EXPECT_EQ(lines(*p), 151);
         const QStringList problems = check(&checks);
         ASSERT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+        auto db = openAnother();
+        EXPECT_GT(db->scalar(QStringLiteral("select count(*) from FactData where id > ?"),
+                             {baseline_.lastId.value(QStringLiteral("FactData"))})
+                      .toInt(),
+                  0)
+            << "the stream wrote no invoice";
     }
 
     std::mt19937 random(20261212u + unsigned(engine()));

@@ -16,6 +16,9 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "finance/rates.h"
+#include "invoicing/banks.h"
+#include "invoicing/firms.h"
+#include "invoicing/invoice.h"
 #include "orders/order_intake.h"
 #include "orders/order_money.h"
 #include "orders/order_parts.h"
@@ -123,10 +126,41 @@ private:
         case 6: return counterSale();
         case 7: return package();
         case 8: return salary();
-        default:
-            return advanceOrder();
-            // The invoice of a firm's sales joins this stream once the program writes invoices.
+        default: return invoice();
         }
+    }
+
+    const char *invoice()
+    {
+        // A firm's receipts awaiting their invoice, invoiced as the non-invoiced window does.
+        const QVariant client = db_.scalar(QStringLiteral("select min(idClient) from payNoFact"));
+        if (client.isNull())
+            return advanceOrder();
+        const std::optional<invoicing::Firm> firm = invoicing::firmById(db_, client.toInt());
+        const QList<invoicing::NoFactRow> rows =
+            invoicing::loadNoFact(db_, client.toLongLong()).mid(0, invoicing::kMaxInvoiceLines);
+        invoicing::InvoiceHeader h;
+        h.date = h.dateNa = today_;
+        h.vat = true;
+        h.clientId = client.toInt();
+        h.name = firm ? firm->name : QStringLiteral("Клиент");
+        h.cash = true;
+        invoicing::Invoice invoice(true);
+        QList<qint64> ids;
+        for (const invoicing::NoFactRow &r : rows) {
+            invoicing::InvoiceLine line;
+            line.stoka = r.opis;
+            line.merka = QStringLiteral("бр.");
+            line.price = r.suma / 1.2;
+            invoice.appendLine(line);
+            ids << r.id;
+        }
+        invoice.setPayment(true, false);
+        if (ids.isEmpty() || invoice.checkSave())
+            return "invoice refused";
+        h.number = invoicing::nextInvoiceNumber(db_);
+        invoicing::saveInvoice(db_, h, invoice, ids);
+        return "invoice";
     }
 
     const char *newOrder()
