@@ -1074,10 +1074,7 @@ void OrderFlow::packageSale(const Moment &at)
         const std::optional<sales::SaleArticle> article = sales::loadSaleArticle(db_, part.id);
         if (!article || !(article->salePrice > 0))
             continue;
-        const QVariantList kind =
-            db_.firstRow(QStringLiteral("select idMarka, TypeID from parts where id = ?"), {part.id});
-        const double discount =
-            sales::saleDiscount(db_, kind.value(0).toLongLong(), kind.value(1).toLongLong()).value_or(0);
+        const double discount = sales::articleSaleDiscount(db_, part.id);
         sales::PackageLine line;
         line.idPart = part.id;
         line.amount = count;

@@ -481,6 +481,18 @@ int DataGrid::currentSourceRow() const
     return model_->sourceRow(view_->currentIndex());
 }
 
+int DataGrid::sourceRowWhere(const QString &column, const QVariant &value) const
+{
+    const int c = model_->columnIndex(column);
+    if (c < 0 || !model_->sourceModel())
+        return -1;
+    const QString wanted = value.toString();
+    for (int r = 0; r < model_->sourceModel()->rowCount(); ++r)
+        if (model_->rawValue(r, c).toString() == wanted)
+            return r;
+    return -1;
+}
+
 QVariant DataGrid::currentValue(const QString &column) const
 {
     const int row = currentSourceRow();

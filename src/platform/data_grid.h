@@ -94,6 +94,8 @@ public:
     void setKeyColumn(const QString &column) { keyColumn_ = column; }
     // The current record: the source row of the focused data row, -1 on a group row or none.
     int currentSourceRow() const;
+    // The first source row whose `column` holds `value` (compared as text); -1 when none.
+    int sourceRowWhere(const QString &column, const QVariant &value) const;
     QVariant currentValue(const QString &column) const;
     void setCurrentSourceRow(int sourceRow);
     int rowCount() const;

@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/transaction.h"
 #include "finance/cash_ledger.h"
+#include "sales/discounts.h"
 #include "sales/sale_posting.h"
 #include "stock/serial_stock.h"
 
@@ -39,6 +40,31 @@ std::optional<qint64> unfinishedPackageClient(data::Database &db, const QString 
     return client.toLongLong();
 }
 
+bool hasPlainLine(data::Database &db, const QString &pcId, qint64 idPart)
+{
+    return db.scalar(QStringLiteral("select count(*) from tmpSales where pcID = ? and idPart = ? and "
+                                    "coalesce(notes, '') = ''"),
+                     {pcId, idPart})
+               .toInt() > 0;
+}
+
+double articleSaleDiscount(data::Database &db, qint64 idPart)
+{
+    const QVariantList kind = db.firstRow(QStringLiteral("select idMarka, TypeID from parts where id = ?"), {idPart});
+    if (kind.isEmpty())
+        return 0;
+    return saleDiscount(db, kind.value(0).toLongLong(), kind.value(1).toLongLong()).value_or(0);
+}
+
+bool packageNeedsRates(data::Database &db, const QString &pcId, const SaleDay &day)
+{
+    const std::vector<PackageLine> lines = packageLines(db, pcId);
+    return std::any_of(lines.begin(), lines.end(), [&](const PackageLine &l) {
+        const auto article = loadSaleArticle(db, l.idPart);
+        return day.currency(l.currency) != 1 || (article && day.currency(article->ipVal) != 1);
+    });
+}
+
 QString alreadyInPackageText()
 {
     return QStringLiteral("Тази част вече е въведена в описа на продажбата!");
@@ -60,11 +86,7 @@ ReserveResult reserveLine(data::Database &db, const QString &pcId, qint64 idClie
         tx.commit();
         return ReserveResult{why, stock, text};
     };
-    if (line.serial.isEmpty() &&
-        db.scalar(QStringLiteral("select count(*) from tmpSales where pcID = ? and idPart = ? and "
-                                 "coalesce(notes, '') = ''"),
-                  {pcId, line.idPart})
-                .toInt() > 0)
+    if (line.serial.isEmpty() && hasPlainLine(db, pcId, line.idPart))
         return refuse(LineRefusal::AlreadyInPackage, 0, alreadyInPackageText());
     if (!line.serial.isEmpty()) {
         // The serial and its piece leave together, or neither.
@@ -171,11 +193,7 @@ std::optional<PackageClose> closePackage(data::Database &db, const QString &pcId
         return std::nullopt;
     }
     // Another currency needs the day's rates: the caller asks for them first.
-    const bool foreign = std::any_of(lines.begin(), lines.end(), [&](const PackageLine &l) {
-        const auto article = loadSaleArticle(db, l.idPart);
-        return day.currency(l.currency) != 1 || (article && day.currency(article->ipVal) != 1);
-    });
-    if (foreign && !(day.rates.usd > 0 && day.rates.eur > 0))
+    if (packageNeedsRates(db, pcId, day) && !(day.rates.usd > 0 && day.rates.eur > 0))
         throw data::DbError(QStringLiteral("Няма въведени валутни курсове за днес!"));
     PackageClose c;
     c.receiptNo = claimReceiptNumber(db, idClient, day.day);

@@ -68,6 +68,10 @@ qint64 claimReceiptNumber(data::Database &db, qint64 idClient, const QDate &day)
 qint64 nextReceiptNumber(data::Database &db);
 
 QString alreadyInPackageText(); // "Тази част вече е въведена в описа на продажбата!"
+// An article without serials has one line: true when this computer's package has it.
+bool hasPlainLine(data::Database &db, const QString &pcId, qint64 idPart);
+// The article's sale discount for its brand and type, 0 when there is none.
+double articleSaleDiscount(data::Database &db, qint64 idPart);
 
 // This computer's lines as the window lists them: id, Type, Part, Opis, Marka,
 // barcode, notes (the serial), amnt, Price, idVal, suma.
@@ -83,6 +87,9 @@ struct ReceiptLine {
 std::vector<ReceiptLine> receiptLines(data::Database &db, const QString &pcId);
 
 struct SaleDay;
+// A line or an article of this computer's package in another currency: closing needs the day's rates.
+bool packageNeedsRates(data::Database &db, const QString &pcId, const SaleDay &day);
+
 struct PackageClose {
     qint64 receiptNo = 0;
     double totals[3] = {0, 0, 0}; // per currency (leva, USD, EUR)

@@ -444,14 +444,8 @@ void TsrPackSale::reloadParts()
         loadParts(QStringLiteral("select * from parts where amnt > 0"), {}, true);
     else
         btnSprClick();
-    const GridModel *m = gridParts->gridModel();
-    const int column = m->columnIndex(QStringLiteral("id"));
-    if (m->sourceModel() && column >= 0)
-        for (int r = 0; r < m->sourceModel()->rowCount(); ++r)
-            if (m->rawValue(r, column).toLongLong() == current) {
-                gridParts->setCurrentSourceRow(r);
-                break;
-            }
+    if (const int row = gridParts->sourceRowWhere(QStringLiteral("id"), current); row >= 0)
+        gridParts->setCurrentSourceRow(row);
 }
 
 void TsrPackSale::loadLines()
@@ -641,11 +635,7 @@ void TsrPackSale::btnAddClick()
     }
     const QStringList serials = stock::SerialStock(*session_.db).serialsOf(id);
     const bool serial = !serials.isEmpty();
-    if (!serial && session_.db
-                           ->scalar(QStringLiteral("select count(*) from tmpSales where pcID = ? and idPart = ? "
-                                                   "and coalesce(notes, '') = ''"),
-                                    {session_.pcId, id})
-                           .toInt() > 0) {
+    if (!serial && hasPlainLine(*session_.db, session_.pcId, id)) {
         session_.prompt->show(Prompt::messageCaption(), alreadyInPackageText(), PromptIcon::Warning);
         article_.reset();
         return;
@@ -657,11 +647,7 @@ void TsrPackSale::btnAddClick()
     const bool changePrices = session_.hasRight(Right::ChangePrices);
     ePrice->setEnabled(changePrices);
     eProc1->setEnabled(changePrices);
-    QSqlQuery q = session_.db->exec(QStringLiteral("select idMarka, TypeID from parts where id = ?"), {id});
-    double discount = 0;
-    if (q.next())
-        discount = saleDiscount(*session_.db, q.value(0).toLongLong(), q.value(1).toLongLong()).value_or(0);
-    q.finish();
+    const double discount = articleSaleDiscount(*session_.db, id);
     eProc1->setText(percentText(discount));
 
     // Today's rates, when the shop works in other currencies too.
@@ -887,19 +873,13 @@ void TsrPackSale::btnRecClick()
     clientName_ = end.chosenName();
     lbClient->setText(QStringLiteral("<b>Клиент: %1</b>").arg(clientName_.toHtmlEscaped()));
 
-    const std::vector<PackageLine> lines = packageLines(*session_.db, session_.pcId);
     SaleDay day;
     day.day = QDate::currentDate();
     day.multiCurrency = finance::multiCurrency(session_.prefs);
     // The rates once, before anything is written: a declined rates window leaves the package whole.
-    bool foreign = false;
-    for (const PackageLine &l : lines) {
-        const std::optional<SaleArticle> a = loadSaleArticle(*session_.db, l.idPart);
-        foreign = foreign || day.currency(l.currency) != 1 || (a && day.currency(a->ipVal) != 1);
-    }
     if (day.multiCurrency) {
         const finance::RatesAnswer rates = finance::ratesOfDay(session_, day.day);
-        if (rates.cancelled() && foreign)
+        if (rates.cancelled() && packageNeedsRates(*session_.db, session_.pcId, day))
             return;
         day.rates = rates.rates;
     }
@@ -1007,39 +987,26 @@ bool TsrPackSale::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-int TsrPackSale::rowOfBarcode(const QString &code) const
-{
-    const GridModel *m = gridParts->gridModel();
-    const int column = m->columnIndex(QStringLiteral("barcode"));
-    if (column < 0 || code.isEmpty() || !m->sourceModel())
-        return -1;
-    for (int r = 0; r < m->sourceModel()->rowCount(); ++r)
-        if (m->rawValue(r, column).toString() == code)
-            return r;
-    return -1;
-}
-
 void TsrPackSale::barcodeScanned(const QString &code)
 {
     if (saleShown())
         return;
     if (pSearch->isVisible())
         BitBtn1Click();
-    if (const int row = rowOfBarcode(code); row >= 0) {
+    if (const int row = code.isEmpty() ? -1 : gridParts->sourceRowWhere(QStringLiteral("barcode"), code); row >= 0) {
         setCatalogueShown(true);
         gridParts->setCurrentSourceRow(row);
         btnAddClick();
         return;
     }
-    const QVariant id = session_.db->scalar(
-        QStringLiteral("select id from parts where amnt > 0 and barcode = ? order by id"), {code});
-    if (id.isNull()) {
+    const std::optional<qint64> id = stock::PartsCatalogue::inStockByBarcode(*session_.db, code);
+    if (!id) {
         session_.prompt->show(Prompt::messageCaption(),
                               QStringLiteral("Този баркод не е намерен в наличните части!"),
                               PromptIcon::Warning);
         return;
     }
-    const stock::Statement one = stock::PartsCatalogue::oneArticle(id.toLongLong());
+    const stock::Statement one = stock::PartsCatalogue::oneArticle(*id);
     loadParts(one.sql, one.params, false);
     setCatalogueShown(true);
     gridParts->setCurrentSourceRow(0);

@@ -121,7 +121,6 @@ private:
     void currencyChanged();
     void discountChanged();
     void updateTotal();
-    int rowOfBarcode(const QString &code) const;
     double ratedPrice(double price, int from, int to) const;
 
     Session &session_;

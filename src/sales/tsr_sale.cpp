@@ -496,38 +496,25 @@ void TsrSale::reject()
     QDialog::reject();
 }
 
-int TsrSale::rowOfBarcode(const QString &code) const
-{
-    const GridModel *m = grid->gridModel();
-    const int column = m->columnIndex(QStringLiteral("barcode"));
-    if (column < 0 || code.isEmpty() || !m->sourceModel())
-        return -1;
-    for (int r = 0; r < m->sourceModel()->rowCount(); ++r)
-        if (m->rawValue(r, column).toString() == code)
-            return r;
-    return -1;
-}
-
 void TsrSale::barcodeScanned(const QString &code)
 {
     if (saleShown())
         return;
-    if (const int row = rowOfBarcode(code); row >= 0) {
+    if (const int row = code.isEmpty() ? -1 : grid->sourceRowWhere(QStringLiteral("barcode"), code); row >= 0) {
         grid->setCurrentSourceRow(row);
         btnSaleClick();
         return;
     }
     // Not in the list: the article may have come in since it was loaded. A code
     // the stock does not hold is told, also when the list is the whole stock.
-    const QVariant id = session_.db->scalar(
-        QStringLiteral("select id from parts where amnt > 0 and barcode = ? order by id"), {code});
-    if (id.isNull()) {
+    const std::optional<qint64> id = stock::PartsCatalogue::inStockByBarcode(*session_.db, code);
+    if (!id) {
         session_.prompt->show(Prompt::messageCaption(),
                               QStringLiteral("Този баркод не е намерен в наличните части!"),
                               PromptIcon::Warning);
         return;
     }
-    const stock::Statement one = stock::PartsCatalogue::oneArticle(id.toLongLong());
+    const stock::Statement one = stock::PartsCatalogue::oneArticle(*id);
     loadList(one.sql, one.params, false);
     focusFirstRow();
     btnSaleClick();

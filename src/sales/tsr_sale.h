@@ -80,7 +80,6 @@ private:
     void currencyChanged();
     void updateTotal();
     void tick();
-    int rowOfBarcode(const QString &code) const;
 
     Session &session_;
     BarcodeScanner *scanner_;

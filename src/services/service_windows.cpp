@@ -174,12 +174,7 @@ void TfrmShortServ::load(qint64 current)
     grid->setColumnCaption(QStringLiteral("pr2"), QStringLiteral("За техника"));
     for (const char *c : {"pr1", "pr2"})
         grid->setColumnFormatter(QLatin1String(c), [](const QVariant &v) { return money(v.toDouble()); });
-    int at = 0;
-    const GridModel *m = grid->gridModel();
-    const int key = m->columnIndex(QStringLiteral("id"));
-    for (int r = 0; current && r < grid->rowCount(); ++r)
-        if (m->rawValue(r, key).toLongLong() == current)
-            at = r;
+    const int at = std::max(0, current ? grid->sourceRowWhere(QStringLiteral("id"), current) : 0);
     if (grid->rowCount() > 0) {
         grid->setCurrentSourceRow(at);
         grid->view()->selectionModel()->select(grid->view()->currentIndex(),
@@ -673,12 +668,7 @@ void TfrmOtherServ::load(qint64 current)
     grid->setColumnVisible(QStringLiteral("id"), false);
     grid->setColumnCaption(QStringLiteral("Name"), QStringLiteral("Име"));
     grid->setColumnCaption(QStringLiteral("Address"), QStringLiteral("Адрес"));
-    const GridModel *m = grid->gridModel();
-    const int key = m->columnIndex(QStringLiteral("id"));
-    int at = 0;
-    for (int r = 0; current && r < grid->rowCount(); ++r)
-        if (m->rawValue(r, key).toLongLong() == current)
-            at = r;
+    const int at = std::max(0, current ? grid->sourceRowWhere(QStringLiteral("id"), current) : 0);
     if (grid->rowCount() > 0)
         grid->setCurrentSourceRow(at);
     grid->bestFit();

@@ -304,11 +304,8 @@ void TfrmOtchWarr::Button1Click()
                              [](const QVariant &v) { return v.toBool() ? QStringLiteral("да") : QStringLiteral("не"); });
     grid->setPrintTitle(QStringLiteral("Отчети по гаранции"), {cmbGarant->currentText(), filterCaption()});
     if (grid->rowCount() > 0) {
-        grid->setCurrentSourceRow(0);
-        const GridModel *m = grid->gridModel();
-        for (int r = 0; current && r < grid->rowCount(); ++r)
-            if (m->rawValue(r, m->columnIndex(QStringLiteral("id"))).toLongLong() == current)
-                grid->setCurrentSourceRow(r);
+        const int at = current ? grid->sourceRowWhere(QStringLiteral("id"), current) : -1;
+        grid->setCurrentSourceRow(std::max(0, at));
         grid->bestFit();
         grid->view()->setFocus();
     }

@@ -118,6 +118,13 @@ std::optional<qint64> PartsCatalogue::findByBarcode(const QString &code)
     return id.isNull() ? std::nullopt : std::optional<qint64>(id.toLongLong());
 }
 
+std::optional<qint64> PartsCatalogue::inStockByBarcode(data::Database &db, const QString &code)
+{
+    const QVariant id =
+        db.scalar(QStringLiteral("select id from parts where amnt > 0 and barcode = ? order by id"), {code});
+    return id.isNull() ? std::nullopt : std::optional<qint64>(id.toLongLong());
+}
+
 PartEntry PartsCatalogue::load(qint64 id)
 {
     PartEntry e;

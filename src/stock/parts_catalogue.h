@@ -61,6 +61,8 @@ public:
 
     // The article with exactly this barcode.
     std::optional<qint64> findByBarcode(const QString &code);
+    // The article in stock with this barcode (what a sale window's scanner finds).
+    static std::optional<qint64> inStockByBarcode(data::Database &db, const QString &code);
     PartEntry load(qint64 id);
 
     // Every article; the articles in stock; one article.
