@@ -155,6 +155,10 @@ bool soak(const QString &engine, const QString &location, data::Database &db, co
         return false;
     }
     // Enough stock for every sale, delivered as the shop does.
+    Session manager;
+    manager.db = &db;
+    manager.clerkId = 1;
+    manager.rights = QString(Right::Count + 13, QLatin1Char('1'));
     for (qint64 id : ids) {
         const qint64 supplier =
             db.scalar(QStringLiteral("select max(idDost) from sprDost where partID = ?"), {id}).toLongLong();
@@ -162,7 +166,7 @@ bool soak(const QString &engine, const QString &location, data::Database &db, co
         if (!(line.inPrice > 0))
             line.inPrice = 1;
         line.count = o.processes * o.sales;
-        stock::closeDelivery(db, {supplier, QDate::currentDate(), false, 1, QDateTime::currentDateTime()},
+        stock::closeDelivery(manager, {supplier, QDate::currentDate(), false, 1, QDateTime::currentDateTime()},
                              {line}, {});
     }
     std::map<qint64, qint64> before, logged;

@@ -1,6 +1,7 @@
 #include "finance/bookings.h"
 
 #include "common/prompt.h"
+#include "common/right_check.h"
 #include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
@@ -115,6 +116,7 @@ QString amountAboveZeroText()
 BookingResult book(Session &session, BookingKind kind, std::optional<qint64> categoryId,
                    const QString &amountText, const QString &notes, const QDateTime &now)
 {
+    requireRight(session, Right::IncomeExpenses);
     const BookingConfig &c = bookingConfig(kind);
     Prompt &prompt = *session.prompt;
     data::Database &db = *session.db;

@@ -3,6 +3,8 @@
 #include "common/amount_words.h"
 #include "common/money.h"
 #include "common/prompt.h"
+#include "common/right_check.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
 
@@ -309,8 +311,10 @@ std::optional<Refusal> Invoice::checkSave() const
     return std::nullopt;
 }
 
-QString saveInvoice(data::Database &db, const InvoiceHeader &h, const Invoice &invoice, const QList<qint64> &noFactIds)
+QString saveInvoice(const Session &session, const InvoiceHeader &h, const Invoice &invoice, const QList<qint64> &noFactIds)
 {
+    requireRight(session, Right::IssueInvoice);
+    data::Database &db = *session.db;
     QString stored;
     data::inTransaction(db, [&] {
         // Taken under the numbering's lock: two computers never check the same number at once.
@@ -339,8 +343,10 @@ QString saveInvoice(data::Database &db, const InvoiceHeader &h, const Invoice &i
     return stored;
 }
 
-void updateInvoice(data::Database &db, const InvoiceHeader &h, const Invoice &invoice)
+void updateInvoice(const Session &session, const InvoiceHeader &h, const Invoice &invoice)
 {
+    requireAnyRight(session, {Right::IssueInvoice, Right::InvoiceRegister});
+    data::Database &db = *session.db;
     db.execute(QStringLiteral("update FactData set ClientName = ?, ClientAdres = ?, ClientMOL = ?, ClientNDR = ?, "
                               "ClientBul = ?, sumBank = ? where FactNo = ?"),
                {h.name.trimmed(), h.adres.trimmed(), h.mol.trimmed(), h.dn.trimmed(), h.bstat.trimmed(),

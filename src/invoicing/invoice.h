@@ -11,6 +11,10 @@
 
 #include <optional>
 
+namespace morlenta {
+struct Session;
+}
+
 namespace morlenta::data {
 class Database;
 }
@@ -137,11 +141,12 @@ private:
 // Stores a new invoice with its lines in one transaction and removes the
 // amounts awaiting an invoice it was issued from. The number shown is kept
 // unless another computer took it meanwhile; then the next free one is used.
-// Returns the number stored.
-QString saveInvoice(data::Database &db, const InvoiceHeader &header, const Invoice &invoice,
+// Returns the number stored. Needs the right to issue invoices.
+QString saveInvoice(const Session &session, const InvoiceHeader &header, const Invoice &invoice,
                     const QList<qint64> &noFactIds = {});
-// A stored invoice printed again: its buyer texts and bank part.
-void updateInvoice(data::Database &db, const InvoiceHeader &header, const Invoice &invoice);
+// A stored invoice printed again: its buyer texts and bank part. Needs the
+// right to issue invoices or to the invoice register.
+void updateInvoice(const Session &session, const InvoiceHeader &header, const Invoice &invoice);
 
 // Messages shared by the windows.
 QString startNumberText();  // "Въведете стартoв номер на фактура!"

@@ -1,6 +1,8 @@
 #include "invoicing/invoice_register.h"
 
 #include "common/money.h"
+#include "common/right_check.h"
+#include "common/session.h"
 #include "data/database.h"
 
 namespace morlenta::invoicing {
@@ -96,8 +98,10 @@ QString cancelledText(const QDate &day)
     return QStringLiteral("Анулирана на ") + dateText(day);
 }
 
-bool cancelInvoice(data::Database &db, qint64 id, const QDate &today)
+bool cancelInvoice(const Session &session, qint64 id, const QDate &today)
 {
+    requireRight(session, Right::InvoiceRegister);
+    data::Database &db = *session.db;
     const auto s = loadInvoice(db, id);
     if (!s || !canCancel(*s, today))
         return false;

@@ -10,6 +10,10 @@
 #include <QList>
 #include <QString>
 
+namespace morlenta {
+struct Session;
+}
+
 namespace morlenta::data {
 class Database;
 }
@@ -48,7 +52,8 @@ QDate clampTo(const QDate &to, const QDate &from, const QDate &today);
 bool canCancel(const StoredInvoice &invoice, const QDate &today);
 QString cancelledText(const QDate &day); // "Анулирана на dd.MM.yyyy"
 // Marks the invoice cancelled; false when it was cancelled already or is too old.
-bool cancelInvoice(data::Database &db, qint64 id, const QDate &today);
+// Needs the right to the invoice register.
+bool cancelInvoice(const Session &session, qint64 id, const QDate &today);
 
 // The invoice as the invoice window shows it again: its lines as stored and
 // its totals (the VAT part worked out only for a VAT-registered seller).

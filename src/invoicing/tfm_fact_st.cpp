@@ -393,7 +393,7 @@ void TfmFactSt::btnOkClick()
             return;
         }
         try {
-            saved_ = saveInvoice(*session_.db, h, invoice_, noFactIds_);
+            saved_ = saveInvoice(session_, h, invoice_, noFactIds_);
         } catch (const data::DbError &e) {
             session_.prompt->show(Prompt::errorCaption(), e.message(), PromptIcon::Error);
             return;
@@ -403,7 +403,12 @@ void TfmFactSt::btnOkClick()
         InvoiceHeader stored = h;
         if (!saved_.isEmpty())
             stored.number = saved_;
-        updateInvoice(*session_.db, stored, invoice_);
+        try {
+            updateInvoice(session_, stored, invoice_);
+        } catch (const data::DbError &e) {
+            session_.prompt->show(Prompt::errorCaption(), e.message(), PromptIcon::Error);
+            return;
+        }
     }
     if (runPrint()) {
         QDialog::accept();

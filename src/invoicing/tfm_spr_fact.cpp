@@ -3,6 +3,7 @@
 #include "common/money.h"
 #include "common/prompt.h"
 #include "common/session.h"
+#include "data/database.h"
 #include "invoicing/invoice_windows.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
@@ -209,7 +210,12 @@ void TfmSprFact::BitBtn3Click()
                              PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
         return;
     const QString no = s->factNo;
-    cancelInvoice(*session_.db, s->id, today_);
+    try {
+        cancelInvoice(session_, s->id, today_);
+    } catch (const data::DbError &e) {
+        session_.prompt->show(Prompt::errorCaption(), e.message(), PromptIcon::Error);
+        return;
+    }
     btnRefreshClick();
     locate(no);
 }

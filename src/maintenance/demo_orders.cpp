@@ -187,6 +187,8 @@ public:
         session_.db = &db;
         session_.prompt = &prompt_;
         session_.prefs = &prefs_;
+        // The demo's staff do their own jobs: every posting below is one they may make.
+        session_.rights = QString(Right::Count + 13, QLatin1Char('1'));
         stock_.assign(c.parts.size(), 0); // the catalogue holds no stock: it is delivered
     }
     bool run(const DemoProgress &progress);
@@ -672,7 +674,7 @@ void OrderFlow::deliver(int supplier, const std::vector<std::pair<int, int>> &pa
         lines.append(line);
     }
     const stock::CloseResult closed =
-        stock::closeDelivery(db_, {supplier, at.day, false, manager(), at.at()}, lines, {});
+        stock::closeDelivery(session_, {supplier, at.day, false, manager(), at.at()}, lines, {});
     if (!closed.ok())
         throw DbError(QStringLiteral("Демонстрационната база данни: ") + closed.message);
     for (const auto &[part, count] : parts)
@@ -773,7 +775,7 @@ void OrderFlow::complete(OrderPlan &p, const Moment &at)
     in.clientName = p.intake.clientName;
     in.today = at.day;
     in.now = at.time();
-    orders::completeOrder(db_, in);
+    orders::completeOrder(session_, in);
     p.amounts = a;
     p.firm = firm.firmId;
 }
@@ -800,7 +802,7 @@ void OrderFlow::pay(const OrderPlan &p, const Moment &at)
     in.userId = p.cashier != 0 ? p.cashier : 1;
     in.today = at.day;
     in.now = at.time();
-    orders::payOrder(db_, in);
+    orders::payOrder(session_, in);
 }
 
 void OrderFlow::monthEnd(const Moment &at)
@@ -839,7 +841,7 @@ void OrderFlow::monthEnd(const Moment &at)
             if (stock_[part] < 2 || c_.parts[part].serial)
                 continue;
             if (const auto refusal = stock::returnToSupplier(
-                    db_, {c_.parts[part].id, c_.parts[part].supplier, 1, {}, false, manager(), at.at()}))
+                    session_, {c_.parts[part].id, c_.parts[part].supplier, 1, {}, false, manager(), at.at()}))
                 throw DbError(QStringLiteral("Демонстрационната база данни: ") + *refusal);
             --stock_[part];
             break;
@@ -954,14 +956,14 @@ void OrderFlow::invoiceFirms(const Moment &at)
             if (invoice.checkSave())
                 throw DbError(QStringLiteral("Демонстрационната база данни: фактурата не е издадена"));
             h.number = invoicing::nextInvoiceNumber(db_);
-            const QString no = invoicing::saveInvoice(db_, h, invoice, ids);
+            const QString no = invoicing::saveInvoice(session_, h, invoice, ids);
             if (!invoices_.chance(0.05))
                 continue;
             const qint64 id = db_.scalar(QStringLiteral("select id from FactData where FactNo = ?"), {no}).toLongLong();
-            if (!invoicing::cancelInvoice(db_, id, at.day.addDays(2)))
+            if (!invoicing::cancelInvoice(session_, id, at.day.addDays(2)))
                 throw DbError(QStringLiteral("Демонстрационната база данни: фактурата не е анулирана"));
             h.number = invoicing::nextInvoiceNumber(db_);
-            invoicing::saveInvoice(db_, h, invoice);
+            invoicing::saveInvoice(session_, h, invoice);
         }
     }
 }
@@ -1090,7 +1092,7 @@ void OrderFlow::packageSale(const Moment &at)
     sales::SaleDay day;
     day.day = at.day;
     day.multiCurrency = finance::multiCurrency(&prefs_);
-    sales::closePackage(db_, pc, *idClient, firm.name, sales_.chance(0.4), day, session_.clerkId, at.at());
+    sales::closePackage(session_, pc, *idClient, firm.name, sales_.chance(0.4), day, session_.clerkId, at.at());
 }
 
 void OrderFlow::saleReturn(const Moment &at)
@@ -1138,7 +1140,7 @@ void OrderFlow::shortServices(const Moment &at)
         const services::ShortService &s = list[sales_.below(int(list.size()))];
         jobs.append({t.id, t.name, s.service, s.pr1, s.pr2});
     }
-    if (services::recordBatch(db_, std::max(1, clerkAt(at.day, false, &sales_)), jobs, at.at()).result !=
+    if (services::recordBatch(session_, std::max(1, clerkAt(at.day, false, &sales_)), jobs, at.at()).result !=
         services::BatchResult::Recorded)
         throw DbError(QStringLiteral("Демонстрационната база данни: услугите не са записани"));
 }
@@ -1162,7 +1164,7 @@ void OrderFlow::settleWarranties(const Moment &at)
         services::Accepted accepted{claim->parts, claim->labour, claim->transport};
         if (sales_.chance(0.25))
             accepted.labour = roundCents(claim->labour * 0.8);
-        if (services::settleClaim(db_, session_.clerkId, id, accepted, at.at()).result !=
+        if (services::settleClaim(session_, session_.clerkId, id, accepted, at.at()).result !=
             services::SettleResult::Settled)
             throw DbError(QStringLiteral("Демонстрационната база данни: гаранцията не е отчетена"));
     }

@@ -2,6 +2,7 @@
 
 #include "common/money.h"
 #include "common/prompt.h"
+#include "common/right_check.h"
 #include "common/session.h"
 #include "data/database.h"
 #include "data/dialect.h"
@@ -119,6 +120,8 @@ QString amountAboveStockText()
 IssueResult issuePart(Session &session, qint64 idPor, const QString &orderSerial, const PartPick &pick,
                       const QDateTime &when)
 {
+    // The parts panel serves the parts command and the completion.
+    requireAnyRight(session, {Right::OrderPartsAndWork, Right::CompleteOrder});
     data::Database &db = *session.db;
     IssueResult result;
     if (pick.amount <= 0)
@@ -216,6 +219,7 @@ IssueResult issuePart(Session &session, qint64 idPor, const QString &orderSerial
 TakeBackResult takeBackPart(Session &session, qint64 idPor, qint64 lineId, const QString &orderSerial,
                             const QDateTime &when)
 {
+    requireAnyRight(session, {Right::OrderPartsAndWork, Right::CompleteOrder});
     data::Database &db = *session.db;
     TakeBackResult result;
     data::Transaction tx(db);

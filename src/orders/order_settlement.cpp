@@ -2,6 +2,8 @@
 
 #include "common/labels.h"
 #include "common/money.h"
+#include "common/right_check.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
 #include "finance/bookings.h"
@@ -159,8 +161,10 @@ std::optional<QString> missingWarrantorWarning(Database &db, qint64 idPor, const
         .arg(warName);
 }
 
-void completeOrder(Database &db, const CompletionInput &in)
+void completeOrder(const Session &session, const CompletionInput &in)
 {
+    requireRight(session, Right::CompleteOrder);
+    Database &db = *session.db;
     const OrderAmounts &a = in.amounts;
     const QString number = QString::number(in.idPor);
     data::inTransaction(db, [&] {
@@ -217,8 +221,10 @@ void completeOrder(Database &db, const CompletionInput &in)
     });
 }
 
-PaymentResult payOrder(Database &db, const PaymentInput &in)
+PaymentResult payOrder(const Session &session, const PaymentInput &in)
 {
+    requireRight(session, Right::PayOrder);
+    Database &db = *session.db;
     const OrderAmounts &a = in.amounts;
     const QString number = QString::number(in.idPor);
     PaymentResult result;

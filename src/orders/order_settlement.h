@@ -14,6 +14,10 @@
 
 #include <optional>
 
+namespace morlenta {
+struct Session;
+}
+
 namespace morlenta::data {
 class Database;
 }
@@ -71,7 +75,8 @@ struct CompletionInput {
 };
 // The order ready, the technician's pay, the warrantor's claim, the home
 // visit and the transport income.
-void completeOrder(data::Database &db, const CompletionInput &in);
+// Needs the right to complete orders.
+void completeOrder(const Session &session, const CompletionInput &in);
 
 // Completion charges the warrantor (claim and supplier account) when the order
 // names one and has parts or the technician's work; the supplier is found by name.
@@ -98,6 +103,7 @@ struct PaymentResult {
     double profit = 0; // P: labour, fee and parts
 };
 // The order paid, the protocol closed, the profit, the money and the discount.
-PaymentResult payOrder(data::Database &db, const PaymentInput &in);
+// Needs the right to pay orders.
+PaymentResult payOrder(const Session &session, const PaymentInput &in);
 
 } // namespace morlenta::orders

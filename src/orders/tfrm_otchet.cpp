@@ -745,7 +745,7 @@ void TfrmOtchet::btnReadyClick()
     in.now = QTime::currentTime();
     progress(QStringLiteral("Запис отчет"));
     try {
-        completeOrder(*session_.db, in);
+        completeOrder(session_, in);
     } catch (const data::DbError &e) {
         progress(QString());
         session_.prompt->show(Prompt::errorCaption(), e.message(), PromptIcon::Error);
@@ -796,7 +796,7 @@ void TfrmOtchet::btnPayClick()
     }
     progress(QStringLiteral("Запис печалба"));
     try {
-        payOrder(*session_.db, in);
+        payOrder(session_, in);
     } catch (const data::DbError &e) {
         progress(QString());
         session_.prompt->show(Prompt::errorCaption(), e.message(), PromptIcon::Error);

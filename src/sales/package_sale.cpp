@@ -1,6 +1,8 @@
 #include "sales/package_sale.h"
 
 #include "common/money.h"
+#include "common/right_check.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
 #include "finance/cash_ledger.h"
@@ -182,10 +184,12 @@ qint64 claimReceiptNumber(data::Database &db, qint64 idClient, const QDate &day)
     return number;
 }
 
-std::optional<PackageClose> closePackage(data::Database &db, const QString &pcId, qint64 idClient,
+std::optional<PackageClose> closePackage(const Session &session, const QString &pcId, qint64 idClient,
                                          const QString &clientName, bool payNow, const SaleDay &day, int clerkId,
                                          const QDateTime &now)
 {
+    requireRight(session, Right::Sales);
+    data::Database &db = *session.db;
     data::Transaction tx(db);
     const std::vector<PackageLine> lines = packageLines(db, pcId);
     if (lines.empty()) {

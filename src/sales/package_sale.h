@@ -12,6 +12,10 @@
 #include <optional>
 #include <vector>
 
+namespace morlenta {
+struct Session;
+}
+
 namespace morlenta::data {
 class Database;
 }
@@ -101,8 +105,8 @@ struct PackageClose {
 // or onto the firm's account ("От продажба рез. части "); the receipt's leva
 // total awaiting its invoice. Nothing when the package has no lines. Needs the
 // day's rates when a line or an article is in another currency (the caller
-// asks for them first).
-std::optional<PackageClose> closePackage(data::Database &db, const QString &pcId, qint64 idClient,
+// asks for them first), and the right to sell.
+std::optional<PackageClose> closePackage(const Session &session, const QString &pcId, qint64 idClient,
                                          const QString &clientName, bool payNow, const SaleDay &day,
                                          int clerkId, const QDateTime &now);
 

@@ -887,7 +887,7 @@ void TsrPackSale::btnRecClick()
     std::optional<PackageClose> closed;
     setEnabled(false);
     try {
-        closed = closePackage(*session_.db, session_.pcId, idClient_, clientName_, end.chkPayNow->isChecked(), day,
+        closed = closePackage(session_, session_.pcId, idClient_, clientName_, end.chkPayNow->isChecked(), day,
                               session_.clerkId, QDateTime::currentDateTime());
     } catch (const data::DbError &e) {
         setEnabled(true);

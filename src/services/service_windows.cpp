@@ -478,7 +478,7 @@ void TfrmShort::btnRecClick()
     }
     BatchOutcome out;
     try {
-        out = recordBatch(*session_.db, session_.clerkId, jobs_, QDateTime::currentDateTime());
+        out = recordBatch(session_, session_.clerkId, jobs_, QDateTime::currentDateTime());
     } catch (const data::DbError &e) {
         session_.prompt->error(e.message());
         return;

@@ -1,6 +1,8 @@
 #include "services/short_services.h"
 
 #include "common/money.h"
+#include "common/right_check.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
 #include "finance/bookings.h"
@@ -86,8 +88,10 @@ double batchTotal(const QList<BatchJob> &jobs)
     return roundCents(total);
 }
 
-BatchOutcome recordBatch(data::Database &db, int clerkId, const QList<BatchJob> &jobs, const QDateTime &now)
+BatchOutcome recordBatch(const Session &session, int clerkId, const QList<BatchJob> &jobs, const QDateTime &now)
 {
+    requireRight(session, Right::NewOrder);
+    data::Database &db = *session.db;
     if (jobs.isEmpty())
         return {BatchResult::Empty};
     const double total = batchTotal(jobs);

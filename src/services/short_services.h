@@ -13,6 +13,10 @@
 
 #include <optional>
 
+namespace morlenta {
+struct Session;
+}
+
 namespace morlenta::data {
 class Database;
 }
@@ -62,8 +66,9 @@ struct BatchOutcome {
 };
 // The whole batch in one transaction: the total into the till ("от извършени
 // услуги") and booked as income under "Услуги" when above 0, each positive
-// share onto its technician's month ("От услуги"), each job logged.
-BatchOutcome recordBatch(data::Database &db, int clerkId, const QList<BatchJob> &jobs, const QDateTime &now);
+// share onto its technician's month ("От услуги"), each job logged. Needs the
+// right to new orders and short services.
+BatchOutcome recordBatch(const Session &session, int clerkId, const QList<BatchJob> &jobs, const QDateTime &now);
 
 QString zeroTotalQuestion(); // "Oбщата сума е нулева, желаете ли да продължите?"
 QString leaveBatchQuestion(); // "Желаете ли изход без запис?"

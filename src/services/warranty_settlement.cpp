@@ -2,6 +2,8 @@
 
 #include "common/labels.h"
 #include "common/money.h"
+#include "common/right_check.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
 #include "finance/cash_ledger.h"
@@ -77,8 +79,10 @@ std::optional<WarrantyClaim> loadClaim(data::Database &db, qint64 claimId)
                          roundCents(r[4].toDouble()), roundCents(r[5].toDouble()), r[6].toBool()};
 }
 
-SettleOutcome settleClaim(data::Database &db, int clerkId, qint64 claimId, const Accepted &in, const QDateTime &now)
+SettleOutcome settleClaim(const Session &session, int clerkId, qint64 claimId, const Accepted &in, const QDateTime &now)
 {
+    requireRight(session, Right::WarrantyReports);
+    data::Database &db = *session.db;
     const Accepted a{roundCents(in.parts), roundCents(in.labour), roundCents(in.transport)};
     for (double v : {a.parts, a.labour, a.transport})
         if (!std::isfinite(v) || v < 0)

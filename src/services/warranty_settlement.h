@@ -15,6 +15,10 @@
 
 #include <optional>
 
+namespace morlenta {
+struct Session;
+}
+
 namespace morlenta::data {
 class Database;
 }
@@ -55,7 +59,8 @@ struct SettleOutcome {
 };
 // Records the settlement of a claim not yet settled; a second settlement of the
 // same claim (from another computer meanwhile) is refused with nothing written.
-SettleOutcome settleClaim(data::Database &db, int clerkId, qint64 claimId, const Accepted &accepted,
+// Needs the right to the warranty reports.
+SettleOutcome settleClaim(const Session &session, int clerkId, qint64 claimId, const Accepted &accepted,
                           const QDateTime &now);
 
 QString differentTotalQuestion(); // the accepted total is not the claimed one

@@ -332,7 +332,7 @@ void TfrmOtchWarr::btnShowOtchetClick()
         return;
     SettleOutcome out;
     try {
-        out = settleClaim(*session_.db, session_.clerkId, id,
+        out = settleClaim(session_, session_.clerkId, id,
                           {dialog.acceptedParts(), dialog.acceptedLabour(), dialog.acceptedTransport()},
                           QDateTime::currentDateTime());
     } catch (const data::DbError &e) {

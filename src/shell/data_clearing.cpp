@@ -1,5 +1,7 @@
 #include "shell/data_clearing.h"
 
+#include "common/right_check.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
 #include "maintenance/archive.h"
@@ -209,10 +211,15 @@ QString clearArchiveName(const QDateTime &now)
            maintenance::archiveExtension();
 }
 
-ClearOutcome clearData(data::Database &db, const ClearSelection &selection, const QString &archivePath,
+ClearOutcome clearData(const Session &session, const ClearSelection &selection, const QString &archivePath,
                        const QString &templatesFolder, const ClearProgress &progress)
 {
     ClearOutcome out;
+    if (!session.hasRight(Right::Restore)) {
+        out.message = rightRefusedText();
+        return out;
+    }
+    data::Database &db = *session.db;
     const QList<int> groups = selection.tickedGroups();
     if (groups.isEmpty()) {
         out.ok = true;

@@ -10,6 +10,10 @@
 #include <array>
 #include <functional>
 
+namespace morlenta {
+struct Session;
+}
+
 namespace morlenta::data {
 class Database;
 }
@@ -59,8 +63,9 @@ struct ClearOutcome {
 
 // Archives the database into `archivePath` (with the templates of
 // `templatesFolder`), then clears the ticked groups in order. Nothing is
-// cleared when the archive fails.
-ClearOutcome clearData(data::Database &db, const ClearSelection &selection, const QString &archivePath,
+// cleared when the archive fails. Needs the right to restore from an archive,
+// the one other action that replaces the shop's data.
+ClearOutcome clearData(const Session &session, const ClearSelection &selection, const QString &archivePath,
                        const QString &templatesFolder, const ClearProgress &progress = {});
 
 } // namespace morlenta::shell

@@ -81,6 +81,7 @@ TsrNastr::TsrNastr(Session &session, BarcodeScanner *scanner, QWidget *parent)
     PageControl1->addTab(buildScannerPage(), QStringLiteral("Баркод скенер"));
     PageControl1->addTab(buildDatabasePage(), QStringLiteral("База данни"));
     clearPage_ = PageControl1->addTab(buildClearPage(), QStringLiteral("Изтриване на данни"));
+    PageControl1->setTabVisible(clearPage_, session_.hasRight(Right::Restore));
 
     BitBtn1 = namedButton(this, "BitBtn1", QStringLiteral("Запис"));
     BitBtn2 = namedButton(this, "BitBtn2", QStringLiteral("Отказ от промените"));
@@ -426,8 +427,9 @@ void TsrNastr::setChanged(bool on)
     BitBtn1->setEnabled(on);
     BitBtn2->setEnabled(on);
     BitBtn3->setEnabled(!on);
-    // Another database or the clearing only from saved settings.
-    PageControl1->setTabVisible(clearPage_, !on);
+    // Another database or the clearing only from saved settings, and the
+    // clearing only for a clerk who may also restore the data.
+    PageControl1->setTabVisible(clearPage_, !on && session_.hasRight(Right::Restore));
     btnDatabase->setEnabled(!on);
     btnServer->setEnabled(!on);
 }
@@ -686,7 +688,7 @@ void TsrNastr::btnClearClick()
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     const ClearOutcome outcome =
-        clearData(*session_.db, selection_, archive, session_.templatesFolder, progress);
+        clearData(session_, selection_, archive, session_.templatesFolder, progress);
 
     barProgress->hide();
     if (outcome.archived) {

@@ -2,6 +2,7 @@
 
 #include "common/money.h"
 #include "common/preferences.h"
+#include "common/right_check.h"
 #include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
@@ -110,6 +111,7 @@ QString clerkName(data::Database &db, qint64 idClerk)
 std::optional<QString> addItem(Session &session, qint64 idClerk, ItemKind kind, const QString &amountText,
                                const QString &rawReason, const QDateTime &now)
 {
+    requireRight(session, kind == ItemKind::Advance ? Right::Advances : Right::DeductionsBonuses);
     const std::optional<double> amount = finance::parseAmount(amountText);
     if (!amount || !(*amount > 0))
         return positiveAmountText();
@@ -174,6 +176,7 @@ YearMonth previousMonth(const QDate &today)
 
 std::optional<QString> paySalary(Session &session, qint64 idClerk, int month, int year, const QDateTime &now)
 {
+    requireRight(session, Right::SalaryPayment);
     const YearMonth chosen{year, month}, current{now.date().year(), now.date().month()};
     if (chosen == current)
         return QStringLiteral("Не можете да плащате преди да е приключил текущия месец");

@@ -1,6 +1,8 @@
 #include "stock/delivery.h"
 
 #include "common/money.h"
+#include "common/right_check.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
 #include "finance/cash_ledger.h"
@@ -224,9 +226,11 @@ QString paidNowQuestion()
                           "   No  - сумите се записват като задължение към доставчика");
 }
 
-CloseResult closeDelivery(data::Database &db, const DeliveryClose &c, const QList<DeliveryLine> &lines,
+CloseResult closeDelivery(const Session &session, const DeliveryClose &c, const QList<DeliveryLine> &lines,
                           const finance::DayRates &rates, const std::function<void(int)> &progress)
 {
+    requireRight(session, Right::Deliveries);
+    data::Database &db = *session.db;
     CloseResult r;
     if (lines.isEmpty()) {
         r.refusal = CloseRefusal::NoLines;

@@ -17,6 +17,7 @@
 
 namespace morlenta {
 class Prompt;
+struct Session;
 namespace data {
 class Database;
 }
@@ -104,9 +105,9 @@ struct CloseResult {
     bool ok() const { return refusal == CloseRefusal::None; }
 };
 
-// Closes the delivery in one transaction. `progress` (may be empty) is told
-// each line written.
-CloseResult closeDelivery(data::Database &db, const DeliveryClose &close, const QList<DeliveryLine> &lines,
+// Closes the delivery in one transaction; needs the right to deliveries.
+// `progress` (may be empty) is told each line written.
+CloseResult closeDelivery(const Session &session, const DeliveryClose &close, const QList<DeliveryLine> &lines,
                           const finance::DayRates &rates, const std::function<void(int done)> &progress = {});
 
 // The stock view's change of an article's selling prices and quantity; false,

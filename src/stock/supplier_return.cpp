@@ -1,5 +1,7 @@
 #include "stock/supplier_return.h"
 
+#include "common/right_check.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
 #include "finance/cash_ledger.h"
@@ -39,8 +41,10 @@ QString noSupplierText()
     return QStringLiteral("Артикулът не е доставян от никой доставчик и не може да бъде върнат!");
 }
 
-std::optional<QString> returnToSupplier(data::Database &db, const SupplierReturn &r)
+std::optional<QString> returnToSupplier(const Session &session, const SupplierReturn &r)
 {
+    requireRight(session, Right::Deliveries);
+    data::Database &db = *session.db;
     if (r.count <= 0)
         return QStringLiteral("Грешно въведени данни - количеството трябва да е положително число!");
     const auto price = lastDeliveryPrice(db, r.partId, r.supplierId);

@@ -10,6 +10,10 @@
 
 #include <optional>
 
+namespace morlenta {
+struct Session;
+}
+
 namespace morlenta::data {
 class Database;
 }
@@ -38,8 +42,8 @@ struct SupplierReturn {
     QDateTime when;
 };
 
-// A refusal's message; nothing is written then.
-std::optional<QString> returnToSupplier(data::Database &db, const SupplierReturn &r);
+// A refusal's message; nothing is written then. Needs the right to deliveries.
+std::optional<QString> returnToSupplier(const Session &session, const SupplierReturn &r);
 
 QString noSupplierText(); // the article was never delivered by anyone
 

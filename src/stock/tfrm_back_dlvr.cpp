@@ -131,7 +131,7 @@ void TfrmBackDlvr::btnRecClick()
     r.userId = session_.clerkId;
     r.when = QDateTime::currentDateTime();
     try {
-        if (const auto refusal = returnToSupplier(*session_.db, r)) {
+        if (const auto refusal = returnToSupplier(session_, r)) {
             session_.prompt->error(*refusal);
             return;
         }

@@ -733,7 +733,7 @@ void TsrDostParts::btnRecClick()
     DeliveryClose close{supplierId_, day_, paidNow, session_.clerkId, QDateTime::currentDateTime()};
     CloseResult r;
     try {
-        r = closeDelivery(*session_.db, close, lines_, rates_, [&](int done) { progress.setValue(done); });
+        r = closeDelivery(session_, close, lines_, rates_, [&](int done) { progress.setValue(done); });
     } catch (const data::DbError &e) {
         progress.close();
         session_.prompt->error(e.message());

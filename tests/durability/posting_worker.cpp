@@ -159,7 +159,7 @@ private:
         if (ids.isEmpty() || invoice.checkSave())
             return "invoice refused";
         h.number = invoicing::nextInvoiceNumber(db_);
-        invoicing::saveInvoice(db_, h, invoice, ids);
+        invoicing::saveInvoice(session_, h, invoice, ids);
         return "invoice";
     }
 
@@ -246,7 +246,7 @@ private:
         in.clientName = kClient;
         in.today = today_;
         in.now = QTime::currentTime();
-        orders::completeOrder(db_, in);
+        orders::completeOrder(session_, in);
         return "completion";
     }
 
@@ -264,7 +264,7 @@ private:
         in.userId = 1;
         in.today = today_;
         in.now = QTime::currentTime();
-        orders::payOrder(db_, in);
+        orders::payOrder(session_, in);
         return "payment";
     }
 
@@ -277,7 +277,7 @@ private:
         if (!stock::checkLine(line, true, {}).ok())
             return "delivery refused";
         const stock::CloseResult r =
-            stock::closeDelivery(db_, {a.supplier, today_, true, 1, now()}, {line}, {});
+            stock::closeDelivery(session_, {a.supplier, today_, true, 1, now()}, {line}, {});
         return r.ok() ? "delivery" : "delivery refused";
     }
 
@@ -325,7 +325,7 @@ private:
         sales::SaleDay day;
         day.day = today_;
         day.multiCurrency = finance::multiCurrency(&prefs_);
-        return sales::closePackage(db_, kPc, client, name, true, day, 1, now()) ? "package" : "empty package";
+        return sales::closePackage(session_, kPc, client, name, true, day, 1, now()) ? "package" : "empty package";
     }
 
     const char *salary()

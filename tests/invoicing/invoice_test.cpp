@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/transaction.h"
+#include "support/every_right.h"
 #include "support/session_fixture.h"
 
 #include <atomic>
@@ -196,7 +197,7 @@ TEST_P(InvoiceSaveTest, AnInvoiceAndItsLinesAreStoredTogether)
     ASSERT_FALSE(inv.addLine({QStringLiteral("Труд"), QStringLiteral("ч"), QStringLiteral("1"), QStringLiteral("24")}));
     inv.setPayment(true, true);
     inv.setCashPart(20);
-    const QString no = saveInvoice(db(), buyer(invoiceNumberText(QStringLiteral("12"))), inv);
+    const QString no = saveInvoice(session, buyer(invoiceNumberText(QStringLiteral("12"))), inv);
     EXPECT_EQ(no, QStringLiteral("0000000012"));
     const QVariantList row = db().firstRow(
         QStringLiteral("select FactNo, ClientName, ClientNDR, ClientBul, EndSum, sumBank, Deleted from FactData"));
@@ -230,16 +231,16 @@ TEST_P(InvoiceSaveTest, AnInvoiceAndItsLinesAreStoredTogether)
 
 TEST_P(InvoiceSaveTest, ANumberTakenMeanwhileIsReplacedAndAFailureUsesNone)
 {
-    const QString first = saveInvoice(db(), buyer(QStringLiteral("0000000100")), oneLine(10));
+    const QString first = saveInvoice(session, buyer(QStringLiteral("0000000100")), oneLine(10));
     // Two windows showed 0000000101; the second to save gets the next one.
     const QString shown = nextInvoiceNumber(db());
-    EXPECT_EQ(saveInvoice(db(), buyer(shown), oneLine(20)), QStringLiteral("0000000101"));
-    EXPECT_EQ(saveInvoice(db(), buyer(shown), oneLine(30)), QStringLiteral("0000000102"));
+    EXPECT_EQ(saveInvoice(session, buyer(shown), oneLine(20)), QStringLiteral("0000000101"));
+    EXPECT_EQ(saveInvoice(session, buyer(shown), oneLine(30)), QStringLiteral("0000000102"));
 
     // A save that fails half-way leaves nothing and skips no number.
     {
         data::Transaction tx(db());
-        saveInvoice(db(), buyer(nextInvoiceNumber(db())), oneLine(40));
+        saveInvoice(session, buyer(nextInvoiceNumber(db())), oneLine(40));
         // not committed: rolled back with the outer action
     }
     EXPECT_EQ(nextInvoiceNumber(db()), QStringLiteral("0000000103"));
@@ -266,7 +267,7 @@ TEST_P(InvoiceSaveTest, TotalsOutOfRangeAreRefusedBeforeAnythingIsWritten)
 
 TEST_P(InvoiceSaveTest, ComputersSavingAtOnceNeverShareANumber)
 {
-    saveInvoice(db(), buyer(QStringLiteral("0000000001")), oneLine(1));
+    saveInvoice(session, buyer(QStringLiteral("0000000001")), oneLine(1));
     std::atomic<int> failures{0};
     QStringList numbers;
     std::mutex m;
@@ -275,7 +276,7 @@ TEST_P(InvoiceSaveTest, ComputersSavingAtOnceNeverShareANumber)
             const std::unique_ptr<data::Database> own = openAnother();
             for (int i = 0; i < 5; ++i) {
                 // Every window shows the same next number.
-                const QString no = saveInvoice(*own, buyer(QStringLiteral("0000000002")), oneLine(10 + i));
+                const QString no = saveInvoice(everyRight(*own), buyer(QStringLiteral("0000000002")), oneLine(10 + i));
                 std::lock_guard<std::mutex> lock(m);
                 numbers << no;
             }

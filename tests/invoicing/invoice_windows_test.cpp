@@ -394,7 +394,7 @@ TEST_P(InvoiceWindowsTest, AReprintPrintsTheStoredInvoiceAndStoresNothingNew)
     h.bstat = QStringLiteral("123456789");
     h.adres = QStringLiteral("Бургас");
     h.mol = QStringLiteral("Стоян Колев");
-    ASSERT_EQ(saveInvoice(db(), h, inv), QStringLiteral("0000000005"));
+    ASSERT_EQ(saveInvoice(session, h, inv), QStringLiteral("0000000005"));
     const auto stored = loadInvoices(db(), {}, {});
     ASSERT_EQ(stored.size(), 1);
     const QString pdf = tempPath(QStringLiteral("again.pdf"));

@@ -36,6 +36,7 @@ protected:
         session.db = &db();
         session.prompt = &prompt;
         session.clerkId = 3;
+        session.rights = QString(60, QLatin1Char('1'));
         session.enterRates = [](const QDate &) -> bool {
             ADD_FAILURE() << "the rates were asked";
             return false;

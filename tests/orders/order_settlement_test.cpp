@@ -3,12 +3,14 @@
 #include "common/labels.h"
 #include "data/database.h"
 #include "support/db_fixture.h"
+#include "support/every_right.h"
 
 #include <QSqlQuery>
 
 using namespace morlenta;
 using namespace morlenta::orders;
 using morlenta::test::DbTest;
+using morlenta::test::everyRight;
 
 namespace {
 
@@ -77,7 +79,7 @@ TEST_P(SettlementDb, CompletionBooksPayClaimVisitAndTransport)
     in.clientName = QStringLiteral("Мария");
     in.today = kToday;
     in.now = QTime(11, 0);
-    completeOrder(db(), in);
+    completeOrder(everyRight(db()), in);
     const auto o = *loadOrderRecord(db(), 7);
     EXPECT_TRUE(o.ready);
     EXPECT_EQ(o.porState, int(StateRepairedReplaced));
@@ -123,7 +125,7 @@ TEST_P(SettlementDb, ExternalServiceCompletionWritesNoPay)
     in.amounts.suma = 10;
     in.stateIndex = 0;
     in.today = kToday;
-    completeOrder(db(), in);
+    completeOrder(everyRight(db()), in);
     EXPECT_EQ(loadOrderRecord(db(), 8)->idClerk, 0);
     EXPECT_EQ(count(QStringLiteral("paymClerks")), 0);
     EXPECT_EQ(count(QStringLiteral("prihodi")), 0);
@@ -159,7 +161,7 @@ TEST_P(SettlementDb, CashPaymentBooksProfitTillAndDiscount)
     in.userId = 1;
     in.today = kToday;
     in.now = QTime(12, 30);
-    const PaymentResult r = payOrder(db(), in);
+    const PaymentResult r = payOrder(everyRight(db()), in);
     // Labour 30 - 12 earned, fee 10, parts (25 - 10 * 2) * 2 = 10 leva = 5 dollars.
     EXPECT_DOUBLE_EQ(r.profit, 38.0);
     auto pech = [&](int note, int val) {
@@ -192,7 +194,7 @@ TEST_P(SettlementDb, CashPaymentBooksProfitTillAndDiscount)
     in.amounts = {};
     in.amounts.parts = 26;
     in.amounts.suma = 26;
-    payOrder(db(), in);
+    payOrder(everyRight(db()), in);
     EXPECT_DOUBLE_EQ(pech(ProfitOrderParts, 2), 8.0);
     EXPECT_EQ(count(QStringLiteral("pech")), 3);
 }
@@ -217,7 +219,7 @@ TEST_P(SettlementDb, FirmOnAccountAndWarrantyPayments)
     in.firmId = int(firm);
     in.clientName = QStringLiteral("Фирма ООД");
     in.today = kToday;
-    payOrder(db(), in);
+    payOrder(everyRight(db()), in);
     EXPECT_EQ(count(QStringLiteral("kasa")), 0);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("select Suma from payClient where idName = ?"), {firm}), 23.0);
     EXPECT_EQ(db().scalar(QStringLiteral("select opis from payNoFact")).toString(),
@@ -235,7 +237,7 @@ TEST_P(SettlementDb, FirmOnAccountAndWarrantyPayments)
     w.warranty = true;
     w.amounts.trudClient = 0;
     w.today = kToday;
-    payOrder(db(), w);
+    payOrder(everyRight(db()), w);
     EXPECT_TRUE(loadOrderRecord(db(), 12)->payed);
     EXPECT_EQ(count(QStringLiteral("kasa")), 0);
     EXPECT_TRUE(db().scalar(QStringLiteral("select Pech from porychka where idPor = 12")).isNull());
@@ -259,7 +261,7 @@ TEST_P(SettlementDb, PaymentFailingHalfWayLeavesNothing)
     in.firmId = int(firm);
     in.clientName = QStringLiteral("Фирма");
     in.today = kToday;
-    EXPECT_THROW(payOrder(db(), in), data::DbError);
+    EXPECT_THROW(payOrder(everyRight(db()), in), data::DbError);
     EXPECT_FALSE(loadOrderRecord(db(), 13)->payed);
     EXPECT_FALSE(db().scalar(QStringLiteral("select closed from protokol_ka")).toBool());
     EXPECT_EQ(count(QStringLiteral("pech")), 0);

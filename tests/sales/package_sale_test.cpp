@@ -6,12 +6,14 @@
 #include "data/transaction.h"
 #include "stock/stock_fixture.h"
 #include "support/db_fixture.h"
+#include "support/every_right.h"
 
 #include <QSqlQuery>
 
 using namespace morlenta;
 using namespace morlenta::sales;
 using morlenta::test::DbTest;
+using morlenta::test::everyRight;
 
 namespace {
 
@@ -136,7 +138,7 @@ TEST_P(PackageSaleTest, ARefusedLineLetsALargerActionGoOn)
         // An empty package closes to nothing and spoils nothing either.
         SaleDay day;
         day.day = QDate(2026, 6, 15);
-        EXPECT_FALSE(closePackage(db(), kOtherPc, firm, QStringLiteral("Д'Арт ЕТ"), true, day, 1,
+        EXPECT_FALSE(closePackage(everyRight(db()), kOtherPc, firm, QStringLiteral("Д'Арт ЕТ"), true, day, 1,
                                   QDateTime(day.day, QTime(11, 0))));
         tx.commit();
     }
@@ -153,7 +155,7 @@ TEST_P(PackageSaleTest, ClosingAnEmptyPackageLetsALargerActionGoOn)
         data::Transaction tx(db());
         PackageLine one = line(screen, 1);
         ASSERT_TRUE(reserveLine(db(), kThisPc, firm, one).reserved());
-        EXPECT_FALSE(closePackage(db(), kOtherPc, firm, QStringLiteral("„Мега“ ООД"), false, day, 1,
+        EXPECT_FALSE(closePackage(everyRight(db()), kOtherPc, firm, QStringLiteral("„Мега“ ООД"), false, day, 1,
                                   QDateTime(day.day, QTime(10, 0))));
         EXPECT_NO_THROW(tx.commit());
     }
@@ -193,14 +195,14 @@ TEST_P(PackageSaleTest, ClosingOnAccountLogsEveryLineUnderOneReceipt)
     day.day = QDate(2026, 6, 15);
     day.multiCurrency = true;
     // Without the day's rates the USD line cannot be closed: nothing written.
-    EXPECT_THROW(closePackage(db(), kThisPc, firm, QStringLiteral("„Мега“ ООД"), false, day, 1,
+    EXPECT_THROW(closePackage(everyRight(db()), kThisPc, firm, QStringLiteral("„Мега“ ООД"), false, day, 1,
                               QDateTime(day.day, QTime(11, 0))),
                  data::DbError);
     EXPECT_EQ(rows("tmpSales"), 3);
     EXPECT_EQ(rows("sprSales"), 0);
 
     day.rates = {day.day, 1.8, 1.95};
-    const auto closed = closePackage(db(), kThisPc, firm, QStringLiteral("„Мега“ ООД"), false, day, 1,
+    const auto closed = closePackage(everyRight(db()), kThisPc, firm, QStringLiteral("„Мега“ ООД"), false, day, 1,
                                      QDateTime(day.day, QTime(11, 0)));
     ASSERT_TRUE(closed);
     EXPECT_EQ(closed->receiptNo, 1);
@@ -233,14 +235,14 @@ TEST_P(PackageSaleTest, ClosingOnAccountLogsEveryLineUnderOneReceipt)
     // Paid now: the till per currency, the next receipt number.
     PackageLine d = line(screen, 1, 12);
     ASSERT_TRUE(reserveLine(db(), kThisPc, firm, d).reserved());
-    const auto paid = closePackage(db(), kThisPc, firm, QStringLiteral("„Мега“ ООД"), true, day, 1,
+    const auto paid = closePackage(everyRight(db()), kThisPc, firm, QStringLiteral("„Мега“ ООД"), true, day, 1,
                                    QDateTime(day.day, QTime(12, 0)));
     ASSERT_TRUE(paid);
     EXPECT_EQ(paid->receiptNo, 2);
     EXPECT_EQ(db().scalar(QStringLiteral("select Notes from kasa")).toString(),
               QStringLiteral("Продажба към „Мега“ ООД"));
     EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select Suma from kasa")).toDouble(), 12);
-    EXPECT_FALSE(closePackage(db(), kThisPc, firm, QStringLiteral("„Мега“ ООД"), true, day, 1,
+    EXPECT_FALSE(closePackage(everyRight(db()), kThisPc, firm, QStringLiteral("„Мега“ ООД"), true, day, 1,
                               QDateTime(day.day, QTime(12, 5))));
 }
 

@@ -172,11 +172,11 @@ TEST_P(ShortServicesTest, ATechnicianWhoLeftStopsTheBatchWithNothingWritten)
     db().execute(QStringLiteral("update clerks set Active = ? where id = ?"), {false, petar});
     QList<BatchJob> jobs = jobsOf(ivan, {{QStringLiteral("Почистване"), 20}});
     jobs.append({petar, QStringLiteral("Петър"), QStringLiteral("Настройка"), 15, 3});
-    const BatchOutcome out = recordBatch(db(), 1, jobs, QDateTime(QDate(2026, 5, 4), QTime(10, 0)));
+    const BatchOutcome out = recordBatch(session, 1, jobs, QDateTime(QDate(2026, 5, 4), QTime(10, 0)));
     EXPECT_EQ(out.result, BatchResult::ClerkGone);
     EXPECT_EQ(out.clerk, QStringLiteral("Петър"));
     EXPECT_EQ(rowsOf("kasa") + rowsOf("prihodi") + rowsOf("paymClerks") + rowsOf("spr_shorts"), 0);
-    EXPECT_EQ(recordBatch(db(), 1, jobsOf(ivan, {{QStringLiteral("Минус"), -5}}), QDateTime::currentDateTime()).result,
+    EXPECT_EQ(recordBatch(session, 1, jobsOf(ivan, {{QStringLiteral("Минус"), -5}}), QDateTime::currentDateTime()).result,
               BatchResult::Negative);
 }
 

@@ -88,7 +88,7 @@ TEST_P(WarrantyTest, ASettlementPaysClearsTheAccountCorrectsTheShareAndBooksTheP
         db().execute(QStringLiteral("delete from payments where Suma > 0 or Notes like 'Корекция%'"));
         db().execute(QStringLiteral("delete from paymClerks where notes <> 'От поръчка'"));
 
-        const SettleOutcome out = settleClaim(db(), 1, claim, c.accepted, QDateTime(QDate(2026, 6, 15), QTime(11, 0)));
+        const SettleOutcome out = settleClaim(session, 1, claim, c.accepted, QDateTime(QDate(2026, 6, 15), QTime(11, 0)));
         ASSERT_EQ(out.result, SettleResult::Settled);
         EXPECT_DOUBLE_EQ(out.correction, c.correction);
         EXPECT_DOUBLE_EQ(out.labourTerm, c.labourTerm);
@@ -104,11 +104,11 @@ TEST_P(WarrantyTest, ASettlementPaysClearsTheAccountCorrectsTheShareAndBooksTheP
         EXPECT_EQ(db().firstRow(QStringLiteral("select otchParts, otchTrud, ready from otchet_warranties")),
                   (QVariantList{c.accepted.parts, c.accepted.labour, true}));
         // Settled once: a second settlement writes nothing.
-        EXPECT_EQ(settleClaim(db(), 1, claim, c.accepted, QDateTime::currentDateTime()).result,
+        EXPECT_EQ(settleClaim(session, 1, claim, c.accepted, QDateTime::currentDateTime()).result,
                   SettleResult::AlreadySettled);
         EXPECT_DOUBLE_EQ(sum(QStringLiteral("select sum(Suma) from kasa")), c.kasa);
     }
-    EXPECT_EQ(settleClaim(db(), 1, claim, {-1, 0, 0}, QDateTime::currentDateTime()).result, SettleResult::Negative);
+    EXPECT_EQ(settleClaim(session, 1, claim, {-1, 0, 0}, QDateTime::currentDateTime()).result, SettleResult::Negative);
 }
 
 TEST_P(WarrantyTest, TheClerkSettlesAClaimFromTheGiversListAndConfirmsADifferentTotal)

@@ -12,6 +12,7 @@
 #include "shell/settings_values.h"
 #include "stock/barcode_reader.h"
 #include "support/db_fixture.h"
+#include "support/every_right.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -26,6 +27,7 @@
 using namespace morlenta;
 using namespace morlenta::shell;
 using morlenta::test::DbTest;
+using morlenta::test::everyRight;
 
 TEST(PayControls, EveryModeHasItsControlsAndBack)
 {
@@ -354,7 +356,7 @@ TEST_P(ClearTest, OrdersAloneLeaveEveryOtherTableAsItWasAndAnArchiveFromBefore)
         lastTotal = total;
     };
     const ClearOutcome out =
-        clearData(db(), s, archivePath(), tempPath(QStringLiteral("templates")), progress);
+        clearData(everyRight(db()), s, archivePath(), tempPath(QStringLiteral("templates")), progress);
     ASSERT_TRUE(out.ok) << qPrintable(out.message);
     EXPECT_EQ(out.groupsCleared, 1);
     EXPECT_EQ(labels, (QStringList{QStringLiteral("Архивиране на базата данни ..."),
@@ -380,7 +382,7 @@ TEST_P(ClearTest, TheAdministratorAndTheCatalogueStay)
     ClearSelection s;
     s.set(1, true); // the stock only
     s.set(7, true); // clerks, with their orders and pay
-    const ClearOutcome out = clearData(db(), s, archivePath(), tempPath(QStringLiteral("templates")));
+    const ClearOutcome out = clearData(everyRight(db()), s, archivePath(), tempPath(QStringLiteral("templates")));
     ASSERT_TRUE(out.ok) << qPrintable(out.message);
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from parts")).toInt(), 2);
     EXPECT_EQ(db().scalar(QStringLiteral("select sum(amnt) from parts")).toInt(), 0);
@@ -407,7 +409,7 @@ TEST_P(ClearTest, AFailureLeavesItsGroupAndTheNextOnesAsTheyWere)
     s.set(9, true);  // the till: cleared first
     s.set(12, true); // pay: fails half-way, after paymClerks
     s.set(15, true); // IMEI protocols: never reached
-    const ClearOutcome out = clearData(db(), s, archivePath(), tempPath(QStringLiteral("templates")));
+    const ClearOutcome out = clearData(everyRight(db()), s, archivePath(), tempPath(QStringLiteral("templates")));
     EXPECT_FALSE(out.ok);
     EXPECT_TRUE(out.archived);
     EXPECT_EQ(out.groupsCleared, 1);
@@ -427,7 +429,7 @@ TEST_P(ClearTest, NothingIsClearedWithoutTheArchive)
     blocker.close();
     ClearSelection s;
     s.set(9, true);
-    const ClearOutcome out = clearData(db(), s, tempPath(QStringLiteral("blocked/archive.srz")),
+    const ClearOutcome out = clearData(everyRight(db()), s, tempPath(QStringLiteral("blocked/archive.srz")),
                                        tempPath(QStringLiteral("templates")));
     EXPECT_FALSE(out.ok);
     EXPECT_FALSE(out.archived);

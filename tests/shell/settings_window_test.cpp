@@ -323,6 +323,23 @@ TEST_P(SettingsWindowTest, UndoBringsBackTheStoredValuesAndLevaOnlyIsRefusedWith
     EXPECT_EQ(settings().text(QLatin1String(Local::Printer)), QStringLiteral("Windows"));
 }
 
+TEST_P(SettingsWindowTest, OnlyAClerkWhoMayRestoreSeesTheClearing)
+{
+    session.rights[Right::Restore - 1] = QLatin1Char('2');
+    TsrMain w(session, 3.8);
+    w.show();
+    onDialog<TsrNastr>([&](TsrNastr *d) {
+        EXPECT_FALSE(d->PageControl1->isTabVisible(4));
+        // A change undone does not bring it back either.
+        typeInto(d->eTaksa, QStringLiteral("7"));
+        click(d->BitBtn2);
+        EXPECT_TRUE(d->BitBtn3->isEnabled());
+        EXPECT_FALSE(d->PageControl1->isTabVisible(4));
+        click(d->BitBtn3);
+    });
+    EXPECT_TRUE(w.commands().run(QStringLiteral("mnPrefsClick")));
+}
+
 TEST_P(SettingsWindowTest, AnotherDatabaseAndBackWithoutARestart)
 {
     // Another shop, in foreign currencies, with one order.

@@ -7,6 +7,7 @@
 #include "stock/supplier_return.h"
 #include "stock/suppliers.h"
 #include "support/db_fixture.h"
+#include "support/every_right.h"
 #include "support/fake_prompt.h"
 
 #include <QSqlQuery>
@@ -19,6 +20,7 @@ using namespace morlenta;
 using namespace morlenta::stock;
 using morlenta::test::count;
 using morlenta::test::DbTest;
+using morlenta::test::everyRight;
 using morlenta::test::FakePrompt;
 
 namespace {
@@ -79,7 +81,7 @@ TEST_P(DeliveryTest, StockRisesAtTheAveragePriceAndTheSupplierIsOwedPerCurrency)
     // 2 on stock at 10.00 and 3 received at 15.00: 5 at 13.00. The phone has no stock:
     // its price is the delivery's, in dollars.
     const CloseResult r =
-        closeDelivery(db(), close(false), {line(display, 3, 15), line(phone, 2, 100.5, 2)}, rates);
+        closeDelivery(everyRight(db()), close(false), {line(display, 3, 15), line(phone, 2, 100.5, 2)}, rates);
     ASSERT_TRUE(r.ok()) << r.message.toStdString();
     EXPECT_EQ(r.caption, QStringLiteral("Доставка от Мобиленд ООД на 10.12.2026"));
     QSqlQuery q =
@@ -104,7 +106,7 @@ TEST_P(DeliveryTest, StockRisesAtTheAveragePriceAndTheSupplierIsOwedPerCurrency)
 
 TEST_P(DeliveryTest, PaidAtOnceGoesOutOfTheTillAndThroughTheAccount)
 {
-    ASSERT_TRUE(closeDelivery(db(), close(true), {line(display, 3, 15), line(phone, 1, 20, 3)}, rates).ok());
+    ASSERT_TRUE(closeDelivery(everyRight(db()), close(true), {line(display, 3, 15), line(phone, 1, 20, 3)}, rates).ok());
     EXPECT_EQ(accountRows(),
               QStringLiteral("-45 1 Плащане доставка от 11.12.2026|45 1 Доставка от 11.12.2026|"
                              "-20 3 Плащане доставка от 11.12.2026|20 3 Доставка от 11.12.2026|"));
@@ -124,7 +126,7 @@ TEST_P(DeliveryTest, StockInAnotherCurrencyIsAveragedInLeva)
 {
     // 2 at 10.00 leva on stock, 2 received at 10.00 USD (18.00 leva): 14.00 leva = 7.78 USD.
     ASSERT_TRUE(deliveryNeedsRates(db(), {line(display, 2, 10, 2)}));
-    ASSERT_TRUE(closeDelivery(db(), close(false), {line(display, 2, 10, 2)}, rates).ok());
+    ASSERT_TRUE(closeDelivery(everyRight(db()), close(false), {line(display, 2, 10, 2)}, rates).ok());
     QSqlQuery q = db().exec(QStringLiteral("select amnt, inPrice, ipVal from parts where id = ?"), {display});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 4);
@@ -132,7 +134,7 @@ TEST_P(DeliveryTest, StockInAnotherCurrencyIsAveragedInLeva)
     EXPECT_EQ(q.value(2).toInt(), 2);
 
     // Without the day's rates nothing is written.
-    const CloseResult r = closeDelivery(db(), close(false), {line(display, 1, 10, 3)}, finance::DayRates{});
+    const CloseResult r = closeDelivery(everyRight(db()), close(false), {line(display, 1, 10, 3)}, finance::DayRates{});
     EXPECT_EQ(r.refusal, CloseRefusal::RatesMissing);
     EXPECT_EQ(count(db(), QStringLiteral("select amnt from parts where id = ?"), {display}), 4);
     EXPECT_EQ(count(db(), QStringLiteral("select count(*) from sprDost")), 1);
@@ -144,7 +146,7 @@ TEST_P(DeliveryTest, SerialPiecesAreLoggedOneByOneAndKeptInStock)
     l.serials = {QStringLiteral("IMEI-1"), QStringLiteral("IMEI-2"), QStringLiteral("IMEI-3")};
     ASSERT_TRUE(checkLine(l, true, rates).ok());
     EXPECT_EQ(l.count, 3); // the count follows the serials given
-    ASSERT_TRUE(closeDelivery(db(), close(false), {l}, rates).ok());
+    ASSERT_TRUE(closeDelivery(everyRight(db()), close(false), {l}, rates).ok());
     EXPECT_EQ(
         count(db(), QStringLiteral("select count(*) from sprDost where amnt = 1 and serial like 'IMEI-%'")),
         3);
@@ -167,7 +169,7 @@ TEST_P(DeliveryTest, AFailureHalfWayLeavesNoRowOfTheDelivery)
                 {{QStringLiteral("idPart"), phone}, {QStringLiteral("SN"), QStringLiteral("S-2")}});
     DeliveryLine serial = line(phone, 2, 300);
     serial.serials = {QStringLiteral("S-1"), QStringLiteral("S-2")};
-    const CloseResult r = closeDelivery(db(), close(true), {line(display, 3, 15), serial}, rates);
+    const CloseResult r = closeDelivery(everyRight(db()), close(true), {line(display, 3, 15), serial}, rates);
     EXPECT_EQ(r.refusal, CloseRefusal::SerialInStock);
     EXPECT_EQ(r.message, serialInStockText() + QStringLiteral("\nS-2"));
     EXPECT_EQ(count(db(), QStringLiteral("select amnt from parts where id = ?"), {display}), 2);
@@ -178,7 +180,7 @@ TEST_P(DeliveryTest, AFailureHalfWayLeavesNoRowOfTheDelivery)
 
     // A supplier removed meanwhile: nothing either.
     db().execute(QStringLiteral("delete from delivers"));
-    EXPECT_EQ(closeDelivery(db(), close(false), {line(display, 3, 15)}, rates).refusal,
+    EXPECT_EQ(closeDelivery(everyRight(db()), close(false), {line(display, 3, 15)}, rates).refusal,
               CloseRefusal::SupplierGone);
     EXPECT_EQ(count(db(), QStringLiteral("select amnt from parts where id = ?"), {display}), 2);
 }
@@ -190,10 +192,10 @@ TEST_P(DeliveryTest, TwoComputersClosingAtOnceGiveTheRightQuantityAndPrice)
     std::thread other([&] {
         auto conn = openAnother();
         for (int i = 0; i < 10; ++i)
-            closeDelivery(*conn, close(false), {line(display, 1, 4)}, rates);
+            closeDelivery(everyRight(*conn), close(false), {line(display, 1, 4)}, rates);
     });
     for (int i = 0; i < 10; ++i)
-        closeDelivery(db(), close(false), {line(display, 1, 16)}, rates);
+        closeDelivery(everyRight(db()), close(false), {line(display, 1, 16)}, rates);
     other.join();
     QSqlQuery q = db().exec(QStringLiteral("select amnt, inPrice from parts where id = ?"), {display});
     ASSERT_TRUE(q.next());
@@ -254,7 +256,7 @@ TEST_P(DeliveryTest, NewLineTakesTheSuppliersLastPriceAndTheDiscountTable)
     EXPECT_DOUBLE_EQ(first.discount, 25);
     EXPECT_EQ(first.line.part, QStringLiteral("Дисплей A50"));
 
-    ASSERT_TRUE(closeDelivery(db(), close(false), {line(display, 1, 12.5, 2)}, rates).ok());
+    ASSERT_TRUE(closeDelivery(everyRight(db()), close(false), {line(display, 1, 12.5, 2)}, rates).ok());
     const NewLine again = newDeliveryLine(db(), display, supplier, false);
     EXPECT_DOUBLE_EQ(again.line.inPrice, 12.5);
     EXPECT_EQ(again.line.ipId, 2);
@@ -300,7 +302,7 @@ TEST_P(DeliveryTest, ReturnToASupplierTakesThePiecesAndSettlesAtItsLastPrice)
         DeliveryClose c = close(false);
         c.supplierId = from;
         c.day = day;
-        ASSERT_TRUE(closeDelivery(db(), c, {l}, rates).ok());
+        ASSERT_TRUE(closeDelivery(everyRight(db()), c, {l}, rates).ok());
     };
     deliver(supplier, line(phone, 2, 11, 2), QDate(2026, 11, 1));
     deliver(supplier, line(phone, 3, 12.5, 2), QDate(2026, 12, 1));
@@ -319,22 +321,22 @@ TEST_P(DeliveryTest, ReturnToASupplierTakesThePiecesAndSettlesAtItsLastPrice)
         db().scalar(QStringLiteral("select sum(Suma) from payments where idDost = ? and idVal = 2"),
                     {supplier})
             .toDouble();
-    EXPECT_FALSE(returnToSupplier(db(), {phone, supplier, 3, {}, false, 1, when}));
+    EXPECT_FALSE(returnToSupplier(everyRight(db()), {phone, supplier, 3, {}, false, 1, when}));
     EXPECT_DOUBLE_EQ(
         db().scalar(QStringLiteral("select sum(Suma) from payments where idDost = ? and idVal = 2"),
                     {supplier})
             .toDouble(),
         owedBefore - 37.5);
-    EXPECT_FALSE(returnToSupplier(db(), {phone, supplier, 1, {}, true, 1, when}));
+    EXPECT_FALSE(returnToSupplier(everyRight(db()), {phone, supplier, 1, {}, true, 1, when}));
     EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select Suma from kasa where idVal = 2")).toDouble(), 12.5);
     EXPECT_EQ(count(db(), QStringLiteral("select amnt from parts where id = ?"), {phone}), 2);
 
     // More than in stock, nothing delivered by anyone, a serial not in stock: refused, nothing written.
     const int rows = count(db(), QStringLiteral("select count(*) from payments")) +
                      count(db(), QStringLiteral("select count(*) from kasa"));
-    EXPECT_TRUE(returnToSupplier(db(), {phone, supplier, 3, {}, false, 1, when}));
-    EXPECT_EQ(returnToSupplier(db(), {display, supplier, 1, {}, false, 1, when}), noSupplierText());
-    EXPECT_TRUE(returnToSupplier(db(), {phone, supplier, 1, QStringLiteral("NO-SUCH"), false, 1, when}));
+    EXPECT_TRUE(returnToSupplier(everyRight(db()), {phone, supplier, 3, {}, false, 1, when}));
+    EXPECT_EQ(returnToSupplier(everyRight(db()), {display, supplier, 1, {}, false, 1, when}), noSupplierText());
+    EXPECT_TRUE(returnToSupplier(everyRight(db()), {phone, supplier, 1, QStringLiteral("NO-SUCH"), false, 1, when}));
     EXPECT_EQ(count(db(), QStringLiteral("select count(*) from payments")) +
                   count(db(), QStringLiteral("select count(*) from kasa")),
               rows);
@@ -343,7 +345,7 @@ TEST_P(DeliveryTest, ReturnToASupplierTakesThePiecesAndSettlesAtItsLastPrice)
     // A serial piece goes back by its serial.
     db().insert(QStringLiteral("PartSN"),
                 {{QStringLiteral("idPart"), phone}, {QStringLiteral("SN"), QStringLiteral("IMEI-9")}});
-    EXPECT_FALSE(returnToSupplier(db(), {phone, supplier, 1, QStringLiteral("IMEI-9"), false, 1, when}));
+    EXPECT_FALSE(returnToSupplier(everyRight(db()), {phone, supplier, 1, QStringLiteral("IMEI-9"), false, 1, when}));
     EXPECT_EQ(count(db(), QStringLiteral("select count(*) from PartSN")), 0);
     EXPECT_EQ(count(db(), QStringLiteral("select amnt from parts where id = ?"), {phone}), 1);
 }
@@ -354,10 +356,10 @@ TEST_P(DeliveryTest, TheDeliveryReportFindsByTextPeriodAndSupplier)
     ASSERT_EQ(saveSupplier(db(), prompt, second, false), SupplierSave::Saved);
     DeliveryClose early = close(false);
     early.day = QDate(2026, 11, 20);
-    ASSERT_TRUE(closeDelivery(db(), early, {line(display, 2, 15), line(phone, 1, 200)}, rates).ok());
+    ASSERT_TRUE(closeDelivery(everyRight(db()), early, {line(display, 2, 15), line(phone, 1, 200)}, rates).ok());
     DeliveryClose other = close(false);
     other.supplierId = second.id;
-    ASSERT_TRUE(closeDelivery(db(), other, {line(phone, 3, 190)}, rates).ok());
+    ASSERT_TRUE(closeDelivery(everyRight(db()), other, {line(phone, 3, 190)}, rates).ok());
 
     auto rows = [&](const DeliveryReportCriteria &c) {
         const Statement s = deliveryReportStatement(db(), c);

@@ -276,7 +276,7 @@ TEST_P(DeliveryWindow, TheDeliveryReportShowsTheChosenSuppliersRows)
     const qint64 supplier =
         db().insert(QStringLiteral("delivers"), {{QStringLiteral("Name"), QStringLiteral("Мобиленд ООД")}});
     db().insert(QStringLiteral("delivers"), {{QStringLiteral("Name"), QStringLiteral("Друг")}});
-    ASSERT_TRUE(closeDelivery(db(), {supplier, QDate::currentDate(), false, 1, QDateTime::currentDateTime()},
+    ASSERT_TRUE(closeDelivery(session, {supplier, QDate::currentDate(), false, 1, QDateTime::currentDateTime()},
                               {DeliveryLine{display, {}, {}, {}, {}, {}, 0, 0, 3, 12, 1, 30, 35, 1, {}}}, {})
                     .ok());
     shell::TsrMain main(session, 3.8);

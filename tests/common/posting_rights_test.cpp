@@ -1,0 +1,220 @@
+// Every guarded posting refuses a clerk without its right by itself, whatever
+// window or path calls it, and writes nothing; the same clerk holding only
+// that right is not refused for it.
+
+#include "common/right_check.h"
+
+#include "common/prompt.h"
+#include "data/database.h"
+#include "finance/bookings.h"
+#include "invoicing/invoice.h"
+#include "invoicing/invoice_register.h"
+#include "orders/order_parts.h"
+#include "orders/order_settlement.h"
+#include "sales/counter_sale.h"
+#include "sales/package_sale.h"
+#include "sales/sale_posting.h"
+#include "sales/sale_return.h"
+#include "services/short_services.h"
+#include "services/warranty_settlement.h"
+#include "shell/data_clearing.h"
+#include "staff/salaries.h"
+#include "stock/delivery.h"
+#include "stock/supplier_return.h"
+#include "support/session_fixture.h"
+
+#include <QFile>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace morlenta;
+using morlenta::test::SessionTest;
+
+namespace {
+
+// Answers No and says nothing: the postings run with whatever they are given.
+class QuietPrompt final : public Prompt {
+public:
+    void show(const QString &, const QString &, PromptIcon) override {}
+    PromptAnswer ask(const QString &, const QString &, PromptIcon, PromptButtons) override
+    {
+        return PromptAnswer::No;
+    }
+    void waitMessage(const QString &) override {}
+};
+
+// How a posting answers a clerk without the right.
+enum class Refusal {
+    Thrown,  // RightRefused, as a failed write
+    Silent,  // its own "not allowed" result
+};
+
+struct Case {
+    const char *posting;
+    std::vector<int> rights; // any one of them allows the posting
+    // Runs the posting; true when it reported the refusal its own way.
+    std::function<bool(Session &)> run;
+    Refusal refusal = Refusal::Thrown;
+};
+
+const QDateTime kNow(QDate(2026, 11, 20), QTime(10, 30));
+
+std::vector<Case> cases(const QString &archive)
+{
+    using namespace orders;
+    return {
+        {"completion", {Right::CompleteOrder},
+         [](Session &s) { completeOrder(s, CompletionInput{1, 1, {}, {}, 0, {}, kNow.date(), kNow.time()}); return false; }},
+        {"order payment", {Right::PayOrder},
+         [](Session &s) {
+             PaymentInput in;
+             in.idPor = 1;
+             in.today = kNow.date();
+             payOrder(s, in);
+             return false;
+         }},
+        {"part issued to an order", {Right::OrderPartsAndWork, Right::CompleteOrder},
+         [](Session &s) { issuePart(s, 1, {}, PartPick{1, 1, {}}, kNow); return false; }},
+        {"part taken back from an order", {Right::OrderPartsAndWork, Right::CompleteOrder},
+         [](Session &s) { takeBackPart(s, 1, 1, {}, kNow); return false; }},
+        {"delivery", {Right::Deliveries},
+         [](Session &s) { stock::closeDelivery(s, {1, kNow.date(), true, 1, kNow}, {}, {}); return false; }},
+        {"return to the supplier", {Right::Deliveries},
+         [](Session &s) { stock::returnToSupplier(s, {1, 1, 1, {}, true, 1, kNow}); return false; }},
+        {"counter sale", {Right::Sales},
+         [](Session &s) {
+             return sales::CounterSale(s).record({1, QStringLiteral("10"), QStringLiteral("1")}, kNow.date(),
+                                                 kNow.time())
+                        .result == sales::CounterSaleOutcome::Corrected;
+         },
+         Refusal::Silent},
+        {"package sale", {Right::Sales},
+         [](Session &s) {
+             sales::SaleDay day;
+             day.day = kNow.date();
+             sales::closePackage(s, QStringLiteral("pc"), 1, QStringLiteral("Фирма"), true, day, 1, kNow);
+             return false;
+         }},
+        {"cancelled sale", {Right::SalesReport},
+         [](Session &s) { return sales::returnSale(s, {1, 1}, kNow).result == sales::ReturnResult::NotAllowed; },
+         Refusal::Silent},
+        {"advance", {Right::Advances},
+         [](Session &s) {
+             staff::addItem(s, 1, staff::ItemKind::Advance, QStringLiteral("10"), {}, kNow);
+             return false;
+         }},
+        {"deduction", {Right::DeductionsBonuses},
+         [](Session &s) {
+             staff::addItem(s, 1, staff::ItemKind::Deduction, QStringLiteral("10"), QStringLiteral("Щета"), kNow);
+             return false;
+         }},
+        {"bonus", {Right::DeductionsBonuses},
+         [](Session &s) {
+             staff::addItem(s, 1, staff::ItemKind::Bonus, QStringLiteral("10"), QStringLiteral("Премия"), kNow);
+             return false;
+         }},
+        {"salary", {Right::SalaryPayment},
+         [](Session &s) { staff::paySalary(s, 1, 10, 2026, kNow); return false; }},
+        {"invoice", {Right::IssueInvoice},
+         [](Session &s) { invoicing::saveInvoice(s, {}, invoicing::Invoice()); return false; }},
+        {"invoice printed again", {Right::IssueInvoice, Right::InvoiceRegister},
+         [](Session &s) { invoicing::updateInvoice(s, {}, invoicing::Invoice()); return false; }},
+        {"cancelled invoice", {Right::InvoiceRegister},
+         [](Session &s) { invoicing::cancelInvoice(s, 1, kNow.date()); return false; }},
+        {"expense", {Right::IncomeExpenses},
+         [](Session &s) {
+             finance::book(s, finance::BookingKind::Expense, std::nullopt, QStringLiteral("10"), QStringLiteral("Ток"),
+                           kNow);
+             return false;
+         }},
+        {"short services", {Right::NewOrder},
+         [](Session &s) { services::recordBatch(s, 1, {}, kNow); return false; }},
+        {"warranty settlement", {Right::WarrantyReports},
+         [](Session &s) { services::settleClaim(s, 1, 1, {1, 1, 1}, kNow); return false; }},
+        {"data clearing", {Right::Restore},
+         [archive](Session &s) {
+             const shell::ClearOutcome out = shell::clearData(s, {}, archive, {});
+             return !out.ok && out.message == rightRefusedText();
+         },
+         Refusal::Silent},
+    };
+}
+
+// True when `c` refused the session's clerk for want of the right.
+bool refused(const Case &c, Session &s)
+{
+    try {
+        return c.run(s);
+    } catch (const RightRefused &) {
+        return true;
+    } catch (const std::exception &) {
+        return false; // refused for another reason: the right was granted
+    }
+}
+
+// Every right but `positions`, or none but `position`.
+QString allBut(const std::vector<int> &positions)
+{
+    QString r(60, QLatin1Char('1'));
+    for (int p : positions)
+        r[p - 1] = QLatin1Char('2');
+    return r;
+}
+QString only(int position)
+{
+    QString r(60, QLatin1Char('2'));
+    r[position - 1] = QLatin1Char('1');
+    return r;
+}
+
+} // namespace
+
+class PostingRightsTest : public SessionTest {
+protected:
+    // What any posting would change: every table's rows and the stock.
+    QStringList fingerprint()
+    {
+        QStringList out;
+        for (const QString &t : db().tables())
+            out << t + QLatin1Char('=') + db().scalar(QStringLiteral("select count(*) from ") + t).toString();
+        out << db().scalar(QStringLiteral("select coalesce(sum(amnt), 0) from parts")).toString();
+        return out;
+    }
+};
+
+TEST_P(PostingRightsTest, EachPostingNeedsItsRightAndWritesNothingWithout)
+{
+    QuietPrompt quiet;
+    session.prompt = &quiet;
+    const QString archive = tempPath(QStringLiteral("before clearing.srz"));
+    const QStringList before = fingerprint();
+    for (const Case &c : cases(archive)) {
+        SCOPED_TRACE(c.posting);
+        session.rights = allBut(c.rights);
+        if (c.refusal == Refusal::Thrown) {
+            try {
+                c.run(session);
+                ADD_FAILURE() << "not refused";
+            } catch (const RightRefused &e) {
+                EXPECT_EQ(e.position(), c.rights.front());
+                EXPECT_EQ(e.message(), rightRefusedText());
+            }
+        } else {
+            EXPECT_TRUE(refused(c, session));
+        }
+        EXPECT_EQ(fingerprint(), before);
+        EXPECT_FALSE(QFile::exists(archive));
+    }
+    // Any one of its rights alone: never refused for want of a right.
+    for (const Case &c : cases(archive)) {
+        for (int right : c.rights) {
+            SCOPED_TRACE(std::string(c.posting) + " with right " + std::to_string(right));
+            session.rights = only(right);
+            EXPECT_FALSE(refused(c, session));
+        }
+    }
+}
+
+MORLENTA_ON_BOTH_ENGINES(PostingRightsTest);
