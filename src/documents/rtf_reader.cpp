@@ -116,6 +116,8 @@ struct Border {
 
 struct CellDef {
     int right = 0;
+    int width = 0;     // \clwWidth, in the unit below
+    int widthUnit = 0; // \clftsWidth: 2 fiftieths of a percent of the row, 3 twips
     bool bordered = false;
     Merge across = Merge::None;      // with the cells to its right
     Merge down = Merge::None;        // with the cells below
@@ -132,6 +134,7 @@ struct RowDef {
     int padRight = -1; // \trpaddr when given
     int padTop = 0, padBottom = 0;
     int height = 0; // \trrh: at least, or exactly when negative
+    int width = 0, widthUnit = 0; // \trwWidth and \trftsWidth
     int gap = -1;   // \trgaph
     bool bordered = false;
     int borderColor = 0;
@@ -216,6 +219,7 @@ private:
     void formatRowCells();
     void placeRowCells();
     int gridColumn(int cell) const;
+    int preferredWidth(const CellDef &cell) const;
 
     const QByteArray &m_data;
     qsizetype m_pos = 0;
@@ -745,6 +749,19 @@ void Reader::placeRowCells()
     }
 }
 
+// A cell's preferred width in twips: given in twips, or in fiftieths of a
+// percent of the row's preferred width (else of the text width); 0 when none.
+int Reader::preferredWidth(const CellDef &cell) const
+{
+    if (cell.widthUnit == 3)
+        return cell.width;
+    if (cell.widthUnit != 2)
+        return 0;
+    const int row = m_row.widthUnit == 3 && m_row.width > 0 ? m_row.width
+                                                             : std::max(m_paperW - m_margL - m_margR, 1);
+    return int(qint64(row) * std::min(cell.width, 5000) / 5000);
+}
+
 int Reader::gridColumn(int cell) const
 {
     return cell < m_s.cellStart.size() ? m_s.cellStart[cell] : cell;
@@ -1224,6 +1241,13 @@ void Reader::word(Kw kw, bool hasParam, int param)
         if (m_row.cells.size() < kMaxColumns) {
             CellDef cell = m_cell;
             cell.right = param;
+            // A writer that leaves the edge out (or behind the previous one)
+            // still gives the cell's preferred width.
+            const int previous = m_row.cells.isEmpty() ? m_row.left : m_row.cells.last().right;
+            if (cell.right <= previous) {
+                if (const int width = preferredWidth(cell); width > 0)
+                    cell.right = previous + width;
+            }
             m_row.cells.append(cell);
         }
         m_cell = CellDef{};
@@ -1248,6 +1272,10 @@ void Reader::word(Kw kw, bool hasParam, int param)
     case Kw::Trpaddb:
     case Kw::Clpadb: m_row.padBottom = std::clamp(param, 0, 1440); return;
     case Kw::Trrh: m_row.height = std::clamp(param, -31680, 31680); return;
+    case Kw::Trwwidth: m_row.width = std::clamp(param, 0, 31680); return;
+    case Kw::Trftswidth: m_row.widthUnit = param; return;
+    case Kw::Clwwidth: m_cell.width = std::clamp(param, 0, 31680); return;
+    case Kw::Clftswidth: m_cell.widthUnit = param; return;
     case Kw::Clcbpat: m_cell.shading = param; return;
     case Kw::ClVertTop: m_cell.valign = QTextCharFormat::AlignTop; return;
     case Kw::ClVertCenter: m_cell.valign = QTextCharFormat::AlignMiddle; return;

@@ -335,6 +335,38 @@ TEST(RtfReader, TableWithoutBordersAndWithAnExtraCell)
     EXPECT_EQ(QTextCursor(doc.lastBlock()).currentTable(), nullptr);
 }
 
+TEST(RtfReader, CellWidthsWithoutEdgesComeFromThePreferredWidths)
+{
+    // Edges left out: one cell of 1500 twips, one of 25 % of a 6000-twip row,
+    // one of 25 % of the text width (12240 - 2 x 1800 = 8640).
+    const struct {
+        const char *row;
+        std::vector<double> twips;
+    } cases[] = {
+        {"\\trowd\\trftsWidth3\\trwWidth6000\\clftsWidth3\\clwWidth1500\\cellx0"
+         "\\clftsWidth2\\clwWidth1250\\cellx0",
+         {1500, 1500}},
+        {"\\trowd\\clftsWidth2\\clwWidth1250\\cellx0", {2160}},
+        // Edges given win over the preferred widths.
+        {"\\trowd\\clftsWidth3\\clwWidth9000\\cellx1000\\clftsWidth3\\clwWidth9000\\cellx3000",
+         {1000, 2000}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        QByteArray rtf = QByteArray("{\\rtf1 ") + c.row + "\\pard\\intbl ";
+        for (size_t i = 0; i < c.twips.size(); ++i)
+            rtf += "x\\cell ";
+        QTextDocument doc;
+        ASSERT_TRUE(readRtf(rtf + "\\row}", &doc).ok);
+        QTextTable *table = firstTable(doc);
+        ASSERT_NE(table, nullptr);
+        const auto widths = table->format().columnWidthConstraints();
+        ASSERT_EQ(widths.size(), qsizetype(c.twips.size()));
+        for (size_t i = 0; i < c.twips.size(); ++i)
+            EXPECT_NEAR(widths[qsizetype(i)].rawValue(), c.twips[i] / 15, 0.01) << i;
+    }
+}
+
 TEST(RtfReader, MergedCells)
 {
     QTextDocument doc;
