@@ -1,5 +1,7 @@
 #include "platform/date_dialog.h"
 
+#include "platform/form_widgets.h"
+
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -35,8 +37,7 @@ TsrDate::TsrDate(QWidget *parent, const QString &caption) : QDialog(parent)
     buttons->addWidget(btnOk_);
     buttons->addWidget(btnCancel_);
     layout->addLayout(buttons, 1, 0, 1, 2);
-    // Wide enough for its caption in the title bar.
-    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 150);
+    fitTitle(this);
     eDate_->setFocus();
 }
 

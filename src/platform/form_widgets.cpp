@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateEdit>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -87,6 +89,17 @@ void takeDigits(QLineEdit *box, int length)
     box->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(length)), box));
     box->setMaxLength(length);
+}
+
+void fitTitle(QWidget *dialog)
+{
+    QFont bold = dialog->font();
+    bold.setBold(true);
+    QString shown = dialog->windowTitle();
+    if (const QString program = QGuiApplication::applicationDisplayName(); !program.isEmpty())
+        shown += QStringLiteral(" — ") + program;
+    // The window manager's icon and its three buttons take about this much.
+    dialog->setMinimumWidth(std::max(dialog->minimumWidth(), QFontMetrics(bold).horizontalAdvance(shown) + 130));
 }
 
 } // namespace morlenta

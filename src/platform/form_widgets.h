@@ -30,4 +30,8 @@ void takeTaxNumber(QLineEdit *box);
 // Only digits; given a width of `length` characters at most.
 void takeDigits(QLineEdit *box, int length);
 
+// A small dialog no narrower than its whole title, as the window manager shows
+// it (bold, with the program's name after it) beside its buttons.
+void fitTitle(QWidget *dialog);
+
 } // namespace morlenta

@@ -97,6 +97,7 @@ TfrmAddWarr::TfrmAddWarr(Session &session, double parts, double labour, double t
     connect(oAll, &QLineEdit::textEdited, this, &TfrmAddWarr::totalEdited);
     connect(btnOk, &QPushButton::clicked, this, &TfrmAddWarr::okClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    fitTitle(this);
     oPart->setFocus();
     oPart->selectAll();
 }
