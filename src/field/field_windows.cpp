@@ -196,6 +196,10 @@ TfrmExt::TfrmExt(Session &session, const QDate &today, QWidget *parent)
 
     // The payment of the outside service.
     pPay = panel(this, "pPay", QStringLiteral("Плащане на външен сервиз"));
+    lblPay = new QLabel(pPay);
+    lblPay->setObjectName(QStringLiteral("lblPay"));
+    lblPay->setTextFormat(Qt::PlainText); // a service name may hold "<" or "&"
+    static_cast<QVBoxLayout *>(pPay->layout())->addWidget(lblPay);
     ePay = namedLineEdit(pPay, "ePay");
     takeAmount(ePay);
     cmbPayVal = namedComboBox(pPay, "cmbPayVal");
@@ -351,8 +355,8 @@ void TfrmExt::rowChanged()
     const bool idle = !pBack->isVisible() && !pPay->isVisible();
     btnBack->setEnabled(idle && row && !row->back);
     btnTransact->setEnabled(idle && row && row->back && row->success && !row->payed);
-    BitBtn1->setEnabled(grid->rowCount() > 0);
-    BitBtn2->setEnabled(grid->rowCount() > 0);
+    BitBtn1->setEnabled(idle && grid->rowCount() > 0);
+    BitBtn2->setEnabled(idle && grid->rowCount() > 0);
     if (!row) {
         eOrder->clear();
         return;
@@ -492,6 +496,8 @@ void TfrmExt::openPayment(qint64 id)
     if (!row || !row->back || !row->success || row->payed)
         return;
     panelId_ = id;
+    // The device paid for may have left the list: the panel names it.
+    lblPay->setText(QStringLiteral("Поръчка № %1, %2").arg(row->idPor).arg(row->contragent));
     ePay->setText(QString::number(roundCents(row->price), 'f', 2));
     selectCurrency(cmbPayVal, row->idVal > 0 ? row->idVal : 1);
     openPanel(pPay, true);

@@ -55,6 +55,7 @@ public:
     QLineEdit *ePrice;
     QPushButton *btnYes, *btnNo;
     QFrame *pPay;
+    QLabel *lblPay;
     QLineEdit *ePay;
     QComboBox *cmbPayVal;
     QPushButton *btnPay, *btnPayNo;

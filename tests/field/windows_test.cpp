@@ -75,6 +75,8 @@ TEST_P(FieldWindowsTest, TheClerkRecordsAReturnAndPaysTheServiceFromTheRegister)
         click(w->btnYes);
         REQUIRE_IN(w, w->pPay->isVisible()); // "pay now" was ticked
         EXPECT_EQ(w->ePay->text(), QStringLiteral("42.50"));
+        EXPECT_EQ(w->lblPay->text(), QStringLiteral("Поръчка № 21, Сервиз <Юг> & Ко"));
+        EXPECT_FALSE(w->BitBtn1->isEnabled());
         EXPECT_EQ(w->focusWidget(), w->ePay);
         w->ePay->setText(QStringLiteral("."));
         click(w->btnPay);
