@@ -16,6 +16,8 @@
 #include "common/session.h"
 #include "contracts/subscriptions.h"
 #include "data/database.h"
+#include "field/externals.h"
+#include "field/protocols.h"
 #include "finance/bookings.h"
 #include "finance/cash_desk.h"
 #include "finance/rates.h"
@@ -111,7 +113,7 @@ Moment after(const Moment &before, const QDate &day, int minute)
     return {before.day, std::min(before.minute + 5 + minute % 20, 23 * 60 + 59)};
 }
 
-enum class Step { Intake, Dispatch, WaitParts, OpenIssue, Return, Complete, Pay, HandOver, Bill, Income, Advances, CounterSale, PackageSale, SaleReturn, ShortServices, Warranties, ContractSign, ContractVisit, ContractPay, ContractCancel };
+enum class Step { Intake, Dispatch, WaitParts, OpenIssue, Return, Complete, Pay, HandOver, Bill, Income, Advances, CounterSale, PackageSale, SaleReturn, ShortServices, Warranties, ContractSign, ContractVisit, ContractPay, ContractCancel, ExtendProtocol };
 
 // The shop's bills and other income of a month: the category as the clerk
 // typed it, the amount of a busy shop, the least amount, how much it varies
@@ -207,6 +209,7 @@ private:
     void takeIn(const OrderPlan &p, const Moment &at);
     void sendOut(const OrderPlan &p, const Moment &at);
     void comeBack(const OrderPlan &p, const Moment &at);
+    void extendProtocol(const OrderPlan &p);
     void issueOpen(const OrderPlan &p, const Moment &at);
     void complete(OrderPlan &p, const Moment &at);
     void pay(const OrderPlan &p, const Moment &at);
@@ -463,6 +466,10 @@ void OrderFlow::drawOrder(qint64 id, const Moment &at)
     Moment last = at;
     schedule(at, Step::Intake, p);
     const QDate next = std::min(por.addDays(1), o_.today);
+    // A cash register still in the shop the next morning gets its protocol
+    // extended before it runs out; every other one of them, as shops do.
+    if (cash && por < o_.today && (!payed || payDate > por) && id % 2 == 0)
+        schedule(after(at, por.addDays(1), 8 * 60 + 30), Step::ExtendProtocol, p);
     if (sentOut || wasOut) {
         last = after(last, next, 10 * 60 + r_.below(120));
         schedule(last, Step::Dispatch, p);
@@ -584,6 +591,7 @@ void OrderFlow::execute(const Event &e)
     case Step::WaitParts: orders::markWaitingForParts(db_, p.id, clerk(p.receiver).name, e.at.day); break;
     case Step::OpenIssue: issueOpen(p, e.at); break;
     case Step::Return: comeBack(p, e.at); break;
+    case Step::ExtendProtocol: extendProtocol(p); break;
     case Step::Complete: complete(p, e.at); break;
     case Step::Pay: pay(p, e.at); break;
     case Step::HandOver:
@@ -637,15 +645,29 @@ void OrderFlow::sendOut(const OrderPlan &p, const Moment &at)
 
 void OrderFlow::comeBack(const OrderPlan &p, const Moment &at)
 {
-    // The register of outside services is not in the program yet: the
-    // device comes back as that register records it, and the order is
-    // registered for repair again.
-    db_.execute(
-        QStringLiteral("update externals set back = ?, DateBack = ?, success = ?, Price = ?, idVal = ? "
-                       "where idPor = ? and back = ?"),
-        {true, at.day, p.repairedOutside, p.outsidePrice, int(CurLeva), p.id, false});
-    db_.execute(QStringLiteral("update porychka set porState = ? where idPor = ?"),
-                {int(StateRegistered), p.id});
+    // As the register of outside services records the return and pays the
+    // service at once: the order is registered for repair again.
+    const qint64 row =
+        db_.scalar(QStringLiteral("select id from externals where idPor = ? and back = ?"), {p.id, false}).toLongLong();
+    const field::ReturnResult back = field::recordReturn(
+        db_, row, {p.repairedOutside, at.day, p.repairedOutside ? p.outsidePrice : 0.0, int(CurLeva)});
+    if (back != field::ReturnResult::Recorded)
+        throw DbError(QStringLiteral("Демонстрационната база данни: връщането от външен сервиз не е записано"));
+    if (!p.repairedOutside)
+        return;
+    cover(p.outsidePrice, at);
+    session_.clerkId = p.receiver;
+    if (field::payExternal(session_, row, p.outsidePrice, int(CurLeva), at.at()) != field::PayResult::Paid)
+        throw DbError(QStringLiteral("Демонстрационната база данни: външният сервиз не е платен"));
+}
+
+void OrderFlow::extendProtocol(const OrderPlan &p)
+{
+    const qint64 open =
+        db_.scalar(QStringLiteral("select id from protokol_ka where idPor = ? and closed = ?"), {p.id, false})
+            .toLongLong();
+    if (field::extendProtocol(db_, open).result != field::Extension::Extended)
+        throw DbError(QStringLiteral("Демонстрационната база данни: протоколът не е продължен"));
 }
 
 int OrderFlow::manager() const

@@ -246,6 +246,14 @@ void TfrmSprPor::buildGrid()
     });
     btnExport = act("btnExport", QStringLiteral("Външен сервиз"), &TfrmSprPor::btnExportClick);
     btnExport->setVisible(session_.hasRight(Right::ExternalService));
+    TBItem2 = act("TBItem2", QStringLiteral("Външни ремонти"), [this] {
+        const qint64 idPor = currentOrder();
+        if (idPor > 0 && showExternals && session_.hasRight(Right::ExternalService)) {
+            showExternals(idPor);
+            reload();
+        }
+    });
+    TBItem2->setVisible(session_.hasRight(Right::ExternalService));
     mnWaitPart = act("mnWaitPart", QStringLiteral("Чака части"), &TfrmSprPor::mnWaitPartClick);
     prnPor = act("prnPor", QStringLiteral("Сервизна карта"), &TfrmSprPor::prnPorClick);
     popPrnCard = act("popPrnCard", QStringLiteral("Карта за готовност"), &TfrmSprPor::popPrnCardClick);
@@ -269,7 +277,7 @@ void TfrmSprPor::buildGrid()
     TBItem11 = act("TBItem11", QStringLiteral("Колони"),
                    [this] { dtPor->showColumnChooser(!dtPor->columnChooserVisible()); });
     TBItem1 = act("TBItem1", QStringLiteral("Запис на изгледа"), [this] { dtPor->saveLayout(); });
-    for (QAction *a : {btnOtchet, btnPay, btnParts, btnExport, mnWaitPart, prnPor, popPrnCard, btnEditPor})
+    for (QAction *a : {btnOtchet, btnPay, btnParts, btnExport, TBItem2, mnWaitPart, prnPor, popPrnCard, btnEditPor})
         dtPor->contextMenu()->addAction(a);
 
     pnlInfo = new QWidget(this);
@@ -585,7 +593,7 @@ qint64 TfrmSprPor::currentOrder() const
 
 void TfrmSprPor::enableOrderCommands(bool on)
 {
-    for (QAction *a : {btnOtchet, btnPay, btnParts, btnExport, mnWaitPart, prnPor, popPrnCard, btnEditPor})
+    for (QAction *a : {btnOtchet, btnPay, btnParts, btnExport, TBItem2, mnWaitPart, prnPor, popPrnCard, btnEditPor})
         a->setEnabled(on);
     btnSaveNote->setEnabled(on);
     eNote->setReadOnly(!on);
@@ -606,6 +614,7 @@ void TfrmSprPor::currentChanged()
     btnParts->setEnabled(c.complete);
     btnPay->setEnabled(c.pay);
     btnExport->setEnabled(c.sendOut);
+    TBItem2->setEnabled(true);
     mnWaitPart->setEnabled(c.waitParts);
     prnPor->setEnabled(c.complete);
     btnEditPor->setEnabled(c.complete);

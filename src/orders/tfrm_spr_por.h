@@ -47,6 +47,8 @@ public:
     std::function<void(qint64 idPor)> showReadyCard;
     // The main window's order commands for the current order: 0 parts, 1 completion, 2 payment.
     std::function<void(int mode)> orderCommand;
+    // The external-service register on the current order's rows.
+    std::function<void(qint64 idPor)> showExternals;
     // Runs the last query again (after the order window changed the order).
     void reload();
 
@@ -79,7 +81,7 @@ public:
     QLabel *lblFilter;
     DataGrid *dtPor;
     QToolBar *toolBar;
-    QAction *btnOtchet, *btnPay, *btnParts, *btnExport, *mnWaitPart, *prnPor, *popPrnCard, *btnEditPor,
+    QAction *btnOtchet, *btnPay, *btnParts, *btnExport, *TBItem2, *mnWaitPart, *prnPor, *popPrnCard, *btnEditPor,
         *prnGrid, *popExcel, *mnInfo, *TBItem1, *TBItem11;
     // The information panel and the external rows.
     QWidget *pnlInfo;

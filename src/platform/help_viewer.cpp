@@ -49,6 +49,9 @@ constexpr Topic kTopics[] = {
     {"НефактурираниПлащания", "no_factured.html"},
     {"БанковиСметки", "banks.html"},
     {"Абонаменти", "contracts.html"},
+    {"ВъншниРемонти", "externals.html"},
+    {"ПротоколиКасовиАпарати", "protocols.html"},
+    {"ПубликуванеНаГотовитеПоръчки", "export_ready.html"},
 };
 
 QString pageOf(const QString &topic)

@@ -44,6 +44,8 @@
 #include "services/service_windows.h"
 #include "services/warranty_window.h"
 #include "shell/day_panel.h"
+#include "field/field_windows.h"
+#include "field/tfrm_exp_net.h"
 #include "shell/hourly.h"
 #include "shell/own_firm.h"
 #include "shell/presentation.h"
@@ -181,6 +183,24 @@ void TsrMain::bindCommands()
         }
         w.exec();
     });
+    commands_.bind(QStringLiteral("TBItem13Click"), [this] { openExternals(0); });
+    commands_.bind(QStringLiteral("TBItem6Click"), [this] {
+        // One window for the whole run; each opening starts from today's list.
+        if (!protocols_)
+            protocols_ = new field::TfrmProtocols(session_, this);
+        else
+            protocols_->formShow(QDate::currentDate());
+        protocols_->exec();
+    });
+    commands_.bind(QStringLiteral("mnPublishClick"), [this] {
+        field::TfrmExpNet w(session_, this);
+        w.exec();
+    });
+    hourlyExport = [this] {
+        const QString problems = field::scheduledExport(session_);
+        if (!problems.isEmpty())
+            session_.prompt->warning(problems);
+    };
     commands_.bind(QStringLiteral("mnExtServClick"), [this] {
         services::TfrmOtherServ w(session_, this);
         w.exec();
@@ -320,6 +340,7 @@ void TsrMain::bindCommands()
                 static const char *const kHandlers[] = {"bPPorClick", "bOtClick", "bPayClick"};
                 commands_.run(QLatin1String(kHandlers[mode]));
             };
+            register_->showExternals = [this](qint64 idPor) { openExternals(idPor); };
         } else
             register_->formShow();
         register_->exec();
@@ -417,6 +438,8 @@ void TsrMain::buildMenus()
 
 void TsrMain::updateCommandVisibility()
 {
+    if (QAction *publish = findChild<QAction *>(QStringLiteral("mnPublish")))
+        publish->setVisible(session_.settings && session_.settings->flag(QLatin1String(Local::PublishToInternet)));
     if (QAction *rates = findChild<QAction *>(QStringLiteral("mnVal")))
         rates->setVisible(finance::multiCurrency(session_.prefs));
 }
@@ -693,6 +716,18 @@ TsrNastr *TsrMain::settingsWindow()
         nastr_->reopenDatabase = [this](const std::function<void()> &work) { reopenDatabase(work); };
     }
     return nastr_;
+}
+
+void TsrMain::openExternals(qint64 idPor)
+{
+    field::TfrmExt w(session_, QDate::currentDate(), this);
+    w.orderChanged = [this] {
+        if (register_ && register_->isVisible())
+            register_->reload();
+    };
+    if (idPor > 0)
+        w.showOrder(idPor);
+    w.exec();
 }
 
 void TsrMain::mnPrefsClick()

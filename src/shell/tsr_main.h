@@ -25,6 +25,9 @@ class BarcodeScanner;
 namespace sales {
 class TsrSprSales;
 }
+namespace field {
+class TfrmProtocols;
+}
 } // namespace morlenta
 
 namespace morlenta::shell {
@@ -118,6 +121,8 @@ private:
     // The package sale for a firm; with `preset` 0 the clerk picks the firm first.
     void openPackageSale(qint64 preset);
     void mnClerksClick();
+    // The external-service register, on one order's rows when `idPor` is above 0.
+    void openExternals(qint64 idPor);
     QString databaseLocation() const;
     QString templatesFolder() const;
 
@@ -130,6 +135,7 @@ private:
     QLabel *AdvPanel1 = nullptr;
     QTimer *hourTimer_ = nullptr;
     orders::TfrmSprPor *register_ = nullptr;
+    field::TfrmProtocols *protocols_ = nullptr;
     sales::TsrSprSales *salesReport_ = nullptr; // kept for the whole run: its last report can be run again
     BarcodeScanner *scanner_ = nullptr;
     TsrNastr *nastr_ = nullptr;

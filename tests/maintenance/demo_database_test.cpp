@@ -105,12 +105,19 @@ TEST_P(DemoDatabaseTest, OrdersAreConsistentInEveryState)
     const QString cash = QStringLiteral("КАСОВ АПАРАТ");
     const int registers = count(QStringLiteral("select count(*) from porychka where Art = ?"), {cash});
     EXPECT_GT(registers, 0);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from protokol_ka")), registers);
-    EXPECT_EQ(count(QStringLiteral("select count(distinct ProtNo) from protokol_ka")), registers);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from porychka p join protokol_ka k on k.idPor = p.idPor "
-                                   "where p.Art = ? and p.Fiscal <> '' and k.closed = p.payed"),
-                    {cash}),
+    // Extended ones have a closed protocol for each extension; one open protocol while unpaid, none once paid.
+    const int protocols = count(QStringLiteral("select count(*) from protokol_ka"));
+    EXPECT_GT(protocols, registers);
+    EXPECT_EQ(count(QStringLiteral("select count(distinct ProtNo) from protokol_ka")), protocols);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from porychka p where p.Art = ? and p.Fiscal <> '' and "
+                                   "(select count(*) from protokol_ka k where k.idPor = p.idPor and k.closed = ?) = "
+                                   "case when p.payed = ? then 0 else 1 end"),
+                    {cash, false, true}),
               registers);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from protokol_ka k where not exists (select 1 from porychka p "
+                                   "where p.idPor = k.idPor and p.Art = ?)"),
+                    {cash}),
+              0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from porychka where Art <> ? and Fiscal <> ''"), {cash}),
               0);
 
@@ -223,7 +230,7 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     EXPECT_GT(handedOver, 12);
     const int suppliersPaid = count(QStringLiteral("select count(*) from payments where Notes = 'Плащане по фактури'"));
     const int deposits = count(QStringLiteral("select count(*) from kasa where Notes = 'Внасяне от управителя'"));
-    const QString fixedExpense = QStringLiteral("('Заплати', 'Отстъпки в поръчки')");
+    const QString fixedExpense = QStringLiteral("('Заплати', 'Отстъпки в поръчки', 'Външни сервизи')");
     const QString fixedIncome = QStringLiteral("('Транспорт в поръчки', 'Корекции в поръчки', 'Услуги', 'Абонаменти')");
     // Each booking by hand has its till row of that day: "Разход за Наем" of -amount, "Приход от ..." of +amount.
     struct Booking {
@@ -248,6 +255,25 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
                  .arg(b.sign));
         booked += n;
     }
+    // Outside services: a device back repaired is paid at once, from the till when it cost
+    // something, and booked as an expense under the service's name; one back unrepaired costs nothing.
+    const QString outsidePaid = QStringLiteral("Notes like 'Изплащане на външен ремонт - поръчка %'");
+    const int outsidePayments = count(QStringLiteral("select count(*) from kasa where ") + outsidePaid);
+    EXPECT_GT(outsidePayments, 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from externals where back = ? and payed = ? and Price > 0"),
+                    {true, true}),
+              outsidePayments);
+    none(QStringLiteral("select count(*) from externals where back = ? and payed = ?"), {true, false});
+    none(QStringLiteral("select count(*) from externals e where e.back = ? and e.Price > 0 and ((select count(*) "
+                        "from kasa k where k.Notes = 'Изплащане на външен ремонт - поръчка ' || "
+                        "cast(e.idPor as varchar(12)) and abs(k.Suma + e.Price) < 0.005 and k.Data = e.DateBack) <> 1 "
+                        "or (select count(*) from expenses x join TypeExpenses t on t.id = x.typeid where t.type = "
+                        "'Външни сервизи' and x.notes = e.Contragent and x.data = e.DateBack and "
+                        "abs(x.suma - e.Price) < 0.005) < 1)"),
+         {true});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from expenses x join TypeExpenses t on t.id = x.typeid "
+                                   "where t.type = 'Външни сервизи'")),
+              outsidePayments);
     const int advances = count(QStringLiteral("select count(*) from paymClerks where notes = 'Аванс'"));
     const int salaries = count(QStringLiteral("select count(*) from zaplati"));
     EXPECT_GT(advances, 5);
@@ -366,6 +392,7 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
                                                                       deposits + booked + advances + salaries +
                                                                       firmsPaid + sales + paidPackages + returns +
                                                                       shortBatches + instalments +
+                                                                      outsidePayments +
                                                                       count(QStringLiteral(
                                                                           "select count(*) from kasa where Notes "
                                                                           "like 'Отчет гаранционна поръчка №%'")));
