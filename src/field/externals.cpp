@@ -1,6 +1,7 @@
 #include "field/externals.h"
 
 #include "common/money.h"
+#include "common/right_check.h"
 #include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
@@ -166,8 +167,10 @@ std::optional<double> amountOf(const QString &text)
     return v;
 }
 
-ReturnResult recordReturn(data::Database &db, qint64 id, const ReturnInput &in)
+ReturnResult recordReturn(const Session &session, qint64 id, const ReturnInput &in)
 {
+    requireRight(session, Right::ExternalService);
+    data::Database &db = *session.db;
     const auto row = loadExternal(db, id);
     if (!row)
         return ReturnResult::Missing;
@@ -201,6 +204,7 @@ ReturnResult recordReturn(data::Database &db, qint64 id, const ReturnInput &in)
 
 PayResult payExternal(Session &session, qint64 id, double amount, int currency, const QDateTime &now)
 {
+    requireRight(session, Right::ExternalService);
     data::Database &db = *session.db;
     if (amount < 0 || !std::isfinite(amount))
         return PayResult::Negative;

@@ -67,14 +67,15 @@ struct ReturnInput {
 enum class ReturnResult { Recorded, BeforeSending, Negative, AlreadyBack, Missing };
 // The return in one transaction: the row returned (not repaired: paid at once,
 // price 0, no currency), the order back in state 1. Checks only; the zero
-// question is the window's.
-ReturnResult recordReturn(data::Database &db, qint64 id, const ReturnInput &in);
+// question is the window's. Needs the right to outside services.
+ReturnResult recordReturn(const Session &session, qint64 id, const ReturnInput &in);
 
 enum class PayResult { Paid, Negative, NotPayable, Cancelled };
 // The payment in one transaction: the row paid with the amount and currency;
 // an amount above 0 also goes out of the till and is booked as an expense
 // under "Външни сервизи" in leva (at the day's rates for a foreign currency,
 // asked of the clerk when the day has none: Cancelled when he gives up).
+// Needs the right to outside services.
 PayResult payExternal(Session &session, qint64 id, double amount, int currency, const QDateTime &now);
 
 } // namespace morlenta::field

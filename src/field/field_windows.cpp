@@ -463,7 +463,14 @@ void TfrmExt::btnYesClick()
         }
         in.price = *price;
     }
-    switch (recordReturn(*session_.db, id, in)) {
+    ReturnResult recorded = ReturnResult::Missing;
+    try {
+        recorded = recordReturn(session_, id, in);
+    } catch (const data::DbError &e) {
+        prompt.error(e.message());
+        return;
+    }
+    switch (recorded) {
     case ReturnResult::Recorded: break;
     case ReturnResult::AlreadyBack:
         prompt.warning(alreadyReturnedText());
@@ -525,8 +532,15 @@ void TfrmExt::btnPayClick()
         ePay->setFocus();
         return;
     }
-    switch (payExternal(session_, panelId_, *amount, cmbPayVal->currentData().toInt(),
-                        QDateTime::currentDateTime())) {
+    PayResult paid = PayResult::Negative;
+    try {
+        paid = payExternal(session_, panelId_, *amount, cmbPayVal->currentData().toInt(),
+                           QDateTime::currentDateTime());
+    } catch (const data::DbError &e) {
+        prompt.error(e.message());
+        return;
+    }
+    switch (paid) {
     case PayResult::Paid: break;
     case PayResult::NotPayable: prompt.warning(notPayableText()); break;
     case PayResult::Cancelled: return; // the rates were not entered: the panel stays
@@ -679,7 +693,13 @@ void TfrmProtocols::btnAgainClick()
         dxMasterView->currentSourceRow() < 0)
         return;
     const qint64 id = dxMasterView->currentValue(QStringLiteral("id")).toLongLong();
-    const Extension e = extendProtocol(*session_.db, id);
+    Extension e;
+    try {
+        e = extendProtocol(session_, id);
+    } catch (const data::DbError &error) {
+        session_.prompt->error(error.message());
+        return;
+    }
     if (e.result != Extension::Extended) {
         session_.prompt->warning(inactiveText());
         btnSprClick();

@@ -1,6 +1,8 @@
 #include "field/protocols.h"
 
 #include "common/money.h"
+#include "common/right_check.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
 
@@ -103,8 +105,10 @@ QString inactiveText()
     return QStringLiteral("Не можете да продължавате срока на протокол, който е неактивен");
 }
 
-Extension extendProtocol(data::Database &db, qint64 id)
+Extension extendProtocol(const Session &session, qint64 id)
 {
+    requireRight(session, Right::Protocols);
+    data::Database &db = *session.db;
     Extension e;
     data::inTransaction(db, [&] {
         e = Extension{};

@@ -13,6 +13,10 @@
 
 #include <vector>
 
+namespace morlenta {
+struct Session;
+}
+
 namespace morlenta::data {
 class Database;
 }
@@ -50,7 +54,7 @@ struct Extension {
 };
 // Closes the protocol and issues the next number ending a day after it, in one
 // transaction. Only an active protocol is extended: when another computer
-// extended it first, Inactive and nothing written.
-Extension extendProtocol(data::Database &db, qint64 id);
+// extended it first, Inactive and nothing written. Needs the right to protocols.
+Extension extendProtocol(const Session &session, qint64 id);
 
 } // namespace morlenta::field

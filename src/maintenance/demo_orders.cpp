@@ -650,7 +650,7 @@ void OrderFlow::comeBack(const OrderPlan &p, const Moment &at)
     const qint64 row =
         db_.scalar(QStringLiteral("select id from externals where idPor = ? and back = ?"), {p.id, false}).toLongLong();
     const field::ReturnResult back = field::recordReturn(
-        db_, row, {p.repairedOutside, at.day, p.repairedOutside ? p.outsidePrice : 0.0, int(CurLeva)});
+        session_, row, {p.repairedOutside, at.day, p.repairedOutside ? p.outsidePrice : 0.0, int(CurLeva)});
     if (back != field::ReturnResult::Recorded)
         throw DbError(QStringLiteral("Демонстрационната база данни: връщането от външен сервиз не е записано"));
     if (!p.repairedOutside)
@@ -666,7 +666,7 @@ void OrderFlow::extendProtocol(const OrderPlan &p)
     const qint64 open =
         db_.scalar(QStringLiteral("select id from protokol_ka where idPor = ? and closed = ?"), {p.id, false})
             .toLongLong();
-    if (field::extendProtocol(db_, open).result != field::Extension::Extended)
+    if (field::extendProtocol(session_, open).result != field::Extension::Extended)
         throw DbError(QStringLiteral("Демонстрационната база данни: протоколът не е продължен"));
 }
 

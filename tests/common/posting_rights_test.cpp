@@ -6,6 +6,8 @@
 
 #include "common/prompt.h"
 #include "data/database.h"
+#include "field/externals.h"
+#include "field/protocols.h"
 #include "finance/bookings.h"
 #include "invoicing/invoice.h"
 #include "invoicing/invoice_register.h"
@@ -133,6 +135,12 @@ std::vector<Case> cases(const QString &archive)
          [](Session &s) { services::recordBatch(s, 1, {}, kNow); return false; }},
         {"warranty settlement", {Right::WarrantyReports},
          [](Session &s) { services::settleClaim(s, 1, 1, {1, 1, 1}, kNow); return false; }},
+        {"return from an outside service", {Right::ExternalService},
+         [](Session &s) { field::recordReturn(s, 1, {true, kNow.date(), 10, 1}); return false; }},
+        {"payment of an outside service", {Right::ExternalService},
+         [](Session &s) { field::payExternal(s, 1, 10, 1, kNow); return false; }},
+        {"extended protocol", {Right::Protocols},
+         [](Session &s) { field::extendProtocol(s, 1); return false; }},
         {"data clearing", {Right::Restore},
          [archive](Session &s) {
              const shell::ClearOutcome out = shell::clearData(s, {}, archive, {});

@@ -18,12 +18,12 @@ TEST_P(ExternalsTest, AReturnIsCheckedAgainstTheSendingDateAndPutsTheOrderBackIn
 {
     order(7);
     const qint64 ext = dispatch(7, QDate(2026, 12, 5));
-    EXPECT_EQ(recordReturn(db(), ext, {true, QDate(2026, 12, 4), 30, 1}), ReturnResult::BeforeSending);
-    EXPECT_EQ(recordReturn(db(), ext, {true, QDate(2026, 12, 6), -1, 1}), ReturnResult::Negative);
+    EXPECT_EQ(recordReturn(session, ext, {true, QDate(2026, 12, 4), 30, 1}), ReturnResult::BeforeSending);
+    EXPECT_EQ(recordReturn(session, ext, {true, QDate(2026, 12, 6), -1, 1}), ReturnResult::Negative);
     EXPECT_FALSE(loadExternal(db(), ext)->back);
     EXPECT_EQ(count(QStringLiteral("select porState from porychka where idPor = 7")), 5);
 
-    EXPECT_EQ(recordReturn(db(), ext, {true, QDate(2026, 12, 5), 30, 2}), ReturnResult::Recorded);
+    EXPECT_EQ(recordReturn(session, ext, {true, QDate(2026, 12, 5), 30, 2}), ReturnResult::Recorded);
     const ExternalRow r = *loadExternal(db(), ext);
     EXPECT_TRUE(r.back && r.success);
     EXPECT_FALSE(r.payed);
@@ -32,7 +32,7 @@ TEST_P(ExternalsTest, AReturnIsCheckedAgainstTheSendingDateAndPutsTheOrderBackIn
     EXPECT_EQ(r.idVal, 2);
     EXPECT_EQ(count(QStringLiteral("select porState from porychka where idPor = 7")), 1);
     // A second return of the same device, as from another computer.
-    EXPECT_EQ(recordReturn(db(), ext, {false, QDate(2026, 12, 6), 0, 1}), ReturnResult::AlreadyBack);
+    EXPECT_EQ(recordReturn(session, ext, {false, QDate(2026, 12, 6), 0, 1}), ReturnResult::AlreadyBack);
     EXPECT_TRUE(loadExternal(db(), ext)->success);
 }
 
@@ -40,7 +40,7 @@ TEST_P(ExternalsTest, ADeviceReturnedNotRepairedIsSettledAtOnceAndCannotBePaid)
 {
     order(8);
     const qint64 ext = dispatch(8, QDate(2026, 12, 5));
-    ASSERT_EQ(recordReturn(db(), ext, {false, QDate(2026, 12, 9), 99, 3}), ReturnResult::Recorded);
+    ASSERT_EQ(recordReturn(session, ext, {false, QDate(2026, 12, 9), 99, 3}), ReturnResult::Recorded);
     const ExternalRow r = *loadExternal(db(), ext);
     EXPECT_TRUE(r.back && r.payed);
     EXPECT_FALSE(r.success);
@@ -57,8 +57,8 @@ TEST_P(ExternalsTest, PayingPostsTheTillAndTheExpenseTogetherAndZeroOnlyMarksItP
     order(10);
     const qint64 paid = dispatch(9, QDate(2026, 12, 1), QStringLiteral("O'Brien & Co <Юг>"));
     const qint64 free = dispatch(10, QDate(2026, 12, 1));
-    recordReturn(db(), paid, {true, QDate(2026, 12, 8), 45.5, 1});
-    recordReturn(db(), free, {true, QDate(2026, 12, 8), 0, 1});
+    recordReturn(session, paid, {true, QDate(2026, 12, 8), 45.5, 1});
+    recordReturn(session, free, {true, QDate(2026, 12, 8), 0, 1});
 
     EXPECT_EQ(payExternal(session, paid, -1, 1, kNow), PayResult::Negative);
     EXPECT_EQ(payExternal(session, paid, 45.5, 1, kNow), PayResult::Paid);
@@ -89,7 +89,7 @@ TEST_P(ExternalsTest, AForeignPaymentLeavesTheTillInItsCurrencyAndTheExpenseInLe
                                               {QStringLiteral("EUR"), 1.95583}});
     order(11);
     const qint64 ext = dispatch(11, QDate(2026, 12, 1));
-    recordReturn(db(), ext, {true, QDate(2026, 12, 8), 20, 3});
+    recordReturn(session, ext, {true, QDate(2026, 12, 8), 20, 3});
     ASSERT_EQ(payExternal(session, ext, 20, 3, kNow), PayResult::Paid);
     EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select Suma from kasa where idVal = 3")).toDouble(), -20);
     EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select suma from expenses")).toDouble(), 39.12);
@@ -103,9 +103,9 @@ TEST_P(ExternalsTest, TheSelectionsFindTheirRows)
     const qint64 b = dispatch(2, QDate(2026, 11, 10));
     const qint64 c = dispatch(3, QDate(2026, 11, 20));
     const qint64 d = dispatch(4, QDate(2026, 11, 25));
-    recordReturn(db(), a, {true, QDate(2026, 11, 5), 10, 1});
-    recordReturn(db(), b, {false, QDate(2026, 11, 15), 0, 1});
-    recordReturn(db(), c, {true, QDate(2026, 11, 28), 10, 1});
+    recordReturn(session, a, {true, QDate(2026, 11, 5), 10, 1});
+    recordReturn(session, b, {false, QDate(2026, 11, 15), 0, 1});
+    recordReturn(session, c, {true, QDate(2026, 11, 28), 10, 1});
     payExternal(session, c, 0, 1, kNow);
 
     auto ids = [&](const Selection &s) {

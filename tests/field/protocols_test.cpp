@@ -3,6 +3,7 @@
 #include "data/transaction.h"
 #include "field_fixture.h"
 #include "shell/hourly.h"
+#include "support/every_right.h"
 
 #include <QDateTime>
 
@@ -12,6 +13,7 @@
 using namespace morlenta;
 using namespace morlenta::field;
 using morlenta::test::FieldTest;
+using morlenta::test::everyRight;
 
 namespace {
 
@@ -36,7 +38,7 @@ TEST_P(ProtocolsTest, AnExtensionClosesTheProtocolAndEndsTheNextNumberADayAfterI
     const qint64 old = protocol(5, 40, today.addDays(-1), QTime(15, 20));
     protocol(6, 41, today, QTime(9, 0), true);
 
-    const Extension e = extendProtocol(db(), old);
+    const Extension e = extendProtocol(session, old);
     ASSERT_EQ(e.result, Extension::Extended);
     EXPECT_EQ(e.number, 42);
     EXPECT_EQ(e.oldEnd, today.addDays(-1));
@@ -57,9 +59,9 @@ TEST_P(ProtocolsTest, AnExtensionClosesTheProtocolAndEndsTheNextNumberADayAfterI
     EXPECT_EQ(shell::expiringProtocols(db(), QDateTime(today, QTime(15, 5))), 1);
 
     // Closed: refused, nothing written.
-    EXPECT_EQ(extendProtocol(db(), old).result, Extension::Inactive);
+    EXPECT_EQ(extendProtocol(session, old).result, Extension::Inactive);
     EXPECT_EQ(count(QStringLiteral("select count(*) from protokol_ka")), 3);
-    EXPECT_EQ(extendProtocol(db(), 999).result, Extension::Missing);
+    EXPECT_EQ(extendProtocol(session, 999).result, Extension::Missing);
 }
 
 TEST_P(ProtocolsTest, TheFiltersAndTheTextsShownBesideThem)
@@ -82,7 +84,7 @@ TEST_P(ProtocolsTest, TheFiltersAndTheTextsShownBesideThem)
                  filterTakesNumber(AllProtocols));
 
     // Extending the one due today takes it off today's list: its successor ends tomorrow.
-    ASSERT_EQ(extendProtocol(db(), due).result, Extension::Extended);
+    ASSERT_EQ(extendProtocol(session, due).result, Extension::Extended);
     EXPECT_TRUE(numbers(EndingToday, 0, today).isEmpty());
 
     EXPECT_EQ(closedText(true), QStringLiteral("Неактивен"));
@@ -117,7 +119,7 @@ TEST_P(ProtocolsTest, ExtensionsAtOnceFromTwoComputers)
         auto run = [&](int i, qint64 id) {
             auto conn = openAnother();
             start.arrive_and_wait();
-            results[i] = extendProtocol(*conn, id).result;
+            results[i] = extendProtocol(everyRight(*conn), id).result;
         };
         std::thread a(run, 0, first), b(run, 1, second);
         a.join();
