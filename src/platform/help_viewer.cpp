@@ -49,6 +49,8 @@ constexpr Topic kTopics[] = {
     {"НефактурираниПлащания", "no_factured.html"},
     {"БанковиСметки", "banks.html"},
     {"Абонаменти", "contracts.html"},
+    {"Sheduler", "schedule.html"},
+    {"ПоръчкаКлиматици", "clima.html"},
 };
 
 QString pageOf(const QString &topic)
