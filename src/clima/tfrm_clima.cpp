@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace morlenta::clima {
@@ -180,6 +181,10 @@ TfrmClima::TfrmClima(Session &session, QWidget *parent)
     });
     connect(help, &QPushButton::clicked, this, [this] { showHelpTopic(QStringLiteral("ПоръчкаКлиматици"), this); });
     connect(backDate, &QDateEdit::dateChanged, this, &TfrmClima::recomputeDays);
+    connect(backDate, &QDateEdit::editingFinished, this, [this] {
+        if (kind_ == ClimaKind::Mounting && backDate->date() != jobDayFrom(backDate->date(), today))
+            backDate->setDate(jobDayFrom(backDate->date(), today));
+    });
     resize(720, 600);
 }
 
@@ -272,17 +277,18 @@ void TfrmClima::formShow()
         eClientName->setFocus();
     else
         cmbClerk->setFocus();
+    // The tall layout with the maintenance part, or the short one without,
+    // once the layout has taken the part's visibility in.
+    QTimer::singleShot(0, this, [this] { resize(width(), sizeHint().height()); });
 }
 
 void TfrmClima::recomputeDays()
 {
     if (kind_ != ClimaKind::Mounting)
         return;
+    // A day in the past is set to today once the clerk leaves the box;
+    // resetting it here would fight typing the day digit by digit.
     const QDate job = jobDayFrom(backDate->date(), today);
-    if (job != backDate->date()) {
-        backDate->setDate(job); // comes back here
-        return;
-    }
     const int months = rd3->isChecked() ? kMonths[2] : rd2->isChecked() ? kMonths[1] : kMonths[0];
     const QList<QDate> days = maintenanceDays(job, months);
     for (int k = 0; k < 4; ++k)

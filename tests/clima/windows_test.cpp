@@ -108,6 +108,7 @@ TEST_P(ClimaWindows, AMountingOrderPlansItsVisitsAndTheScheduleTakesItsMaintenan
         EXPECT_TRUE(w->dates[1]->isEnabled());
 
         w->backDate->setDate(today.addDays(-3));
+        Q_EMIT w->backDate->editingFinished();
         EXPECT_EQ(w->backDate->date(), today) << "no job in the past";
         w->backDate->setDate(job);
         w->rd2->click();
