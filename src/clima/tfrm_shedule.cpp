@@ -6,6 +6,7 @@
 #include "common/local_settings.h"
 #include "common/money.h"
 #include "common/prompt.h"
+#include "common/rights.h"
 #include "common/session.h"
 #include "contracts/tfrm_visit.h"
 #include "data/database.h"
@@ -92,7 +93,7 @@ TfrmShedule::TfrmShedule(Session &session, QWidget *parent) : QDialog(parent), s
     smnNew->setText(QStringLiteral("Нова поръчка"));
     smnNew->setMenu(newMenu);
     smnNew->setPopupMode(QToolButton::InstantPopup);
-    toolBar->addWidget(smnNew);
+    smnNewAction_ = toolBar->addWidget(smnNew);
     auto action = [this](const char *name, const QString &caption) {
         QAction *a = toolBar->addAction(caption);
         a->setObjectName(QLatin1String(name));
@@ -192,6 +193,8 @@ TfrmShedule::TfrmShedule(Session &session, QWidget *parent) : QDialog(parent), s
     });
     connect(exit, &QPushButton::clicked, this, &QDialog::close);
 
+    // The intake checks no right of its own: taking a repair needs the intake's.
+    mnNewPor->setEnabled(session_.hasRight(Right::NewOrder));
     resize(1100, 680);
     if (const QScreen *screen = QGuiApplication::primaryScreen(); screen && screen->size().width() <= 800)
         setWindowState(Qt::WindowMaximized);
@@ -204,7 +207,7 @@ void TfrmShedule::setPreview(bool preview)
 {
     for (QAction *a : {mnWorkCard, mnOtchet, mnDelete})
         a->setVisible(!preview);
-    smnNew->setVisible(!preview);
+    smnNewAction_->setVisible(!preview); // a toolbar shows its widgets through their actions
 }
 
 void TfrmShedule::resetFilter()
@@ -449,6 +452,8 @@ void TfrmShedule::mnDeleteClick()
 
 void TfrmShedule::mnNewPorClick()
 {
+    if (!session_.hasRight(Right::NewOrder))
+        return;
     newRepairOrder();
     reload();
 }

@@ -83,6 +83,7 @@ private:
     bool readDate(QLineEdit *box, QDate *date);
 
     Session &session_;
+    QAction *smnNewAction_ = nullptr;
     bool loaded_ = false;
 };
 

@@ -97,7 +97,6 @@ TEST_P(ClimaWindows, AMountingOrderPlansItsVisitsAndTheScheduleTakesItsMaintenan
         EXPECT_TRUE(w->chk[2]->isEnabled() && !w->chk[2]->isChecked());
         EXPECT_FALSE(w->chk[3]->isEnabled());
         EXPECT_FALSE(w->dates[2]->isEnabled());
-        EXPECT_TRUE(w->btnShed->isVisible());
 
         // Unticking the first unticks and locks the rest.
         w->chk[0]->click();
@@ -180,6 +179,20 @@ TEST_P(ClimaWindows, AMountingOrderPlansItsVisitsAndTheScheduleTakesItsMaintenan
     EXPECT_EQ(o.value(2).toString(), QStringLiteral("K-77"));
     EXPECT_EQ(printed.size(), 2);
 
+    // A look at the schedule from the mounting window changes nothing.
+    onDialog<TfrmClima>([&](TfrmClima *w) {
+        onDialog<TfrmShedule>([&](TfrmShedule *s) {
+            EXPECT_FALSE(s->mnWorkCard->isVisible() || s->mnOtchet->isVisible() || s->mnDelete->isVisible());
+            EXPECT_FALSE(s->smnNew->isVisible());
+            EXPECT_TRUE(s->mnPrnGrid->isVisible());
+            s->close();
+        });
+        click(w->btnShed);
+        w->close();
+    });
+    ASSERT_TRUE(main.commands().run(QStringLiteral("mnMountClick")));
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from porychka")).toInt(), 3);
+
     session.rights[18] = QLatin1Char('0');
     EXPECT_FALSE(main.commands().run(QStringLiteral("bAdrClick")));
     EXPECT_FALSE(main.commands().run(QStringLiteral("mnMountClick")));
@@ -239,13 +252,22 @@ TEST_P(ClimaWindows, TheScheduleRecordsDeletesAndOpensOrdersAsTheClerkExpects)
         w->mnDelete->trigger();
         EXPECT_EQ(w->grid->rowCount(), 2);
 
-        // A repair at the client's address.
+        // A repair at the client's address, for a clerk who may take repairs in.
+        session.rights[17] = QLatin1Char('0');
+        w->mnNewPor->trigger();
+        session.rights[17] = QLatin1Char('1');
         onDialog<orders::TsrPor>([&](orders::TsrPor *p) {
             EXPECT_EQ(p->cmbPlace->currentIndex(), 1);
             EXPECT_TRUE(p->cmbTime->isVisible());
             click(p->btnCancel);
         });
         w->mnNewPor->trigger();
+        w->close();
+    });
+    ASSERT_TRUE(main.commands().run(QStringLiteral("bAdrClick")));
+    session.rights[17] = QLatin1Char('0');
+    onDialog<TfrmShedule>([&](TfrmShedule *w) {
+        EXPECT_FALSE(w->mnNewPor->isEnabled());
         w->close();
     });
     ASSERT_TRUE(main.commands().run(QStringLiteral("bAdrClick")));
