@@ -34,8 +34,8 @@ QDate jobDayFrom(const QDate &typed, const QDate &today)
 
 std::optional<ClimaProblem> checkClima(ClimaInput &in)
 {
-    for (QString *s : {&in.clientName, &in.clientAddress, &in.clientPhones, &in.serial, &in.article, &in.brand,
-                       &in.model})
+    for (QString *s :
+         {&in.clientName, &in.clientAddress, &in.clientPhones, &in.serial, &in.article, &in.brand, &in.model})
         *s = s->trimmed();
     struct Check {
         bool missing;
@@ -50,8 +50,8 @@ std::optional<ClimaProblem> checkClima(ClimaInput &in)
         {in.brand.isEmpty(), ClimaField::Brand, "Трябва да въведете марка!"},
         {in.model.isEmpty(), ClimaField::Model, "Трябва да въведете модела!"},
         {in.serial.isEmpty(), ClimaField::Serial, "Трябва да въведете серийния номер!"},
-        {in.kind == ClimaKind::Mounting &&
-             std::any_of(in.maintenance.begin(), in.maintenance.end(), [](const QDate &d) { return !d.isValid(); }),
+        {in.kind == ClimaKind::Mounting && std::any_of(in.maintenance.begin(), in.maintenance.end(),
+                                                       [](const QDate &d) { return !d.isValid(); }),
          ClimaField::MaintenanceDays, "Грешка в датите за профилактика!"},
     };
     for (const Check &c : checks)
@@ -71,47 +71,49 @@ ClimaSaved saveClima(data::Database &db, const ClimaInput &in, const QDate &toda
     data::inTransaction(db, [&] {
         saved = ClimaSaved{};
         const qint64 next = db.nextNumber(QStringLiteral("porychka"), QStringLiteral("idPor"));
-        saved.number = in.number > 0 && db.scalar(QStringLiteral("select idPor from porychka where idPor = ?"),
-                                                  {in.number})
-                                            .isNull()
-                           ? in.number
-                           : next;
+        saved.number =
+            in.number > 0 &&
+                    db.scalar(QStringLiteral("select idPor from porychka where idPor = ?"), {in.number})
+                        .isNull()
+                ? in.number
+                : next;
         const QString number = QString::number(saved.number);
         if (in.kind == ClimaKind::Maintenance) {
             // The visit may have been taken as an order on another computer meanwhile.
-            const int n = db.execute(QStringLiteral("update homevisit set field1 = ?, idClerk = ?, AMPM = ? where id = ? "
-                                                    "and (field1 is null or field1 = '') and (visited = ? or visited "
-                                                    "is null)"),
-                                     {number, in.clerkId, in.partOfDay, in.visitId, false});
+            const int n = db.execute(
+                QStringLiteral("update homevisit set field1 = ?, idClerk = ?, AMPM = ? where id = ? "
+                               "and (field1 is null or field1 = '') and (visited = ? or visited "
+                               "is null)"),
+                {number, in.clerkId, in.partOfDay, in.visitId, false});
             if (n != 1) {
                 saved.refusal = QStringLiteral("Тази профилактика вече е приета като поръчка или е изтрита!");
                 return; // nothing written yet: the transaction commits empty
             }
         }
-        db.insert(QStringLiteral("porychka"),
-                  {
-                      {QStringLiteral("idPor"), saved.number},
-                      {QStringLiteral("PorDate"), today},
-                      {QStringLiteral("art"), in.article},
-                      {QStringLiteral("marka"), in.brand},
-                      {QStringLiteral("model"), in.model},
-                      {QStringLiteral("serial"), in.serial},
-                      {QStringLiteral("ready"), false},
-                      {QStringLiteral("payed"), false},
-                      {QStringLiteral("idclerk"), in.clerkId},
-                      {QStringLiteral("por_note"), QString()},
-                      {QStringLiteral("clientnames"), in.clientName},
-                      {QStringLiteral("clientadres"), in.clientAddress},
-                      {QStringLiteral("clientphones"), in.clientPhones},
-                      {QStringLiteral("typeWarr"), 0},
-                      {QStringLiteral("endDate"), in.jobDay},
-                      {QStringLiteral("codeGet"), QString::fromLatin1(in.kind == ClimaKind::Mounting
-                                                                          ? kOrderMounting
-                                                                          : kOrderMaintenance)},
-                      {QStringLiteral("porState"), int(StateRegistered)},
-                      {QStringLiteral("TimeVisit"), dateText(in.jobDay) + QStringLiteral(", ") + in.partOfDay},
-                      {QStringLiteral("warName"), QString()},
-                  });
+        db.insert(
+            QStringLiteral("porychka"),
+            {
+                {QStringLiteral("idPor"), saved.number},
+                {QStringLiteral("PorDate"), today},
+                {QStringLiteral("art"), in.article},
+                {QStringLiteral("marka"), in.brand},
+                {QStringLiteral("model"), in.model},
+                {QStringLiteral("serial"), in.serial},
+                {QStringLiteral("ready"), false},
+                {QStringLiteral("payed"), false},
+                {QStringLiteral("idclerk"), in.clerkId},
+                {QStringLiteral("por_note"), QString()},
+                {QStringLiteral("clientnames"), in.clientName},
+                {QStringLiteral("clientadres"), in.clientAddress},
+                {QStringLiteral("clientphones"), in.clientPhones},
+                {QStringLiteral("typeWarr"), 0},
+                {QStringLiteral("endDate"), in.jobDay},
+                {QStringLiteral("codeGet"),
+                 QString::fromLatin1(in.kind == ClimaKind::Mounting ? kOrderMounting : kOrderMaintenance)},
+                {QStringLiteral("porState"), int(StateRegistered)},
+                {QStringLiteral("TimeVisit"), dateText(in.jobDay) + QStringLiteral(", ") + in.partOfDay},
+                {QStringLiteral("warName"), QString()},
+            });
         if (in.kind != ClimaKind::Mounting)
             return;
         db.insert(QStringLiteral("homevisit"), {

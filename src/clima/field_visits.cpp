@@ -13,7 +13,8 @@ namespace {
 
 QDate dateOf(const QVariant &v)
 {
-    return v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate) : v.toDate();
+    return v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
+                                            : v.toDate();
 }
 
 bool isSet(const QVariant &v)
@@ -110,9 +111,10 @@ QString visitKindText(VisitKind kind)
 
 std::optional<Visit> loadVisit(data::Database &db, qint64 id)
 {
-    const QVariantList r = db.firstRow(QStringLiteral("select id, DateVisit, AMPM, Notes, ClientName, ClientAdres, "
-                                                      "idContract, visited, field1, field2 from homevisit where id = ?"),
-                                       {id});
+    const QVariantList r =
+        db.firstRow(QStringLiteral("select id, DateVisit, AMPM, Notes, ClientName, ClientAdres, "
+                                   "idContract, visited, field1, field2 from homevisit where id = ?"),
+                    {id});
     if (r.isEmpty())
         return std::nullopt;
     Visit v;
@@ -137,11 +139,12 @@ std::optional<MountedDevice> mountedDevice(data::Database &db, const QVariant &o
     if (!ok)
         return std::nullopt;
     const QVariantList r = db.firstRow(
-        QStringLiteral("select clientPhones, art, marka, model, serial from porychka where idPor = ?"), {number});
+        QStringLiteral("select clientPhones, art, marka, model, serial from porychka where idPor = ?"),
+        {number});
     if (r.isEmpty())
         return std::nullopt;
-    return MountedDevice{number, r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString(),
-                         r[4].toString()};
+    return MountedDevice{number,          r[0].toString(), r[1].toString(),
+                         r[2].toString(), r[3].toString(), r[4].toString()};
 }
 
 WorkPaper workPaper(data::Database &db, const Visit &visit)
@@ -155,7 +158,8 @@ WorkPaper workPaper(data::Database &db, const Visit &visit)
     switch (visit.kind) {
     case VisitKind::Subscription:
         p.action = WorkPaper::Refused;
-        p.message = QStringLiteral("Програмата не предвижда издаване на документ\nза посещение по абонаментни договори");
+        p.message = QStringLiteral(
+            "Програмата не предвижда издаване на документ\nза посещение по абонаментни договори");
         return p;
     case VisitKind::Order:
         p.action = WorkPaper::OrderCard;
@@ -186,7 +190,8 @@ RecordCheck recordCheck(data::Database &db, const Visit &visit, const QDate &tod
     }
     if (visit.kind == VisitKind::Subscription) {
         if (!visit.date.isValid() || visit.date > today.addDays(7)) {
-            c.message = QStringLiteral("Не можете да отчетете посещение, което е за\nтолкова отдалечена дата от днешната!");
+            c.message = QStringLiteral(
+                "Не можете да отчетете посещение, което е за\nтолкова отдалечена дата от днешната!");
             return c;
         }
         c.action = RecordCheck::Subscription;
@@ -222,9 +227,10 @@ bool recordSubscriptionVisit(data::Database &db, qint64 visitId, int clerkId, co
                              const QDate &today)
 {
     data::Transaction tx(db);
-    const int n = db.execute(QStringLiteral("update homevisit set visited = ?, Notes = ?, idClerk = ?, field2 = ? "
-                                            "where id = ? and idContract > 0 and (visited = ? or visited is null)"),
-                             {true, note, clerkId, dateText(today), visitId, false});
+    const int n =
+        db.execute(QStringLiteral("update homevisit set visited = ?, Notes = ?, idClerk = ?, field2 = ? "
+                                  "where id = ? and idContract > 0 and (visited = ? or visited is null)"),
+                   {true, note, clerkId, dateText(today), visitId, false});
     tx.commit();
     return n == 1;
 }

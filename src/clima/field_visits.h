@@ -81,11 +81,11 @@ std::optional<MountedDevice> mountedDevice(data::Database &db, const QVariant &o
 // What the work paper of a visit is.
 struct WorkPaper {
     enum Action {
-        Refused,         // `message` says why
-        OrderCard,       // the service card of `order`
-        MaintenanceOrder,// a maintenance order for `device`
-        MountingGone,    // `message`; the request has been deleted
-        Nothing,         // a visit of another kind: no paper
+        Refused,          // `message` says why
+        OrderCard,        // the service card of `order`
+        MaintenanceOrder, // a maintenance order for `device`
+        MountingGone,     // `message`; the request has been deleted
+        Nothing,          // a visit of another kind: no paper
     } action = Nothing;
     QString message;
     qint64 order = 0;

@@ -73,7 +73,8 @@ TfrmClima::TfrmClima(Session &session, QWidget *parent)
 
     auto *client = new QGroupBox(QStringLiteral("Клиент"), this);
     eNomer = namedLineEdit(client, "eNomer", 9);
-    eNomer->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), eNomer));
+    eNomer->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), eNomer));
     eDate = namedLineEdit(client, "eDate");
     eDate->setReadOnly(true);
     eType = namedLineEdit(client, "eType");
@@ -102,7 +103,8 @@ TfrmClima::TfrmClima(Session &session, QWidget *parent)
     eMarka = namedComboBox(device, "eMarka", true);
     eModels = namedComboBox(device, "eModels", true);
     eSerial = namedLineEdit(device, "eSerial");
-    eSerial->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z-]*")), eSerial));
+    eSerial->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z-]*")), eSerial));
     cmbClerk = namedComboBox(device, "cmbClerk");
     backDate = dateEdit(device, QStringLiteral("backDate"));
     cmbTime = namedComboBox(device, "cmbTime");
@@ -179,7 +181,8 @@ TfrmClima::TfrmClima(Session &session, QWidget *parent)
         if (showSchedule)
             showSchedule();
     });
-    connect(help, &QPushButton::clicked, this, [this] { showHelpTopic(QStringLiteral("ПоръчкаКлиматици"), this); });
+    connect(help, &QPushButton::clicked, this,
+            [this] { showHelpTopic(QStringLiteral("ПоръчкаКлиматици"), this); });
     connect(backDate, &QDateEdit::dateChanged, this, &TfrmClima::recomputeDays);
     connect(backDate, &QDateEdit::editingFinished, this, [this] {
         if (kind_ == ClimaKind::Mounting && backDate->date() != jobDayFrom(backDate->date(), today))
@@ -271,7 +274,8 @@ void TfrmClima::formShow()
         backDate->setDate(visit_.date);
     }
     std::optional<qint64> next = intake.proposedNumber();
-    eNomer->setText(QString::number(next ? *next : askStartNumber(QStringLiteral("Въведете стартов номер на поръчка"))));
+    eNomer->setText(
+        QString::number(next ? *next : askStartNumber(QStringLiteral("Въведете стартов номер на поръчка"))));
     cmbClerk->setCurrentIndex(0);
     if (mounting)
         eClientName->setFocus();
@@ -348,7 +352,8 @@ bool TfrmClima::offerNew(QComboBox *box, bool known, const QString &caption, con
 {
     if (known)
         return true;
-    if (session_.prompt->ask(caption, text, PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes) {
+    if (session_.prompt->ask(caption, text, PromptIcon::Question, PromptButtons::YesNo) !=
+        PromptAnswer::Yes) {
         box->setEditText(QString());
         box->setFocus();
         return false;
@@ -369,7 +374,8 @@ void TfrmClima::eArtExit()
     data::Database &db = *session_.db;
     offerNew(
         eArt, hasMountingArticle(db, art), QStringLiteral("Добавяне на артикул"),
-        QStringLiteral("Не е намерен артикул \"") + art + QStringLiteral("\"\n\nЖелаете ли да бъде добавен в базата данни?"),
+        QStringLiteral("Не е намерен артикул \"") + art +
+            QStringLiteral("\"\n\nЖелаете ли да бъде добавен в базата данни?"),
         [&] { addMountingArticle(db, art); }, [&] { return mountingArticles(db); });
 }
 
@@ -378,12 +384,11 @@ void TfrmClima::eMarkaExit()
     const QString brand = eMarka->currentText().trimmed();
     eMarka->setEditText(brand);
     orders::OrderIntake intake(*session_.db);
-    if (!brand.isEmpty() &&
-        !offerNew(
-            eMarka, intake.hasBrand(brand), QStringLiteral("Добавяне на марка"),
-            QStringLiteral("Не е намерена марка \"") + brand +
-                QStringLiteral("\"\n\nЖелаете ли да бъде добавена в базата данни?"),
-            [&] { intake.addBrand(brand); }, [&] { return intake.brands(); }))
+    if (!brand.isEmpty() && !offerNew(
+                                eMarka, intake.hasBrand(brand), QStringLiteral("Добавяне на марка"),
+                                QStringLiteral("Не е намерена марка \"") + brand +
+                                    QStringLiteral("\"\n\nЖелаете ли да бъде добавена в базата данни?"),
+                                [&] { intake.addBrand(brand); }, [&] { return intake.brands(); }))
         return;
     if (eModels->currentText().isEmpty())
         refillModels();
@@ -535,9 +540,10 @@ void TfrmClima::printCard(const ClimaInput &in)
         c.maintenanceDates << dateText(d);
     c.worker = cmbClerk->currentText();
     c.moreInfo = eMore->text();
-    const auto doc = documents::fillTemplate(documents::DocumentKind::Conditioners, session_, [&](bool matrix) {
-        return documents::conditionerValues(c, documents::loadShopData(*session_.db), matrix);
-    });
+    const auto doc =
+        documents::fillTemplate(documents::DocumentKind::Conditioners, session_, [&](bool matrix) {
+            return documents::conditionerValues(c, documents::loadShopData(*session_.db), matrix);
+        });
     if (doc.ok)
         output(doc, kindText(kind_) + QStringLiteral(" № %1").arg(in.number));
 }

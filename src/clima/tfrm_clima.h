@@ -40,7 +40,7 @@ public:
     std::function<qint64(const QString &question)> askStartNumber;
     std::function<void(const documents::FilledDocument &, const QString &title)> output;
     std::function<int(const QString &preset)> chooseFirm; // the firm's id, 0 when cancelled
-    std::function<void()> showSchedule;                  // null: no schedule button
+    std::function<void()> showSchedule;                   // null: no schedule button
 
     QDate today;
 

@@ -39,7 +39,8 @@ namespace {
 
 QDate dateOf(const QVariant &v)
 {
-    return v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate) : v.toDate();
+    return v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
+                                            : v.toDate();
 }
 
 QDate parseDate(const QString &text)
@@ -240,7 +241,8 @@ void TfrmShedule::optionChanged()
     date1->setEnabled(!due && !week);
     date2->setEnabled(!due && !week);
     if (week) {
-        const DateRange r = weekRange(rb3->isChecked() ? VisitPeriod::ThisWeek : VisitPeriod::NextWeek, today);
+        const DateRange r =
+            weekRange(rb3->isChecked() ? VisitPeriod::ThisWeek : VisitPeriod::NextWeek, today);
         date1->setText(dateText(r.from));
         date2->setText(dateText(r.to));
     }
@@ -252,14 +254,16 @@ void TfrmShedule::optionChanged()
 
 void TfrmShedule::date1Changed()
 {
-    const DateRange r = afterFromChanged({parseDate(date1->text().trimmed()), parseDate(date2->text().trimmed())});
+    const DateRange r =
+        afterFromChanged({parseDate(date1->text().trimmed()), parseDate(date2->text().trimmed())});
     if (r.to.isValid())
         date2->setText(dateText(r.to));
 }
 
 void TfrmShedule::date2Changed()
 {
-    const DateRange r = afterToChanged({parseDate(date1->text().trimmed()), parseDate(date2->text().trimmed())});
+    const DateRange r =
+        afterToChanged({parseDate(date1->text().trimmed()), parseDate(date2->text().trimmed())});
     if (r.from.isValid())
         date1->setText(dateText(r.from));
 }
@@ -270,7 +274,8 @@ bool TfrmShedule::readDate(QLineEdit *box, QDate *date)
     *date = parseDate(text);
     if (text.isEmpty() || date->isValid())
         return true;
-    session_.prompt->show(Prompt::errorCaption(), QStringLiteral("Невалидна дата: ") + text, PromptIcon::Error);
+    session_.prompt->show(Prompt::errorCaption(), QStringLiteral("Невалидна дата: ") + text,
+                          PromptIcon::Error);
     setFilterOpen(true);
     box->setFocus();
     box->selectAll();
@@ -288,7 +293,9 @@ void TfrmShedule::btnSprClick()
         period = VisitPeriod::OpenIn;
         caption = rb2->text();
     } else if (rb3->isChecked() || rb4->isChecked() || rb5->isChecked()) {
-        period = rb3->isChecked() ? VisitPeriod::ThisWeek : rb4->isChecked() ? VisitPeriod::NextWeek : VisitPeriod::AllIn;
+        period = rb3->isChecked()   ? VisitPeriod::ThisWeek
+                 : rb4->isChecked() ? VisitPeriod::NextWeek
+                                    : VisitPeriod::AllIn;
         caption = (rb3->isChecked() ? rb3 : rb4->isChecked() ? rb4 : rb5)->text();
     }
     const auto q = scheduleQuery(period, caption, day, from, to);
@@ -308,15 +315,17 @@ void TfrmShedule::btnSprClick()
     loaded_ = true;
     Label1->setText(q->caption);
     const std::pair<const char *, const char *> captions[] = {
-        {"DateVisit", "Дата"},        {"AMPM", "Час"},           {"Clerk", "Служител"},
-        {"visited", "Извършено"},     {"DateReport", "Отчетено на"}, {"ClientName", "Клиент"},
-        {"ClientAdres", "Адрес"},     {"Type", "Вид"},           {"field1", "Поръчка №"},
-        {"idContract", "Договор №"}};
+        {"DateVisit", "Дата"},         {"AMPM", "Час"},
+        {"Clerk", "Служител"},         {"visited", "Извършено"},
+        {"DateReport", "Отчетено на"}, {"ClientName", "Клиент"},
+        {"ClientAdres", "Адрес"},      {"Type", "Вид"},
+        {"field1", "Поръчка №"},       {"idContract", "Договор №"}};
     for (const auto &[column, text] : captions)
         grid->setColumnCaption(QLatin1String(column), QString::fromUtf8(text));
     grid->setColumnVisible(QStringLiteral("id"), false);
     grid->setColumnVisible(QStringLiteral("Notes"), false);
-    grid->setColumnFormatter(QStringLiteral("DateVisit"), [](const QVariant &v) { return dateText(dateOf(v)); });
+    grid->setColumnFormatter(QStringLiteral("DateVisit"),
+                             [](const QVariant &v) { return dateText(dateOf(v)); });
     grid->setColumnFormatter(QStringLiteral("visited"),
                              [](const QVariant &v) { return v.toBool() ? QStringLiteral("Да") : QString(); });
     grid->setColumnFormatter(QStringLiteral("idContract"),
@@ -384,8 +393,8 @@ void TfrmShedule::printOrderCard(qint64 order)
                               PromptIcon::Warning);
         return;
     }
-    const bool field =
-        kind.toString() == QLatin1String(kOrderMounting) || kind.toString() == QLatin1String(kOrderMaintenance);
+    const bool field = kind.toString() == QLatin1String(kOrderMounting) ||
+                       kind.toString() == QLatin1String(kOrderMaintenance);
     const documents::OrderData od = documents::loadOrderData(db, int(order));
     const documents::ShopData shop = documents::loadShopData(db);
     const auto doc = documents::fillTemplate(
@@ -441,10 +450,11 @@ void TfrmShedule::mnDeleteClick()
         session_.prompt->show(Prompt::messageCaption(), refusal, PromptIcon::Warning);
         return;
     }
-    if (session_.prompt->ask(QStringLiteral("Изтриване"),
-                             QStringLiteral("Това действие няма да изтрие поръчката, а само заявката за посещение!\n"
-                                            "Желаете ли изтриете заявката от списъка за посещения?"),
-                             PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
+    if (session_.prompt->ask(
+            QStringLiteral("Изтриване"),
+            QStringLiteral("Това действие няма да изтрие поръчката, а само заявката за посещение!\n"
+                           "Желаете ли изтриете заявката от списъка за посещения?"),
+            PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
         return;
     deleteVisit(*session_.db, visit->id);
     reload();

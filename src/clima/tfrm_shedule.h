@@ -38,10 +38,10 @@ public:
     ~TfrmShedule() override;
 
     // What the window calls out to; the main window or tests set them.
-    std::function<void()> newRepairOrder;                                   // the intake at the client's address
-    std::function<void()> newMounting;                                      // a mounting order
+    std::function<void()> newRepairOrder; // the intake at the client's address
+    std::function<void()> newMounting;    // a mounting order
     std::function<void(const Visit &, const MountedDevice &)> maintenanceOrder;
-    std::function<void(qint64 order)> openCompletion;                       // the order window, completing
+    std::function<void(qint64 order)> openCompletion; // the order window, completing
     std::function<void()> openClerks;
     std::function<void(const documents::FilledDocument &, const QString &title)> output;
 

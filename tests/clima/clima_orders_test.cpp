@@ -15,10 +15,18 @@ TEST(MaintenanceDays, EachStepCountsFromTheDayBeforeAndShortMonthsTakeTheirLastD
         int months;
         QList<QDate> days;
     } const cases[] = {
-        {QDate(2026, 8, 31), 6, {QDate(2027, 2, 28), QDate(2027, 8, 28), QDate(2028, 2, 28), QDate(2028, 8, 28)}},
-        {QDate(2027, 8, 31), 6, {QDate(2028, 2, 29), QDate(2028, 8, 29), QDate(2029, 2, 28), QDate(2029, 8, 28)}},
-        {QDate(2026, 11, 30), 3, {QDate(2027, 2, 28), QDate(2027, 5, 28), QDate(2027, 8, 28), QDate(2027, 11, 28)}},
-        {QDate(2026, 1, 15), 12, {QDate(2027, 1, 15), QDate(2028, 1, 15), QDate(2029, 1, 15), QDate(2030, 1, 15)}},
+        {QDate(2026, 8, 31),
+         6,
+         {QDate(2027, 2, 28), QDate(2027, 8, 28), QDate(2028, 2, 28), QDate(2028, 8, 28)}},
+        {QDate(2027, 8, 31),
+         6,
+         {QDate(2028, 2, 29), QDate(2028, 8, 29), QDate(2029, 2, 28), QDate(2029, 8, 28)}},
+        {QDate(2026, 11, 30),
+         3,
+         {QDate(2027, 2, 28), QDate(2027, 5, 28), QDate(2027, 8, 28), QDate(2027, 11, 28)}},
+        {QDate(2026, 1, 15),
+         12,
+         {QDate(2027, 1, 15), QDate(2028, 1, 15), QDate(2029, 1, 15), QDate(2030, 1, 15)}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(maintenanceDays(c.job, c.months), c.days) << c.job.toString().toStdString();
@@ -115,11 +123,13 @@ TEST_P(ClimaOrdersTest, AMountingOrderWritesItsOrderAndPlansItsVisits)
     EXPECT_FALSE(o.value(QStringLiteral("ready")).toBool());
     EXPECT_EQ(o.value(QStringLiteral("idClerk")).toInt(), 1);
 
-    const auto visits = db().rows(QStringLiteral("select DateVisit, Notes, field1, field2, idClerk, AMPM, visited, "
-                                                 "idContract from homevisit order by id"));
+    const auto visits =
+        db().rows(QStringLiteral("select DateVisit, Notes, field1, field2, idClerk, AMPM, visited, "
+                                 "idContract from homevisit order by id"));
     ASSERT_EQ(visits.size(), 3);
     auto day = [](const QVariant &v) {
-        return v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate) : v.toDate();
+        return v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
+                                                : v.toDate();
     };
     EXPECT_EQ(day(visits[0][0]), QDate(2026, 8, 31));
     EXPECT_EQ(visits[0][1].toString(), QStringLiteral("Монтаж на климатик"));
@@ -176,9 +186,10 @@ TEST_P(ClimaOrdersTest, AMaintenanceOrderTakesItsVisitOverOnceKeepingTheDevice)
     ASSERT_FALSE(checkClima(in).has_value());
     const ClimaSaved saved = saveClima(db(), in, today);
     ASSERT_TRUE(saved.refusal.isEmpty());
-    QSqlQuery o = db().exec(QStringLiteral("select codeGet, clientNames, serial, marka, endDate from porychka where "
-                                           "idPor = ?"),
-                            {saved.number});
+    QSqlQuery o =
+        db().exec(QStringLiteral("select codeGet, clientNames, serial, marka, endDate from porychka where "
+                                 "idPor = ?"),
+                  {saved.number});
     ASSERT_TRUE(o.next());
     EXPECT_EQ(o.value(0).toString(), QStringLiteral("PRO"));
     EXPECT_EQ(o.value(1).toString(), QStringLiteral("Д'Арт ООД"));

@@ -53,12 +53,13 @@ protected:
     }
     qint64 visit(const QDate &day, const QVariant &field1, int contract)
     {
-        return db().insert(QStringLiteral("homevisit"), {{QStringLiteral("DateVisit"), day},
-                                                         {QStringLiteral("visited"), false},
-                                                         {QStringLiteral("field1"), field1},
-                                                         {QStringLiteral("idContract"), contract},
-                                                         {QStringLiteral("ClientName"), QStringLiteral("Бета ЕООД")},
-                                                         {QStringLiteral("idClerk"), 1}});
+        return db().insert(QStringLiteral("homevisit"),
+                           {{QStringLiteral("DateVisit"), day},
+                            {QStringLiteral("visited"), false},
+                            {QStringLiteral("field1"), field1},
+                            {QStringLiteral("idContract"), contract},
+                            {QStringLiteral("ClientName"), QStringLiteral("Бета ЕООД")},
+                            {QStringLiteral("idClerk"), 1}});
     }
     static void select(TfrmShedule *w, qint64 visitId)
     {
@@ -172,7 +173,8 @@ TEST_P(ClimaWindows, AMountingOrderPlansItsVisitsAndTheScheduleTakesItsMaintenan
         w->close();
     });
     ASSERT_TRUE(main.commands().run(QStringLiteral("bAdrClick")));
-    QSqlQuery o = db().exec(QStringLiteral("select codeGet, clientNames, serial, endDate from porychka where idPor = 1002"));
+    QSqlQuery o = db().exec(
+        QStringLiteral("select codeGet, clientNames, serial, endDate from porychka where idPor = 1002"));
     ASSERT_TRUE(o.next());
     EXPECT_EQ(o.value(0).toString(), QStringLiteral("PRO"));
     EXPECT_EQ(o.value(1).toString(), QStringLiteral("Д'Арт ООД"));
@@ -230,7 +232,8 @@ TEST_P(ClimaWindows, TheScheduleRecordsDeletesAndOpensOrdersAsTheClerkExpects)
         select(w, far);
         w->mnOtchet->trigger();
         EXPECT_EQ(prompt.texts().value(1),
-                  QStringLiteral("Не можете да отчетете посещение, което е за\nтолкова отдалечена дата от днешната!"));
+                  QStringLiteral(
+                      "Не можете да отчетете посещение, което е за\nтолкова отдалечена дата от днешната!"));
         select(w, near);
         onDialog<contracts::TfrmVisit>([&](contracts::TfrmVisit *v) {
             v->eNote->setText(QStringLiteral("Почистени филтри"));
@@ -272,7 +275,8 @@ TEST_P(ClimaWindows, TheScheduleRecordsDeletesAndOpensOrdersAsTheClerkExpects)
     });
     ASSERT_TRUE(main.commands().run(QStringLiteral("bAdrClick")));
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from porychka where idPor = 1000")).toInt(), 1);
-    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from homevisit where id = ?"), {atClient}).toInt(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from homevisit where id = ?"), {atClient}).toInt(),
+              0);
     EXPECT_EQ(db().scalar(QStringLiteral("select Notes from homevisit where id = ?"), {near}).toString(),
               QStringLiteral("Почистени филтри"));
     EXPECT_EQ(prompt.texts().size(), 3) << prompt.texts().join(QLatin1Char('|')).toStdString();
