@@ -327,7 +327,8 @@ Placeholders conditionerValues(const OrderData &o, const ShopData &shop, bool ma
     const QString notes = o.visits.isEmpty() ? QString() : o.visits.first().notes;
     add(v, "%type%", notes.toLower());
     QString dates;
-    if (notes == QStringLiteral("Монтаж на климатик"))
+    // Every mounting lists its maintenance days, whatever the device's article.
+    if (notes.startsWith(QStringLiteral("Монтаж на ")))
         for (const VisitRow &m : o.maintenanceVisits)
             dates += QStringLiteral("   ") + dateText(m.dateVisit);
     add(v, "%profilaktika%", dates);

@@ -9,6 +9,8 @@
 // month. So the demo can never post otherwise than the program does.
 // Everything joins the one transaction of the fill.
 
+#include "clima/clima_orders.h"
+#include "clima/field_visits.h"
 #include "common/labels.h"
 #include "common/money.h"
 #include "common/preferences.h"
@@ -206,7 +208,10 @@ private:
     void runBefore(const QDate &day);
     void execute(const Event &e);
 
-    void takeIn(const OrderPlan &p, const Moment &at);
+    void takeIn(OrderPlan &p, const Moment &at);
+    // An air-conditioner job, as its own window takes it: a mounting with its
+    // maintenance visits, or a maintenance order for a visit that is due.
+    void takeInField(OrderPlan &p, const Moment &at);
     void sendOut(const OrderPlan &p, const Moment &at);
     void comeBack(const OrderPlan &p, const Moment &at);
     void extendProtocol(const OrderPlan &p);
@@ -382,7 +387,8 @@ void OrderFlow::drawOrder(qint64 id, const Moment &at)
     if (payed)
         payDate = readyDate.addDays(r_.between(0, int(std::min<qint64>(readyDate.daysTo(o_.today), 10))));
 
-    const int technician = state == StateRegistered && r_.chance(0.2) ? 0 : clerkAt(por, true);
+    // A field job is always given its technician, as its window asks for one.
+    const int technician = state == StateRegistered && repair && r_.chance(0.2) ? 0 : clerkAt(por, true);
     p.receiver = clerkAt(por, false);
     const bool repaired = state == StateRepaired || state == StateRepairedReplaced;
     p.repairedOutside = wasOut && repaired;
@@ -612,8 +618,10 @@ void OrderFlow::execute(const Event &e)
         plans_.erase(it);
 }
 
-void OrderFlow::takeIn(const OrderPlan &p, const Moment &at)
+void OrderFlow::takeIn(OrderPlan &p, const Moment &at)
 {
+    if (p.kind != QLatin1String(kOrderRepair))
+        return takeInField(p, at);
     orders::IntakeInput in = p.intake;
     if (const auto problem = orders::checkIntake(in))
         throw DbError(QStringLiteral("Демонстрационната база данни: ") + problem->message);
@@ -622,10 +630,62 @@ void OrderFlow::takeIn(const OrderPlan &p, const Moment &at)
         throw DbError(QStringLiteral("Демонстрационната база данни: поръчка %1 получи номер %2")
                           .arg(p.id)
                           .arg(saved.number));
-    // Air-conditioner jobs have an intake window of their own, which the
-    // program does not have yet: the order is taken in as a visit and marked.
-    if (p.kind != QLatin1String(kOrderRepair))
-        db_.execute(QStringLiteral("update porychka set codeGet = ? where idPor = ?"), {p.kind, p.id});
+}
+
+void OrderFlow::takeInField(OrderPlan &p, const Moment &at)
+{
+    orders::IntakeInput &o = p.intake;
+    clima::ClimaInput in;
+    in.number = p.id;
+    in.clerkId = o.clerkId;
+    in.jobDay = o.returnDate;
+    in.partOfDay = o.partOfDay;
+    if (p.kind == QLatin1String(kOrderMaintenance)) {
+        // The earliest maintenance visit not yet taken that is due by a few weeks from now.
+        const QVariant due = db_.scalar(
+            QStringLiteral("select id from homevisit where idContract = 0 and (field1 is null or field1 = '') and "
+                           "(visited = ? or visited is null) and field2 is not null and DateVisit <= ? "
+                           "order by DateVisit, id"),
+            {false, at.day.addDays(21)});
+        const std::optional<clima::Visit> visit =
+            due.isNull() ? std::optional<clima::Visit>{} : clima::loadVisit(db_, due.toLongLong());
+        const auto paper = visit ? clima::workPaper(db_, *visit) : clima::WorkPaper{};
+        if (paper.action == clima::WorkPaper::MaintenanceOrder) {
+            in.kind = clima::ClimaKind::Maintenance;
+            in.visitId = visit->id;
+            in.jobDay = visit->date;
+            o.clientName = visit->clientName;
+            o.clientAddress = visit->clientAddress;
+            o.clientPhones = paper.device.phones;
+            o.article = paper.device.article;
+            o.brand = paper.device.brand;
+            o.model = paper.device.model;
+            o.serial = paper.device.serial;
+        } else
+            p.kind = QString::fromLatin1(kOrderMounting); // nothing due: a new mounting instead
+    }
+    if (p.kind == QLatin1String(kOrderMounting)) {
+        // The mounting articles as the window offers them; every 6 or 12 months, two or three visits.
+        const QStringList arts = clima::mountingArticles(db_);
+        if (!arts.isEmpty())
+            o.article = arts[int(p.id % arts.size())];
+        in.maintenance = clima::maintenanceDays(in.jobDay, p.id % 3 == 0 ? 6 : 12).mid(0, p.id % 2 == 0 ? 3 : 2);
+    }
+    in.clientName = o.clientName;
+    in.clientAddress = o.clientAddress;
+    in.clientPhones = o.clientPhones;
+    in.article = o.article;
+    in.brand = o.brand;
+    in.model = o.model;
+    in.serial = o.serial;
+    if (const auto problem = clima::checkClima(in))
+        throw DbError(QStringLiteral("Демонстрационната база данни: ") + problem->message);
+    const clima::ClimaSaved saved = clima::saveClima(db_, in, at.day);
+    if (saved.number != p.id)
+        throw DbError(QStringLiteral("Демонстрационната база данни: поръчка %1 получи номер %2 %3")
+                          .arg(p.id)
+                          .arg(saved.number)
+                          .arg(saved.refusal));
 }
 
 void OrderFlow::sendOut(const OrderPlan &p, const Moment &at)

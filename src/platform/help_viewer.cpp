@@ -52,6 +52,8 @@ constexpr Topic kTopics[] = {
     {"ВъншниРемонти", "externals.html"},
     {"ПротоколиКасовиАпарати", "protocols.html"},
     {"ПубликуванеНаГотовитеПоръчки", "export_ready.html"},
+    {"Sheduler", "schedule.html"},
+    {"ПоръчкаКлиматици", "clima.html"},
 };
 
 QString pageOf(const QString &topic)

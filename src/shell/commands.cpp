@@ -18,6 +18,8 @@ constexpr CommandDef kCommands[] = {
     {"bPayClick",     "bPay",     Right::PayOrder,      true, MenuGroup::Orders, "pay_por", "Плащане на поръчка"},
     {"bPPorClick",    "bPPor",    Right::OrderPartsAndWork, true, MenuGroup::Orders, "parts_por", "Части към поръчка"},
     {"bUslClick",     "bUsl",     Right::NewOrder, false, MenuGroup::Orders, "shorts", "Кратки услуги"},
+    {"mnMountClick",  "mnMount",  Right::MountingOrder, false, MenuGroup::Orders, "at_home", "Монтаж на климатик"},
+    {"bAdrClick",     "bAdr",     Right::MountingOrder, false, MenuGroup::Orders, "home", "График на посещенията"},
     {"TBItem14Click", "TBItem14", 0,              false, MenuGroup::Nomenclatures, nullptr, "Симптоми на повреди"},
     {"btPartsClick",  "bNom",     Right::PartsCatalogue, true, MenuGroup::Nomenclatures, nullptr, "Номенклатура резервни части", "Ctrl+M"},
     {"TBItem7Click",  "TBItem7",  0,              false, MenuGroup::Nomenclatures, nullptr, "Артикули и марки"},

@@ -4,6 +4,8 @@
 #include "common/prompt.h"
 #include "common/session.h"
 #include "data/database.h"
+#include "clima/tfrm_clima.h"
+#include "clima/tfrm_shedule.h"
 #include "contracts/tfrm_abonament.h"
 #include "finance/operation_date.h"
 #include "finance/rates.h"
@@ -345,6 +347,12 @@ void TsrMain::bindCommands()
             register_->formShow();
         register_->exec();
     });
+    commands_.bind(QStringLiteral("bAdrClick"), [this] { openSchedule(false); });
+    commands_.bind(QStringLiteral("mnMountClick"), [this] {
+        clima::TfrmClima w(session_, this);
+        w.showSchedule = [this] { openSchedule(true); };
+        w.exec();
+    });
     commands_.bind(QStringLiteral("bOtClick"), [this] { openOrder(1); });
     commands_.bind(QStringLiteral("bPayClick"), [this] { openOrder(2); });
     commands_.bind(QStringLiteral("bPPorClick"), [this] { openOrder(0); });
@@ -444,10 +452,11 @@ void TsrMain::updateCommandVisibility()
         rates->setVisible(finance::multiCurrency(session_.prefs));
 }
 
-void TsrMain::openOrder(int mode)
+void TsrMain::openOrder(int mode, qint64 number)
 {
     const auto orderMode = orders::OrderMode(mode);
-    qint64 number = register_ && register_->isVisible() ? register_->currentOrder() : 0;
+    if (number == 0)
+        number = register_ && register_->isVisible() ? register_->currentOrder() : 0;
     if (number == 0) {
         orders::TfrmPorNo ask(this);
         if (ask.exec() != QDialog::Accepted)
@@ -474,6 +483,19 @@ void TsrMain::openOrder(int mode)
     w.exec();
     if (register_ && register_->isVisible())
         register_->reload();
+}
+
+void TsrMain::openSchedule(bool preview)
+{
+    clima::TfrmShedule w(session_, this);
+    w.setPreview(preview);
+    // Completing the order records its visit; the order window checks its own right.
+    w.openCompletion = [this](qint64 number) {
+        if (const CommandDef *c = findCommand(QStringLiteral("bOtClick")); c && commands_.allowed(*c))
+            openOrder(1, number);
+    };
+    w.openClerks = [this] { commands_.run(QStringLiteral("mnClerksClick")); };
+    w.exec();
 }
 
 void TsrMain::bindOrderWindow(orders::TfrmOtchet &w)

@@ -111,7 +111,9 @@ private:
     void mnRestoreClick();
     // The order window in one of its modes (0 parts, 1 completion, 2 payment) for an order
     // of the register or one asked for.
-    void openOrder(int mode);
+    // `number` 0: the register's current order, or the one the clerk names.
+    void openOrder(int mode, qint64 number = 0);
+    void openSchedule(bool preview);
     // The catalogue and the parts picker behind the order window's commands.
     void bindOrderWindow(orders::TfrmOtchet &w);
     void openDelivery();

@@ -138,6 +138,24 @@ TEST_P(DemoDatabaseTest, OrdersAreConsistentInEveryState)
                         {QString::fromLatin1(kind)}),
                   0)
             << kind;
+    // A mounting plans its maintenance visits; a maintenance order is one of
+    // them taken over, with the mounted device and its client.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from porychka p where p.codeGet = 'MON' and not exists (select 1 "
+                                   "from homevisit h where h.idContract = 0 and h.ClientName = p.clientNames and "
+                                   "h.Notes = 'Профилактика на ' || p.art)")),
+              0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from porychka p where p.codeGet = 'PRO' and not exists (select 1 "
+                                   "from porychka m where m.codeGet = 'MON' and m.idPor < p.idPor and m.serial = "
+                                   "p.serial and m.clientNames = p.clientNames and m.art = p.art)")),
+              0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from porychka p where p.codeGet = 'PRO' and not exists (select 1 "
+                                   "from homevisit h where h.field1 = cast(p.idPor as varchar(12)) and h.Notes = "
+                                   "'Профилактика на ' || p.art)")),
+              0);
+    EXPECT_GT(count(QStringLiteral("select count(*) from homevisit where idContract = 0 and field1 is null and "
+                                   "field2 is not null")),
+              0)
+        << "maintenance visits still to come";
 
     // A warranty giver's order names one of the suppliers marked as such.
     EXPECT_GT(count(QStringLiteral("select count(*) from porychka where TypeWarr = 2")), 0);
