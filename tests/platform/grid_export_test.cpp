@@ -36,7 +36,7 @@ QByteArray zipEntry(const QString &path, const char *name)
 }
 
 struct Cell {
-    QString type;  // "s" shared string, "b" boolean, empty for a number
+    QString type;  // "s" shared or "inlineStr" inline string, "b" boolean, empty for a number
     int style = 0; // index into cellXfs
     QString value;
 };
@@ -88,6 +88,8 @@ Sheet readSheet(const QString &path)
             cell = Cell{x.attributes().value(QLatin1String("t")).toString(),
                         x.attributes().value(QLatin1String("s")).toInt(),
                         {}};
+        } else if (x.isStartElement() && x.name() == QLatin1String("t")) {
+            cell.value = x.readElementText(); // an inline string
         } else if (x.isStartElement() && x.name() == QLatin1String("v")) {
             cell.value = x.readElementText();
             if (cell.type == QLatin1String("s"))
@@ -148,7 +150,7 @@ TEST_F(ExportTest, WritesCaptionsNumbersAndDatesAsTheSpreadsheetTypes)
     EXPECT_TRUE(date.type.isEmpty());
     EXPECT_EQ(date.value.toInt(), QDate(1899, 12, 30).daysTo(QDate(2026, 1, 15)));
     EXPECT_EQ(s.numFmtOfStyle.value(date.style), QStringLiteral("dd.mm.yyyy"));
-    EXPECT_EQ(s.cells.value(QStringLiteral("C2")).type, QStringLiteral("s"));
+    EXPECT_EQ(s.cells.value(QStringLiteral("C2")).type, QStringLiteral("inlineStr"));
     // An empty date stays an empty cell; text is kept exactly.
     EXPECT_FALSE(s.cells.contains(QStringLiteral("F7")));
     EXPECT_EQ(s.text(QStringLiteral("G7")), QStringLiteral("O'Brien \"B\" 50%"));
