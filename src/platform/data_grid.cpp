@@ -75,6 +75,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     });
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &DataGrid::rememberState);
     connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::restoreState);
+    connect(model_, &GridModel::totalsChanged, footer_, &GridFooter::refresh);
     connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
                 const int row = model_->sourceRow(current);
@@ -813,6 +814,7 @@ GridTable DataGrid::tableHead() const
 
 GridTable DataGrid::shownTable() const
 {
+    model_->settleTotals();
     GridTable t = tableHead();
     const QList<int> columns = visualColumns();
     std::function<void(const QModelIndex &, int)> walk = [&](const QModelIndex &parent, int level) {

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -419,9 +420,25 @@ void GridModel::rebuildFromEngine()
     const int levels = int(groupColumns_.size());
     if (levels == 0) {
         root_->count = source_->rowCount();
-        const std::vector<double> sums = engine_->totals(summedSource);
-        for (size_t i = 0; i < summed.size() && i < sums.size(); ++i)
-            root_->sums[size_t(summed[i])] = sums[i];
+        if (summed.empty())
+            return;
+        // Summing a long list reads all of it: the first rows are shown before.
+        const int generation = ++totalsGeneration_;
+        pendingTotals_ = [this, summed, summedSource] {
+            const std::vector<double> sums = engine_->totals(summedSource);
+            for (size_t i = 0; i < summed.size() && i < sums.size(); ++i)
+                root_->sums[size_t(summed[i])] = sums[i];
+        };
+        if (engine_->totalsKnown(summedSource)) {
+            settleTotals();
+            return;
+        }
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == totalsGeneration_ && pendingTotals_) {
+                settleTotals();
+                Q_EMIT totalsChanged();
+            }
+        });
         return;
     }
     std::vector<Group *> open(size_t(levels), nullptr);
@@ -459,8 +476,18 @@ void GridModel::rebuildFromEngine()
     }
 }
 
+void GridModel::settleTotals()
+{
+    if (!pendingTotals_)
+        return;
+    const std::function<void()> sum = std::move(pendingTotals_);
+    pendingTotals_ = nullptr;
+    sum();
+}
+
 void GridModel::rebuild()
 {
+    pendingTotals_ = nullptr;
     if (engine_ && source_) {
         rebuildFromEngine();
         return;

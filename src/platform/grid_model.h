@@ -41,6 +41,8 @@ public:
     // The groups over `by`, in that order, with the sums of the `summed` columns.
     virtual std::vector<GridGroupRow> groups(const QList<GridOrder> &by, const QList<int> &summed) = 0;
     virtual std::vector<double> totals(const QList<int> &summed) = 0;
+    // The totals are at hand, without asking the engine.
+    virtual bool totalsKnown(const QList<int> &summed) const = 0;
     // The row of the current order whose `column` holds `value`; -1 when none.
     virtual int rowWhere(int column, const QVariant &value) = 0;
     // The column holds whole numbers only.
@@ -106,6 +108,10 @@ public:
     GridEngineSource *engine() const { return engine_; }
     // The sum of a summed column over all rows, or over the rows of one group.
     double total(int column) const;
+    // An engine's list sums itself a moment after its rows are shown: until
+    // then the totals are pending (the footer shows none); settleTotals() sums now.
+    bool totalsPending() const { return bool(pendingTotals_); }
+    void settleTotals();
     double groupSum(const QModelIndex &group, int column) const;
     int groupCount(const QModelIndex &group) const;
     // The keys of a group and its parents, to find the same group after a rebuild.
@@ -129,6 +135,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
+Q_SIGNALS:
+    // An engine's list got its totals after its rows were shown.
+    void totalsChanged();
+
+public:
     // Orders values as the grid sorts them: empty first, numbers and dates by
     // value, text without regard to letter case.
     static int compareValues(const QVariant &a, const QVariant &b);
@@ -168,6 +179,8 @@ private:
     std::vector<char> integral_;
     bool fromSource_ = false;
     GridEngineSource *engine_ = nullptr;
+    int totalsGeneration_ = 0;
+    std::function<void()> pendingTotals_;
     // The deepest groups of an engine's list by their first row.
     std::vector<Group *> leaves_;
 };

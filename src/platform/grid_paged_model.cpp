@@ -82,8 +82,12 @@ void GridPagedModel::load(data::Database &db, const QString &sql, const QVariant
     beginResetModel();
     pages_.clear();
     order_.clear();
+    totals_.clear();
+    groups_ = {};
     db_ = &db;
     sql_ = sql;
+    // Without a sort of its own the list keeps the statement's order where it has one.
+    ordered_ = sql.contains(QLatin1String("order by"), Qt::CaseInsensitive);
     params_ = params;
     // The columns, and what a text column holds, from the first page.
     const QString first = QStringLiteral("select * from ") + source() + QStringLiteral(" limit ") +
@@ -130,6 +134,8 @@ void GridPagedModel::clear()
 {
     beginResetModel();
     pages_.clear();
+    totals_.clear();
+    groups_ = {};
     rows_ = 0;
     db_ = nullptr;
     sql_.clear();
@@ -160,6 +166,8 @@ QVariant GridPagedModel::headerData(int section, Qt::Orientation orientation, in
 QString GridPagedModel::orderClause(bool reversed) const
 {
     QStringList parts;
+    if (order_.isEmpty() && ordered_)
+        return {};
     bool keyed = false;
     for (const GridOrder &o : order_) {
         const bool down = o.descending != reversed;
@@ -294,7 +302,7 @@ const GridPagedModel::Page *GridPagedModel::page(int number) const
         return nullptr;
     // Past the middle the rows are read from the end, in the reverse order, so
     // that the engine never steps over more than half of the list.
-    const bool fromEnd = first > rows_ / 2 && key_ >= 0;
+    const bool fromEnd = first > rows_ / 2 && key_ >= 0 && !(order_.isEmpty() && ordered_);
     const int offset = fromEnd ? rows_ - first - size : first;
     QList<QVariantList> rows = db_->rows(QStringLiteral("select * from ") + source() + orderClause(fromEnd) +
                                              QStringLiteral(" limit ? offset ?"),
@@ -321,6 +329,10 @@ std::vector<GridGroupRow> GridPagedModel::groups(const QList<GridOrder> &by, con
     std::vector<GridGroupRow> out;
     if (!db_ || by.isEmpty())
         return out;
+    // A new sort inside the groups leaves them as they are.
+    const std::pair<QList<GridOrder>, QList<int>> asked{by, summed};
+    if (groups_.first == asked)
+        return groups_.second;
     QStringList keys, order;
     for (const GridOrder &o : by) {
         keys << quoted(o.column);
@@ -344,6 +356,7 @@ std::vector<GridGroupRow> GridPagedModel::groups(const QList<GridOrder> &by, con
             g.sums.push_back(q.value(levels + 1 + s).toDouble());
         out.push_back(std::move(g));
     }
+    groups_ = {asked, out};
     return out;
 }
 
@@ -352,6 +365,10 @@ std::vector<double> GridPagedModel::totals(const QList<int> &summed)
     std::vector<double> out;
     if (!db_ || summed.isEmpty())
         return out;
+    // The same rows whatever their order: counted once per statement.
+    auto kept = totals_.find(summed);
+    if (kept != totals_.end())
+        return kept->second;
     QStringList sums;
     for (int c : summed)
         sums << QStringLiteral("sum(") + quoted(c) + QLatin1Char(')');
@@ -360,6 +377,7 @@ std::vector<double> GridPagedModel::totals(const QList<int> &summed)
                       params_);
     for (int i = 0; i < summed.size(); ++i)
         out.push_back(row.value(i).toDouble());
+    totals_[summed] = out;
     return out;
 }
 
@@ -367,13 +385,75 @@ int GridPagedModel::rowWhere(int column, const QVariant &value)
 {
     if (!db_ || column < 0 || column >= fields_.size() || value.isNull())
         return -1;
-    // The rows before it in the current order, counted by the engine.
-    const QVariant found = db_->scalar(
-        QStringLiteral("select n from (select ") + quoted(column) + QStringLiteral(" as v, row_number() over (") +
-            orderClause(false).mid(1) + QStringLiteral(") - 1 as n from ") + source() +
-            QStringLiteral(") w where v = ? order by n limit 1"),
-        QVariantList(params_) << value);
-    return found.isNull() ? -1 : found.toInt();
+    if (column != key_ || (order_.isEmpty() && ordered_)) {
+        // In the statement's own order, or by another column: the engine numbers the rows.
+        const QVariant found = db_->scalar(
+            QStringLiteral("select n from (select ") + quoted(column) +
+                QStringLiteral(" as v, row_number() over (") + orderClause(false).mid(1) +
+                QStringLiteral(") - 1 as n from ") + source() + QStringLiteral(") w where v = ? order by n limit 1"),
+            QVariantList(params_) << value);
+        return found.isNull() ? -1 : found.toInt();
+    }
+    // By the key: the rows before it in the current order are counted, column by column.
+    QStringList columns;
+    for (const GridOrder &o : order_)
+        columns << quoted(o.column);
+    QVariantList at;
+    if (!columns.isEmpty()) {
+        at = db_->firstRow(QStringLiteral("select ") + columns.join(QStringLiteral(", ")) +
+                               QStringLiteral(" from ") + source() + QStringLiteral(" where ") + quoted(key_) +
+                               QStringLiteral(" = ?"),
+                           QVariantList(params_) << value);
+        if (at.isEmpty())
+            return -1;
+    } else if (db_->firstRow(QStringLiteral("select 1 from ") + source() + QStringLiteral(" where ") +
+                                 quoted(key_) + QStringLiteral(" = ?"),
+                             QVariantList(params_) << value)
+                   .isEmpty()) {
+        return -1;
+    }
+    QStringList before;
+    QVariantList params = params_;
+    QString same; // the earlier columns equal to the row's
+    QVariantList sameParams;
+    for (int i = 0; i < order_.size(); ++i) {
+        const QString c = quoted(order_[i].column);
+        const QVariant v = at.value(i);
+        QString earlier;
+        QVariantList earlierParams;
+        if (!order_[i].descending) {
+            // Empty values first.
+            if (!v.isNull()) {
+                earlier = QStringLiteral("(") + c + QStringLiteral(" is null or ") + c + QStringLiteral(" < ?)");
+                earlierParams << v;
+            }
+        } else {
+            // Empty values last.
+            earlier = v.isNull() ? c + QStringLiteral(" is not null") : c + QStringLiteral(" > ?");
+            if (!v.isNull())
+                earlierParams << v;
+        }
+        if (!earlier.isEmpty()) {
+            before << (same.isEmpty() ? earlier : same + QStringLiteral(" and ") + earlier);
+            params += sameParams;
+            params += earlierParams;
+        }
+        const QString equal = v.isNull() ? c + QStringLiteral(" is null") : c + QStringLiteral(" = ?");
+        same = same.isEmpty() ? equal : same + QStringLiteral(" and ") + equal;
+        if (!v.isNull())
+            sameParams << v;
+    }
+    const QString keyBefore = quoted(key_) + QStringLiteral(" < ?");
+    before << (same.isEmpty() ? keyBefore : same + QStringLiteral(" and ") + keyBefore);
+    params += sameParams;
+    params << value;
+    QStringList wrapped;
+    for (const QString &b : std::as_const(before))
+        wrapped << QStringLiteral("(") + b + QStringLiteral(")");
+    return db_->scalar(QStringLiteral("select count(*) from ") + source() + QStringLiteral(" where ") +
+                           wrapped.join(QStringLiteral(" or ")),
+                       params)
+        .toInt();
 }
 
 bool GridPagedModel::integral(int column) const

@@ -44,6 +44,7 @@ public:
     void setOrder(const QList<GridOrder> &order) override;
     std::vector<GridGroupRow> groups(const QList<GridOrder> &by, const QList<int> &summed) override;
     std::vector<double> totals(const QList<int> &summed) override;
+    bool totalsKnown(const QList<int> &summed) const override { return totals_.count(summed) > 0; }
     int rowWhere(int column, const QVariant &value) override;
     bool integral(int column) const override;
     // Reads the rows [first, first + count) through, page by page, for print
@@ -83,6 +84,9 @@ private:
     int pageRows_ = 200;
     int keptPages_ = 12;
     QList<GridOrder> order_;
+    bool ordered_ = false; // the statement has an order of its own
+    std::map<QList<int>, std::vector<double>> totals_;
+    std::pair<std::pair<QList<GridOrder>, QList<int>>, std::vector<GridGroupRow>> groups_;
     // Text columns that hold ISO dates: parsed once, as their page is read.
     std::vector<char> dateColumn_;
     std::vector<char> integral_;
