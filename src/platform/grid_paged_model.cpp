@@ -517,11 +517,23 @@ void GridPagedModel::scan(int first, int count, const std::function<bool(int row
     }
     // A server's connection serves one statement at a time, and the visitor may
     // ask others: the rows come in large pieces read whole.
-    const int piece = pageRows_ * std::max(1, 10000 / pageRows_);
+    const int piece = pageRows_ * keptPages_ * 4;
+    // In the key's order each piece starts after the last key read, so the
+    // server never steps over the rows read before.
+    const bool byKey = order_.isEmpty() && !ordered_ && key_ >= 0;
+    QVariant lastKey;
     for (int start = first; start < first + count; start += piece) {
         const int size = std::min(piece, first + count - start);
-        QList<QVariantList> rows = db_->rows(sql, QVariantList(params_) << size << start);
-        if (rows.isEmpty() || !deliver(start, rows, visit))
+        QList<QVariantList> rows =
+            byKey && lastKey.isValid()
+                ? db_->rows(QStringLiteral("select * from ") + source() + QStringLiteral(" where ") + quoted(key_) +
+                                QStringLiteral(" > ?") + orderClause(false) + QStringLiteral(" limit ?"),
+                            QVariantList(params_) << lastKey << size)
+                : db_->rows(sql, QVariantList(params_) << size << start);
+        if (rows.isEmpty())
+            return;
+        lastKey = rows.last().value(key_);
+        if (!deliver(start, rows, visit))
             return;
     }
 }
