@@ -818,7 +818,21 @@ GridTable DataGrid::shownTable() const
     GridTable t = tableHead();
     const QList<int> columns = visualColumns();
     std::function<void(const QModelIndex &, int)> walk = [&](const QModelIndex &parent, int level) {
-        for (int r = 0; r < model_->rowCount(parent); ++r) {
+        const int n = model_->rowCount(parent);
+        GridEngineSource *engine = model_->engine();
+        if (engine && n > 0 && !model_->isGroup(model_->index(0, 0, parent))) {
+            // A run of the engine's rows, read through once.
+            engine->scan(model_->sourceRow(model_->index(0, 0, parent)), n, [&](int row) {
+                GridTableLine line;
+                line.level = level;
+                for (int c : columns)
+                    line.cells << model_->displayText(c, model_->rawValue(row, c));
+                t.lines << line;
+                return true;
+            });
+            return;
+        }
+        for (int r = 0; r < n; ++r) {
             const QModelIndex index = model_->index(r, 0, parent);
             GridTableLine line;
             if (model_->isGroup(index)) {
