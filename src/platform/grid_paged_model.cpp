@@ -16,6 +16,8 @@ namespace morlenta {
 namespace {
 
 constexpr qint64 kMsPerDay = 86400000;
+// A list this long is sorted by SQLite from its rows rather than by walking an index.
+constexpr int kSmallPart = 50000;
 
 bool digitsAt(const QString &s, std::initializer_list<int> positions)
 {
@@ -84,6 +86,7 @@ void GridPagedModel::load(data::Database &db, const QString &sql, const QVariant
     order_.clear();
     totals_.clear();
     groups_ = {};
+    found_.clear();
     db_ = &db;
     sql_ = sql;
     // Without a sort of its own the list keeps the statement's order where it has one.
@@ -127,6 +130,7 @@ void GridPagedModel::load(data::Database &db, const QString &sql, const QVariant
         dateColumn_[size_t(i)] = anyDate[size_t(i)] && allDates[size_t(i)];
     rows_ = int(count >= 0 ? count
                            : db.scalar(QStringLiteral("select count(*) from ") + source(), params).toLongLong());
+    smallPart_ = db.engine() == data::Engine::Sqlite && rows_ <= kSmallPart;
     endResetModel();
 }
 
@@ -136,6 +140,7 @@ void GridPagedModel::clear()
     pages_.clear();
     totals_.clear();
     groups_ = {};
+    found_.clear();
     rows_ = 0;
     db_ = nullptr;
     sql_.clear();
@@ -168,14 +173,19 @@ QString GridPagedModel::orderClause(bool reversed) const
     QStringList parts;
     if (order_.isEmpty() && ordered_)
         return {};
+    // SQLite would walk the order's index and test every row of the table
+    // against the condition; for a list that is a small part of it, sorting
+    // the rows found is far cheaper ("+" keeps the index out of the order).
+    const QString plain = smallPart_ ? QStringLiteral("+") : QString();
     bool keyed = false;
     for (const GridOrder &o : order_) {
         const bool down = o.descending != reversed;
-        parts << quoted(o.column) + (down ? QStringLiteral(" desc nulls last") : QStringLiteral(" asc nulls first"));
+        parts << plain + quoted(o.column) +
+                     (down ? QStringLiteral(" desc nulls last") : QStringLiteral(" asc nulls first"));
         keyed = keyed || o.column == key_;
     }
     if (!keyed && key_ >= 0)
-        parts << quoted(key_) + (reversed ? QStringLiteral(" desc") : QStringLiteral(" asc"));
+        parts << plain + quoted(key_) + (reversed ? QStringLiteral(" desc") : QStringLiteral(" asc"));
     return parts.isEmpty() ? QString() : QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
 }
 
@@ -185,6 +195,7 @@ void GridPagedModel::setOrder(const QList<GridOrder> &order)
         return;
     order_ = order;
     pages_.clear();
+    found_.clear();
 }
 
 QVariant GridPagedModel::converted(const QVariant &value, int column) const
@@ -385,6 +396,18 @@ int GridPagedModel::rowWhere(int column, const QVariant &value)
 {
     if (!db_ || column < 0 || column >= fields_.size() || value.isNull())
         return -1;
+    // The grid asks again after every change of its columns; the answer stands until the order changes.
+    const QString asked = QString::number(column) + QLatin1Char(':') + value.toString();
+    auto kept = found_.constFind(asked);
+    if (kept != found_.constEnd())
+        return *kept;
+    const int row = findRow(column, value);
+    found_.insert(asked, row);
+    return row;
+}
+
+int GridPagedModel::findRow(int column, const QVariant &value)
+{
     if (column != key_ || (order_.isEmpty() && ordered_)) {
         // In the statement's own order, or by another column: the engine numbers the rows.
         const QVariant found = db_->scalar(

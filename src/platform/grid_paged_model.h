@@ -8,6 +8,7 @@
 #include "platform/grid_model.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QStringList>
 
 #include <map>
@@ -73,6 +74,7 @@ private:
     QVariant value(const Page &p, const Cell &c) const;
     QVariant converted(const QVariant &value, int column) const;
     void keep(int number, std::unique_ptr<Page> page) const;
+    int findRow(int column, const QVariant &value);
     bool deliver(int start, QList<QVariantList> &rows, const std::function<bool(int row)> &visit);
 
     data::Database *db_ = nullptr;
@@ -85,6 +87,8 @@ private:
     int keptPages_ = 12;
     QList<GridOrder> order_;
     bool ordered_ = false; // the statement has an order of its own
+    bool smallPart_ = false;
+    QHash<QString, int> found_; // rowWhere's answers in the current order
     std::map<QList<int>, std::vector<double>> totals_;
     std::pair<std::pair<QList<GridOrder>, QList<int>>, std::vector<GridGroupRow>> groups_;
     // Text columns that hold ISO dates: parsed once, as their page is read.
