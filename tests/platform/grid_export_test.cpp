@@ -174,6 +174,38 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenIsReportedInBulgarian)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
 }
 
+TEST(ExportWriter, AnExportStoppedBeforeTheEndLeavesNoFileAndAnOldOneAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("spr.xlsx"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    const QList<GridTableColumn> columns = {GridTableColumn{QStringLiteral("№"), 80, true}};
+    {
+        XlsxWriter writer(path, columns, QStringLiteral("Лист"));
+        ASSERT_TRUE(writer.ok());
+        for (int i = 0; i < 5000; ++i)
+            writer.addRow({i}, {QString::number(i)});
+    } // cancelled: never finished
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("spr.xlsx")});
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+    kept.close();
+
+    XlsxWriter writer(path, columns, QStringLiteral("Лист"));
+    for (int i = 1; i <= 3; ++i)
+        writer.addRow({i * 10}, {});
+    QString error;
+    ASSERT_TRUE(writer.finish(&error)) << error.toStdString();
+    const Sheet s = readSheet(path);
+    EXPECT_EQ(s.text(QStringLiteral("A1")), QStringLiteral("№"));
+    EXPECT_EQ(s.text(QStringLiteral("A4")), QStringLiteral("30"));
+}
+
 TEST(ExportNames, TheProposedNameKeepsTheStemInTheDocumentsFolder)
 {
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
