@@ -90,21 +90,35 @@ std::map<std::pair<int64_t, int64_t>, std::unique_ptr<data::Database>> shops;
 
 } // namespace
 
-data::Database *shop(benchmark::State &state)
+data::Database *shopOf(int64_t engine, int64_t orders)
 {
-    const auto key = std::pair{state.range(0), state.range(1)};
+    const auto key = std::pair{engine, orders};
     auto &db = shops[key];
     if (!db) {
-        if (onServer(key.first) && serverUrl().isEmpty()) {
-            state.SkipWithError("no PostgreSQL server named");
+        if (onServer(engine) && serverUrl().isEmpty())
             return nullptr;
-        }
-        db = onServer(key.first) ? openServerShop(int(key.second)) : openSqliteShop(int(key.second));
+        db = onServer(engine) ? openServerShop(int(orders)) : openSqliteShop(int(orders));
         // As the program's start does: a shop made by an earlier version gets the current indexes.
         SilentPrompt prompt;
         data::upgradeDatabase(*db, prompt);
     }
     return db.get();
+}
+
+QString shopLocation(int64_t engine, int64_t orders)
+{
+    if (onServer(engine))
+        return serverUrl();
+    const QString dir = qEnvironmentVariable("MORLENTA_BENCH_DIR", QStringLiteral("/tmp"));
+    return QDir(dir).filePath(QStringLiteral("morlenta-bench-%1.sv").arg(orders));
+}
+
+data::Database *shop(benchmark::State &state)
+{
+    data::Database *db = shopOf(state.range(0), state.range(1));
+    if (!db)
+        state.SkipWithError("no PostgreSQL server named");
+    return db;
 }
 
 void closeShops()

@@ -8,6 +8,8 @@
 
 #include "common/prompt.h"
 
+#include <QString>
+
 #include <benchmark/benchmark.h>
 
 namespace morlenta::data {
@@ -36,6 +38,10 @@ inline bool onServer(int64_t engine)
 // The shop of the benchmark's first two arguments (engine, orders), opened once
 // per engine and size; nothing (and the benchmark skipped) without a server.
 data::Database *shop(benchmark::State &state);
+// The same outside a benchmark; nothing without a server.
+data::Database *shopOf(int64_t engine, int64_t orders);
+// The file, or the server's address (the shop is its schema bench_<orders>).
+QString shopLocation(int64_t engine, int64_t orders);
 // Closes them before the application ends.
 void closeShops();
 

@@ -12,7 +12,10 @@ namespace morlenta::orders {
 
 QString RegisterQuery::sql() const
 {
-    QString s = QStringLiteral("select * from porychka");
+    // Whether an order was ever sent out is asked for the rows read, not
+    // gathered from every row of externals after each search.
+    QString s = QStringLiteral("select porychka.*, case when exists (select 1 from externals x where x.idPor = "
+                               "porychka.idPor) then 'да' else '' end as External from porychka");
     if (!condition.isEmpty())
         s += QStringLiteral("\nwhere ") + condition;
     return s;
@@ -240,15 +243,6 @@ QHash<int, QString> clerkNames(data::Database &db)
     while (q.next())
         names.insert(q.value(0).toInt(), q.value(1).toString());
     return names;
-}
-
-QSet<qint64> ordersSentOut(data::Database &db)
-{
-    QSet<qint64> ids;
-    QSqlQuery q = db.exec(QStringLiteral("select distinct idPor from externals"));
-    while (q.next())
-        ids.insert(q.value(0).toLongLong());
-    return ids;
 }
 
 void saveOrderNote(data::Database &db, qint64 idPor, const QString &note)

@@ -22,7 +22,8 @@ class Database;
 
 namespace morlenta::orders {
 
-// The register's current result: "select * from porychka" and its condition.
+// The register's current result: the orders with their condition, each with
+// "External" saying "да" when it was ever sent to an outside service.
 struct RegisterQuery {
     QString condition; // empty: every order
     QVariantList params;
@@ -103,9 +104,8 @@ struct RegisterPart {
     double priceLV = 0;
 };
 QList<RegisterPart> registerParts(data::Database &db, qint64 idPor);
-// Every clerk's name by id, and the orders that were ever sent out.
+// Every clerk's name by id.
 QHash<int, QString> clerkNames(data::Database &db);
-QSet<qint64> ordersSentOut(data::Database &db);
 void saveOrderNote(data::Database &db, qint64 idPor, const QString &note);
 
 // Period corrections of the two date boxes; `fromChanged` tells which one the user moved.

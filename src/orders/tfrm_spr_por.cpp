@@ -336,11 +336,6 @@ void TfrmSprPor::setUpColumns()
                                });
     dtPor->addLookupColumn(QStringLiteral("Technician"), QStringLiteral("Техник"), QStringLiteral("idClerk"),
                            [this](const QVariant &id) -> QVariant { return clerkNames_.value(id.toInt()); });
-    dtPor->addLookupColumn(QStringLiteral("External"), QStringLiteral("Външен сервиз"),
-                           QStringLiteral("idPor"), [this](const QVariant &id) -> QVariant {
-                               return withExternal_.contains(id.toLongLong()) ? QStringLiteral("да")
-                                                                              : QString();
-                           });
     const QList<std::pair<const char *, const char *>> captions = {
         {"idPor", "Поръчка №"},       {"payed", "Платена"},         {"PorDate", "Приета"},
         {"readyDate", "Готова на"},   {"payDate", "Платена на"},    {"ready", "Готова"},
@@ -348,7 +343,7 @@ void TfrmSprPor::setUpColumns()
         {"Serial", "Сериен номер"},   {"taksa", "Такса"},           {"sumTrud", "Труд"},
         {"sumParts", "Части"},        {"sumAll", "Общо"},           {"clientNames", "Клиент"},
         {"clientAdres", "Адрес"},     {"clientPhones", "Телефони"}, {"Technician", nullptr},
-        {"Fiscal", "Фискална памет"}, {"External", nullptr},        {"Warranty", nullptr},
+        {"Fiscal", "Фискална памет"}, {"External", "Външен сервиз"}, {"Warranty", nullptr},
         {"WarName", "Гарант"},        {"typePor", nullptr},         {"Pech", "Печалба"},
         {"porState", "Състояние"},    {"Transport", "Транспорт"},
     };
@@ -563,7 +558,6 @@ void TfrmSprPor::runQuery(const RegisterQuery &q)
             session_.prompt->show(Prompt::errorCaption(), e.message(), PromptIcon::Error);
             return;
         }
-        withExternal_ = ordersSentOut(*session_.db);
     }
     setEnabled(true);
     lblFilter->setText(q.description);

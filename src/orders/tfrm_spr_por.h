@@ -116,7 +116,6 @@ private:
     RegisterQuery query_;
     QList<RegisterTechnician> technicians_;
     QHash<int, QString> clerkNames_;
-    QSet<qint64> withExternal_;
     QStandardItemModel *partsModel_, *trudModel_, *extModel_;
     QDate today_;
     bool correcting_ = false;

@@ -4,10 +4,12 @@
 
 #include "common/prompt.h"
 #include "platform/grid_export.h"
+#include "platform/grid_paged_model.h"
 #include "platform/grid_print.h"
 #include "platform/grid_rows_model.h"
 #include "platform/grid_view.h"
 #include "platform/message_prompt.h"
+#include "data/database.h"
 
 #include <QColor>
 #include <QAction>
@@ -16,14 +18,29 @@
 #include <QSet>
 #include <QHeaderView>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace morlenta {
 
 namespace {
+
+// glibc keeps the freed memory of a long list for the process; it goes back
+// to the system here, so that closing a list gives it back.
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -58,6 +75,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     });
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &DataGrid::rememberState);
     connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::restoreState);
+    connect(model_, &GridModel::totalsChanged, footer_, &GridFooter::refresh);
     connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
                 const int row = model_->sourceRow(current);
@@ -74,7 +92,16 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     });
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid()
+{
+    // The window owning the grid is half gone: no signal reaches it now.
+    disconnect(model_, nullptr, this, nullptr);
+    blockSignals(true);
+    model_->setSourceModel(nullptr);
+    delete rows_;
+    delete paged_;
+    returnFreedMemory();
+}
 
 QTreeView *DataGrid::view() const
 {
@@ -147,10 +174,62 @@ void DataGrid::setModel(QAbstractItemModel *source)
     attach(source);
 }
 
+void DataGrid::setLongList(int rows, int pageRows)
+{
+    longListRows_ = rows;
+    pageRows_ = pageRows;
+}
+
+bool DataGrid::longList() const
+{
+    return paged_ && source_ == paged_;
+}
+
+void DataGrid::dropRows()
+{
+    bool freed = false;
+    if (rows_ && rows_->rowCount() > 0) {
+        rows_->setRows(rows_->fields(), {});
+        freed = true;
+    }
+    if (paged_ && paged_->rowCount() > 0) {
+        paged_->clear();
+        freed = true;
+    }
+    if (freed)
+        returnFreedMemory();
+}
+
 void DataGrid::setQuery(data::Database &db, const QString &sql, const QVariantList &params)
 {
     if (!rows_)
         rows_ = new GridRowsModel(this);
+    // The rows of the list before go first, so that two lists are never held at once.
+    if (source_ == rows_ && rows_->rowCount() > 0)
+        rows_->setRows(rows_->fields(), {});
+    if (paged_ && paged_->rowCount() > 0)
+        paged_->clear();
+    returnFreedMemory();
+    if (longListRows_ > 0 && !keyColumn_.isEmpty()) {
+        // Up to the limit the rows are held in memory; a longer list stays in the engine.
+        QSqlQuery q = db.exec(QStringLiteral("select * from (") + sql + QStringLiteral(") t limit ") +
+                                  QString::number(longListRows_ + 1),
+                              params);
+        rows_->load(q);
+        if (rows_->rowCount() <= longListRows_) {
+            if (source_ != rows_)
+                attach(rows_);
+            return;
+        }
+        rows_->setRows(rows_->fields(), {});
+        if (!paged_)
+            paged_ = new GridPagedModel(this);
+        paged_->setPageSize(pageRows_);
+        paged_->load(db, sql, params, keyColumn_);
+        if (source_ != paged_)
+            attach(paged_);
+        return;
+    }
     rows_->load(db, sql, params, firstRows_);
     if (source_ != rows_)
         attach(rows_);
@@ -158,14 +237,13 @@ void DataGrid::setQuery(data::Database &db, const QString &sql, const QVariantLi
 
 void DataGrid::finishLoading()
 {
-    if (rows_)
+    if (rows_ && source_ == rows_)
         rows_->finishLoading();
 }
 
 void DataGrid::clearRows()
 {
-    if (rows_)
-        rows_->setRows(rows_->fields(), {});
+    dropRows();
 }
 
 void DataGrid::attach(QAbstractItemModel *source)
@@ -379,7 +457,10 @@ void DataGrid::bestFit()
     QFont bold = footer_->font();
     bold.setBold(true);
     const QFontMetrics boldFm(bold);
-    const std::vector<int> order = model_->rowsInOrder();
+    // A list in the engine is measured by its first rows: reading it all would cost what it avoids.
+    std::vector<int> order = model_->rowsInOrder();
+    if (model_->engine() && order.size() > 1000)
+        order.resize(1000);
     const size_t step = std::max<size_t>(1, order.size() / 5000);
     const int first = view_->firstVisualColumn();
     const int depth = int(model_->groupColumns().size());
@@ -486,6 +567,10 @@ int DataGrid::sourceRowWhere(const QString &column, const QVariant &value) const
     const int c = model_->columnIndex(column);
     if (c < 0 || !model_->sourceModel())
         return -1;
+    if (GridEngineSource *engine = model_->engine()) {
+        const int sourceColumn = model_->sourceColumn(c);
+        return sourceColumn >= 0 ? engine->rowWhere(sourceColumn, value) : -1;
+    }
     const QString wanted = value.toString();
     for (int r = 0; r < model_->sourceModel()->rowCount(); ++r)
         if (model_->rawValue(r, c).toString() == wanted)
@@ -531,7 +616,8 @@ void DataGrid::rememberState()
     };
     walk({});
     // After new rows a row number means another record; the key finds the same one.
-    keptSourceRow_ = model_->rebuildingFromSource() ? -1 : currentSourceRow();
+    // The engine numbers its rows in the order shown, so there it is always the key.
+    keptSourceRow_ = model_->rebuildingFromSource() || model_->engine() ? -1 : currentSourceRow();
 }
 
 void DataGrid::restoreState()
@@ -546,7 +632,10 @@ void DataGrid::restoreState()
     int kept = keptSourceRow_;
     keptSourceRow_ = -1;
     const int key = column(keyColumn_);
-    if (model_->rebuildingFromSource() && key >= 0 && currentKey_.isValid()) {
+    if (GridEngineSource *engine = model_->engine()) {
+        if (key >= 0 && currentKey_.isValid() && model_->sourceColumn(key) >= 0)
+            kept = engine->rowWhere(model_->sourceColumn(key), currentKey_);
+    } else if (model_->rebuildingFromSource() && key >= 0 && currentKey_.isValid()) {
         const int n = model_->leafCount();
         for (int r = 0; r < n && kept < 0; ++r)
             if (GridModel::compareValues(model_->rawValue(r, key), currentKey_) == 0)
@@ -725,10 +814,25 @@ GridTable DataGrid::tableHead() const
 
 GridTable DataGrid::shownTable() const
 {
+    model_->settleTotals();
     GridTable t = tableHead();
     const QList<int> columns = visualColumns();
     std::function<void(const QModelIndex &, int)> walk = [&](const QModelIndex &parent, int level) {
-        for (int r = 0; r < model_->rowCount(parent); ++r) {
+        const int n = model_->rowCount(parent);
+        GridEngineSource *engine = model_->engine();
+        if (engine && n > 0 && !model_->isGroup(model_->index(0, 0, parent))) {
+            // A run of the engine's rows, read through once.
+            engine->scan(model_->sourceRow(model_->index(0, 0, parent)), n, [&](int row) {
+                GridTableLine line;
+                line.level = level;
+                for (int c : columns)
+                    line.cells << model_->displayText(c, model_->rawValue(row, c));
+                t.lines << line;
+                return true;
+            });
+            return;
+        }
+        for (int r = 0; r < n; ++r) {
             const QModelIndex index = model_->index(r, 0, parent);
             GridTableLine line;
             if (model_->isGroup(index)) {
@@ -768,7 +872,7 @@ GridTable DataGrid::flatTable() const
 {
     GridTable t = tableHead();
     const QList<int> columns = visualColumns();
-    for (int row : model_->rowsInOrder()) {
+    eachRowInOrder([&](int row) {
         GridTableLine line;
         for (int c : columns) {
             const QVariant v = model_->rawValue(row, c);
@@ -776,8 +880,21 @@ GridTable DataGrid::flatTable() const
             line.cells << model_->displayText(c, v);
         }
         t.lines << line;
-    }
+        return true;
+    });
     return t;
+}
+
+void DataGrid::eachRowInOrder(const std::function<bool(int)> &visit) const
+{
+    // The engine's list is read through once rather than a page at a time.
+    if (GridEngineSource *engine = model_->engine()) {
+        engine->scan(0, model_->leafCount(), visit);
+        return;
+    }
+    for (int row : model_->rowsInOrder())
+        if (!visit(row))
+            return;
 }
 
 void DataGrid::printPreview()
@@ -804,13 +921,43 @@ bool DataGrid::exportWithDialog()
 
 bool DataGrid::exportTo(const QString &path)
 {
-    QString error;
-    bool written;
-    {
-        WaitMessage wait(prompt(), QStringLiteral("Експорт, моля изчакайте ..."));
-        written = writeXlsx(path, flatTable(), exportTitle_, &error);
+    // Row by row into the file: a list of any length costs a row's memory.
+    const GridTable head = tableHead();
+    const QList<int> columns = visualColumns();
+    XlsxWriter writer(path, head.columns, exportTitle_);
+    const int total = model_->leafCount();
+    QProgressDialog progress(QStringLiteral("Експорт в Excel, моля изчакайте ..."), QStringLiteral("Отказ"), 0,
+                             total, this);
+    progress.setWindowTitle(QStringLiteral("Експорт"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoReset(false);
+    bool cancelled = false;
+    int done = 0;
+    if (writer.ok()) {
+        QVariantList values;
+        QStringList cells;
+        eachRowInOrder([&](int row) {
+            values.clear();
+            cells.clear();
+            for (int c : columns) {
+                const QVariant v = model_->rawValue(row, c);
+                values << v;
+                cells << model_->displayText(c, v);
+            }
+            writer.addRow(values, cells);
+            if (++done % 1000 == 0) {
+                progress.setValue(done);
+                cancelled = progress.wasCanceled();
+            }
+            return !cancelled;
+        });
     }
-    if (written)
+    progress.close();
+    if (cancelled)
+        return false; // the unfinished file goes with the writer
+    QString error;
+    if (writer.finish(&error))
         return true;
     prompt().error(QStringLiteral("Файлът не може да бъде записан: %1\n%2").arg(path, error));
     return false;

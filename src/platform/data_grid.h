@@ -30,6 +30,7 @@ namespace morlenta {
 
 class Prompt;
 class GridRowsModel;
+class GridPagedModel;
 class GridFooter;
 class GridTreeView;
 class GridColumnChooser;
@@ -46,6 +47,11 @@ public:
     void setQuery(data::Database &db, const QString &sql, const QVariantList &params = {});
     // A long list shows its first `rows` rows at once and the rest a moment later (0: all at once).
     void setFirstRows(int rows) { firstRows_ = rows; }
+    // A list of more than `rows` rows with a key column (setKeyColumn) stays in
+    // the engine and is read `pageRows` at a time as it comes into view (0: never).
+    void setLongList(int rows, int pageRows = 200);
+    // The rows of the current list stay in the engine.
+    bool longList() const;
     // The rest of a long list now (before reading every row in the same step).
     void finishLoading();
     // Drops the rows (and their memory), keeping the columns and the layout.
@@ -146,7 +152,14 @@ private:
     QList<int> visualColumns() const;
     GridTable tableHead() const;
 
+    void dropRows();
+    // Every data row in the order shown, groups flattened, until `visit` says false.
+    void eachRowInOrder(const std::function<bool(int row)> &visit) const;
+
     int firstRows_ = 0;
+    int longListRows_ = 2000;
+    int pageRows_ = 200;
+    GridPagedModel *paged_ = nullptr;
     GridModel *model_;
     GridTreeView *view_;
     GridFooter *footer_;

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,7 @@ struct GridModel::Group {
     QVariant key;
     std::vector<std::unique_ptr<Group>> groups;
     std::vector<int> rows; // source rows, only in the deepest level
+    int first = 0;         // an engine's list: its rows are first .. first + count - 1
     int count = 0;         // rows below, at any depth
     std::vector<double> sums;
 };
@@ -154,6 +156,7 @@ void GridModel::setSourceModel(QAbstractItemModel *source)
     if (source_)
         disconnect(source_, nullptr, this, nullptr);
     source_ = source;
+    engine_ = dynamic_cast<GridEngineSource *>(source);
     if (source_) {
         auto reset = [this] { sourceReset(); };
         connect(source_, &QAbstractItemModel::modelReset, this, reset);
@@ -237,6 +240,11 @@ int GridModel::columnIndex(const QString &name) const
 QString GridModel::columnName(int column) const
 {
     return column >= 0 && column < columns_.size() ? columns_[column].name : QString();
+}
+
+int GridModel::sourceColumn(int column) const
+{
+    return column >= 0 && column < columns_.size() ? columns_[column].source : -1;
 }
 
 QStringList GridModel::columnNames() const
@@ -354,8 +362,137 @@ QString GridModel::sumText(int column, double sum) const
     return displayText(column, sum);
 }
 
+int GridModel::leafCount() const
+{
+    return engine_ ? root_->count : int(leafGroup_.size());
+}
+
+size_t GridModel::leafSize(const Group *g) const
+{
+    return engine_ ? size_t(g->count) : g->rows.size();
+}
+
+int GridModel::leafRow(const Group *g, size_t i) const
+{
+    return engine_ ? g->first + int(i) : g->rows[i];
+}
+
+// The engine orders the rows by the group columns and then the sort column,
+// and gives each group's count and sums: the tree holds groups only, and a
+// deepest group's rows are a run of the source's row numbers.
+void GridModel::rebuildFromEngine()
+{
+    root_ = std::make_unique<Group>();
+    leafGroup_.clear();
+    leafGroup_.shrink_to_fit();
+    leafPos_.clear();
+    leafPos_.shrink_to_fit();
+    leaves_.clear();
+    const int ncol = int(columns_.size());
+    // Only the source's own columns are known to the engine.
+    QList<int> groups;
+    for (int c : std::as_const(groupColumns_))
+        if (columns_[c].source >= 0)
+            groups << c;
+    groupColumns_ = groups;
+    if (sortColumn_ >= 0 && columns_[sortColumn_].source < 0)
+        sortColumn_ = -1;
+    QList<GridOrder> by;
+    for (int c : std::as_const(groupColumns_))
+        by << GridOrder{columns_[c].source, c == sortColumn_ && sortOrder_ == Qt::DescendingOrder};
+    QList<GridOrder> order = by;
+    if (sortColumn_ >= 0 && !groupColumns_.contains(sortColumn_))
+        order << GridOrder{columns_[sortColumn_].source, sortOrder_ == Qt::DescendingOrder};
+    engine_->setOrder(order);
+
+    std::vector<int> summed;
+    QList<int> summedSource;
+    for (int c = 0; c < ncol; ++c)
+        if (columns_[c].summed && columns_[c].source >= 0) {
+            summed.push_back(c);
+            summedSource << columns_[c].source;
+        }
+    root_->sums.assign(size_t(ncol), 0.0);
+    integral_.assign(size_t(ncol), 1);
+    for (int c : summed)
+        integral_[size_t(c)] = engine_->integral(columns_[c].source) ? 1 : 0;
+
+    const int levels = int(groupColumns_.size());
+    if (levels == 0) {
+        root_->count = source_->rowCount();
+        if (summed.empty())
+            return;
+        // Summing a long list reads all of it: the first rows are shown before.
+        const int generation = ++totalsGeneration_;
+        pendingTotals_ = [this, summed, summedSource] {
+            const std::vector<double> sums = engine_->totals(summedSource);
+            for (size_t i = 0; i < summed.size() && i < sums.size(); ++i)
+                root_->sums[size_t(summed[i])] = sums[i];
+        };
+        if (engine_->totalsKnown(summedSource)) {
+            settleTotals();
+            return;
+        }
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == totalsGeneration_ && pendingTotals_) {
+                settleTotals();
+                Q_EMIT totalsChanged();
+            }
+        });
+        return;
+    }
+    std::vector<Group *> open(size_t(levels), nullptr);
+    const std::vector<GridGroupRow> rows = engine_->groups(by, summedSource);
+    int next = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const GridGroupRow &row = rows[i];
+        int firstNew = levels;
+        for (int l = 0; l < levels; ++l)
+            if (i == 0 || rows[i - 1].keys.value(l) != row.keys.value(l)) {
+                firstNew = l;
+                break;
+            }
+        for (int l = firstNew; l < levels; ++l) {
+            Group *parent = l == 0 ? root_.get() : open[size_t(l - 1)];
+            auto g = std::make_unique<Group>();
+            g->parent = parent;
+            g->level = l;
+            g->rowInParent = int(parent->groups.size());
+            g->key = row.keys.value(l);
+            g->sums.assign(size_t(ncol), 0.0);
+            g->first = next;
+            open[size_t(l)] = g.get();
+            parent->groups.push_back(std::move(g));
+        }
+        Group *leaf = open[size_t(levels - 1)];
+        if (firstNew < levels)
+            leaves_.push_back(leaf);
+        for (Group *g = leaf; g; g = g->parent) {
+            g->count += int(row.count);
+            for (size_t k = 0; k < summed.size() && k < row.sums.size(); ++k)
+                g->sums[size_t(summed[k])] += row.sums[k];
+        }
+        next += int(row.count);
+    }
+}
+
+void GridModel::settleTotals()
+{
+    if (!pendingTotals_)
+        return;
+    const std::function<void()> sum = std::move(pendingTotals_);
+    pendingTotals_ = nullptr;
+    sum();
+}
+
 void GridModel::rebuild()
 {
+    pendingTotals_ = nullptr;
+    if (engine_ && source_) {
+        rebuildFromEngine();
+        return;
+    }
+    leaves_.clear();
     root_ = std::make_unique<Group>();
     const int n = source_ ? source_->rowCount() : 0;
     const int ncol = int(columns_.size());
@@ -473,11 +610,23 @@ int GridModel::sourceRow(const QModelIndex &index) const
     auto *container = static_cast<Group *>(index.internalPointer());
     if (holdsGroups(container))
         return -1;
-    return container->rows[size_t(index.row())];
+    return leafRow(container, size_t(index.row()));
 }
 
 QModelIndex GridModel::indexOfSourceRow(int sourceRow, int column) const
 {
+    if (engine_) {
+        if (sourceRow < 0 || sourceRow >= root_->count)
+            return {};
+        if (groupColumns_.isEmpty())
+            return createIndex(sourceRow, column, root_.get());
+        auto it = std::upper_bound(leaves_.begin(), leaves_.end(), sourceRow,
+                                   [](int row, const Group *g) { return row < g->first; });
+        if (it == leaves_.begin())
+            return {};
+        Group *g = *(it - 1);
+        return createIndex(sourceRow - g->first, column, g);
+    }
     if (sourceRow < 0 || sourceRow >= int(leafGroup_.size()) || !leafGroup_[size_t(sourceRow)])
         return {};
     return createIndex(leafPos_[size_t(sourceRow)], column, leafGroup_[size_t(sourceRow)]);
@@ -532,6 +681,12 @@ QModelIndex GridModel::indexOfGroupPath(const QVariantList &path) const
 std::vector<int> GridModel::rowsInOrder() const
 {
     std::vector<int> out;
+    if (engine_) {
+        // The engine's rows are numbered in the order shown.
+        out.resize(size_t(root_->count));
+        std::iota(out.begin(), out.end(), 0);
+        return out;
+    }
     out.reserve(leafGroup_.size());
     std::function<void(const Group *)> walk = [&](const Group *g) {
         if (holdsGroups(g)) {
@@ -552,7 +707,7 @@ QModelIndex GridModel::index(int row, int column, const QModelIndex &parent) con
     Group *g = groupOf(parent);
     if (!g)
         return {};
-    const size_t size = holdsGroups(g) ? g->groups.size() : g->rows.size();
+    const size_t size = holdsGroups(g) ? g->groups.size() : leafSize(g);
     if (size_t(row) >= size)
         return {};
     return createIndex(row, column, g);
@@ -575,7 +730,7 @@ int GridModel::rowCount(const QModelIndex &parent) const
     const Group *g = groupOf(parent);
     if (!g)
         return 0;
-    return int(holdsGroups(g) ? g->groups.size() : g->rows.size());
+    return int(holdsGroups(g) ? g->groups.size() : leafSize(g));
 }
 
 int GridModel::columnCount(const QModelIndex &) const

@@ -6,6 +6,7 @@
 // the tree holds row numbers only.
 
 #include <QAbstractItemModel>
+#include <QVariantList>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -15,6 +16,40 @@
 #include <vector>
 
 namespace morlenta {
+
+// One step of an order: a column of the source, and its direction.
+struct GridOrder {
+    int column = -1;
+    bool descending = false;
+    bool operator==(const GridOrder &o) const { return column == o.column && descending == o.descending; }
+};
+
+// One group of the engine's GROUP BY: its keys, its rows and their sums.
+struct GridGroupRow {
+    QVariantList keys;
+    qint64 count = 0;
+    std::vector<double> sums;
+};
+
+// A source whose rows stay in the engine, which orders, groups and sums them:
+// its row numbers follow the order last set. Empty values come first in an
+// ascending order and last in a descending one, as the grid orders them.
+class GridEngineSource {
+public:
+    virtual ~GridEngineSource() = default;
+    virtual void setOrder(const QList<GridOrder> &order) = 0;
+    // The groups over `by`, in that order, with the sums of the `summed` columns.
+    virtual std::vector<GridGroupRow> groups(const QList<GridOrder> &by, const QList<int> &summed) = 0;
+    virtual std::vector<double> totals(const QList<int> &summed) = 0;
+    // The totals are at hand, without asking the engine.
+    virtual bool totalsKnown(const QList<int> &summed) const = 0;
+    // The row of the current order whose `column` holds `value`; -1 when none.
+    virtual int rowWhere(int column, const QVariant &value) = 0;
+    // The column holds whole numbers only.
+    virtual bool integral(int column) const = 0;
+    // Visits rows [first, first + count) in order, each while it can be read; false stops.
+    virtual void scan(int first, int count, const std::function<bool(int row)> &visit) = 0;
+};
 
 class GridModel final : public QAbstractItemModel {
     Q_OBJECT
@@ -42,6 +77,8 @@ public:
 
     int columnIndex(const QString &name) const; // -1 when there is none
     QString columnName(int column) const;
+    // The source model's column behind a column; -1 for a calculated one.
+    int sourceColumn(int column) const;
     QStringList columnNames() const;
     QString caption(int column) const;
     void setCaption(int column, const QString &caption);
@@ -66,9 +103,15 @@ public:
     bool isGroup(const QModelIndex &index) const;
     int sourceRow(const QModelIndex &index) const;
     QModelIndex indexOfSourceRow(int sourceRow, int column = 0) const;
-    int leafCount() const { return int(leafGroup_.size()); }
+    int leafCount() const;
+    // The rows stay in the engine, which sorts, groups and sums them.
+    GridEngineSource *engine() const { return engine_; }
     // The sum of a summed column over all rows, or over the rows of one group.
     double total(int column) const;
+    // An engine's list sums itself a moment after its rows are shown: until
+    // then the totals are pending (the footer shows none); settleTotals() sums now.
+    bool totalsPending() const { return bool(pendingTotals_); }
+    void settleTotals();
     double groupSum(const QModelIndex &group, int column) const;
     int groupCount(const QModelIndex &group) const;
     // The keys of a group and its parents, to find the same group after a rebuild.
@@ -92,6 +135,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
+Q_SIGNALS:
+    // An engine's list got its totals after its rows were shown.
+    void totalsChanged();
+
+public:
     // Orders values as the grid sorts them: empty first, numbers and dates by
     // value, text without regard to letter case.
     static int compareValues(const QVariant &a, const QVariant &b);
@@ -111,7 +159,10 @@ private:
     void sourceReset();
     void rebuild();
     void buildColumns();
+    void rebuildFromEngine();
     bool holdsGroups(const Group *g) const;
+    size_t leafSize(const Group *g) const;
+    int leafRow(const Group *g, size_t i) const;
     Group *groupOf(const QModelIndex &index) const;
 
     QPointer<QAbstractItemModel> source_;
@@ -127,6 +178,11 @@ private:
     // Summed columns holding whole numbers only show their sums without decimals.
     std::vector<char> integral_;
     bool fromSource_ = false;
+    GridEngineSource *engine_ = nullptr;
+    int totalsGeneration_ = 0;
+    std::function<void()> pendingTotals_;
+    // The deepest groups of an engine's list by their first row.
+    std::vector<Group *> leaves_;
 };
 
 } // namespace morlenta

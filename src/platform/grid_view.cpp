@@ -188,7 +188,9 @@ void GridFooter::paintEvent(QPaintEvent *)
         if (!model_->isSummed(c) || view_->isColumnHidden(c))
             continue;
         const QRect r(offset + view_->columnViewportPosition(c) + 4, 0, view_->columnWidth(c) - 8, height());
-        p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, model_->sumText(c, model_->total(c)));
+        // A long list's sums come a moment after its rows.
+        p.drawText(r, Qt::AlignRight | Qt::AlignVCenter,
+                   model_->totalsPending() ? QStringLiteral("…") : model_->sumText(c, model_->total(c)));
     }
     const int first = view_->firstVisualColumn();
     if (first >= 0 && !model_->isSummed(first)) {

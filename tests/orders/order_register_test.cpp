@@ -63,7 +63,7 @@ TEST(Register, ReadyListsAndTheirDescriptions)
     prompt.expectQuestion(QStringLiteral("всички ремонти от началото"), PromptAnswer::Yes);
     const auto all = readyListQuery(ReadyList::Finished, {}, {}, kToday, prompt);
     ASSERT_TRUE(all);
-    EXPECT_EQ(all->sql(), QStringLiteral("select * from porychka"));
+    EXPECT_TRUE(all->condition.isEmpty());
     EXPECT_EQ(all->description, QString());
 }
 
@@ -263,6 +263,17 @@ TEST_P(RegisterDb, DayListsFindWaitingOutsideAndProtocolsOfTheDay)
     for (const qint64 id : {outside, returned})
         ASSERT_FALSE(recordDispatch(db(), id, {QStringLiteral("Сервиз Юг"), QString(), true, true}, kToday));
     db().execute(QStringLiteral("update externals set back = ? where idPor = ?"), {true, returned});
+    // Every list says of each order whether it was ever sent out, back or not.
+    {
+        QSqlQuery r = db().exec(RegisterQuery{}.sql() + QStringLiteral(" order by idPor"));
+        QHash<qint64, QString> sent;
+        while (r.next())
+            sent.insert(r.value(QStringLiteral("idPor")).toLongLong(), r.value(QStringLiteral("External")).toString());
+        EXPECT_EQ(sent.value(outside), QStringLiteral("да"));
+        EXPECT_EQ(sent.value(returned), QStringLiteral("да"));
+        EXPECT_EQ(sent.value(waiting), QString());
+        EXPECT_EQ(sent.size(), 7);
+    }
     struct Protocol {
         qint64 order;
         QDate end;

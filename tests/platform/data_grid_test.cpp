@@ -377,6 +377,7 @@ TEST(GridRows, LongListShowsItsFirstRowsAndTheRestFromTheEventLoop)
 
     DataGrid grid;
     grid.setKeyColumn(QStringLiteral("id"));
+    grid.setLongList(0); // read whole, in two steps
     grid.setFirstRows(1000);
     grid.setQuery(*db, QStringLiteral("select id, d from t order by id"));
     grid.setSummedColumns({QStringLiteral("id")});

@@ -36,7 +36,7 @@ QByteArray zipEntry(const QString &path, const char *name)
 }
 
 struct Cell {
-    QString type;  // "s" shared string, "b" boolean, empty for a number
+    QString type;  // "s" shared or "inlineStr" inline string, "b" boolean, empty for a number
     int style = 0; // index into cellXfs
     QString value;
 };
@@ -88,6 +88,8 @@ Sheet readSheet(const QString &path)
             cell = Cell{x.attributes().value(QLatin1String("t")).toString(),
                         x.attributes().value(QLatin1String("s")).toInt(),
                         {}};
+        } else if (x.isStartElement() && x.name() == QLatin1String("t")) {
+            cell.value = x.readElementText(); // an inline string
         } else if (x.isStartElement() && x.name() == QLatin1String("v")) {
             cell.value = x.readElementText();
             if (cell.type == QLatin1String("s"))
@@ -148,7 +150,7 @@ TEST_F(ExportTest, WritesCaptionsNumbersAndDatesAsTheSpreadsheetTypes)
     EXPECT_TRUE(date.type.isEmpty());
     EXPECT_EQ(date.value.toInt(), QDate(1899, 12, 30).daysTo(QDate(2026, 1, 15)));
     EXPECT_EQ(s.numFmtOfStyle.value(date.style), QStringLiteral("dd.mm.yyyy"));
-    EXPECT_EQ(s.cells.value(QStringLiteral("C2")).type, QStringLiteral("s"));
+    EXPECT_EQ(s.cells.value(QStringLiteral("C2")).type, QStringLiteral("inlineStr"));
     // An empty date stays an empty cell; text is kept exactly.
     EXPECT_FALSE(s.cells.contains(QStringLiteral("F7")));
     EXPECT_EQ(s.text(QStringLiteral("G7")), QStringLiteral("O'Brien \"B\" 50%"));
@@ -170,6 +172,38 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenIsReportedInBulgarian)
     EXPECT_FALSE(grid.exportTo(folder));
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+}
+
+TEST(ExportWriter, AnExportStoppedBeforeTheEndLeavesNoFileAndAnOldOneAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("spr.xlsx"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    const QList<GridTableColumn> columns = {GridTableColumn{QStringLiteral("№"), 80, true}};
+    {
+        XlsxWriter writer(path, columns, QStringLiteral("Лист"));
+        ASSERT_TRUE(writer.ok());
+        for (int i = 0; i < 5000; ++i)
+            writer.addRow({i}, {QString::number(i)});
+    } // cancelled: never finished
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("spr.xlsx")});
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+    kept.close();
+
+    XlsxWriter writer(path, columns, QStringLiteral("Лист"));
+    for (int i = 1; i <= 3; ++i)
+        writer.addRow({i * 10}, {});
+    QString error;
+    ASSERT_TRUE(writer.finish(&error)) << error.toStdString();
+    const Sheet s = readSheet(path);
+    EXPECT_EQ(s.text(QStringLiteral("A1")), QStringLiteral("№"));
+    EXPECT_EQ(s.text(QStringLiteral("A4")), QStringLiteral("30"));
 }
 
 TEST(ExportNames, TheProposedNameKeepsTheStemInTheDocumentsFolder)

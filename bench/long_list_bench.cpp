@@ -1,0 +1,180 @@
+// The register's list of every order in the data grid, on the demo shop of
+// 10 000, 100 000 and 1 000 000 orders, on SQLite and on the server: the time
+// to the first rows shown, to the end of the list, to a sort and to a
+// grouping with sums, the export of the whole list, and the process's
+// resident memory before, while and after the list is open. Beside each,
+// the same statement run bare by the engine's own shell (sqlite3, psql).
+//
+//   long_list_bench [sqlite|pg] [orders ...]   (default: both engines; 10000 100000 1000000)
+//
+// The SQLite shops are /tmp/morlenta-bench-<orders>.sv (bench_shop.h); a size
+// whose file is missing is made first, which takes minutes at a million.
+// MORLENTA_BENCH_PG (or MORLENTA_TEST_PG) names the server.
+
+#include "bench_shop.h"
+#include "data/database.h"
+#include "orders/order_register.h"
+#include "platform/data_grid.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QUrl>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+using namespace morlenta;
+
+namespace {
+
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// The statements run bare by the engine's shell, each one's time in ms.
+QList<double> bareTimes(int64_t engine, int64_t orders, const QStringList &statements)
+{
+    QProcess p;
+    QStringList script;
+    QRegularExpression time;
+    if (bench::onServer(engine)) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c search_path=bench_%1").arg(orders));
+        p.setProcessEnvironment(env);
+        p.setProgram(QStringLiteral("psql"));
+        p.setArguments({bench::shopLocation(engine, orders), QStringLiteral("-X"), QStringLiteral("-q")});
+        script << QStringLiteral("\\timing on") << QStringLiteral("\\o /dev/null");
+        time.setPattern(QStringLiteral("Time: ([0-9.]+) ms"));
+    } else {
+        p.setProgram(QStringLiteral("sqlite3"));
+        p.setArguments({QStringLiteral("-batch"), bench::shopLocation(engine, orders)});
+        script << QStringLiteral(".timer on") << QStringLiteral(".output /dev/null");
+        time.setPattern(QStringLiteral("Run Time: real ([0-9.]+)"));
+    }
+    for (const QString &s : statements)
+        script << s + QLatin1Char(';');
+    p.start();
+    p.write(script.join(QLatin1Char('\n')).toUtf8() + '\n');
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    QList<double> out;
+    auto it = time.globalMatch(QString::fromUtf8(p.readAllStandardOutput()));
+    while (it.hasNext())
+        out << it.next().captured(1).toDouble() * (bench::onServer(engine) ? 1.0 : 1000.0);
+    while (out.size() < statements.size())
+        out << -1;
+    return out;
+}
+
+double msSince(QElapsedTimer &t)
+{
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    t.restart();
+    return ms;
+}
+
+void run(int64_t engine, int64_t orders)
+{
+    data::Database *db = bench::shopOf(engine, orders);
+    if (!db) {
+        std::printf("%s %lld: no server named\n", bench::onServer(engine) ? "pg" : "sqlite", (long long)orders);
+        return;
+    }
+    const QString sql = orders::RegisterQuery{}.sql();
+    const QString from = QStringLiteral("select * from (") + sql + QStringLiteral(") t ");
+    const QString nullsLast = QStringLiteral(" desc nulls last");
+    const QList<double> bare = bareTimes(
+        engine, orders,
+        {from + QStringLiteral("order by idPor limit 200"), from + QStringLiteral("order by idPor desc limit 200"),
+         from + QStringLiteral("order by PorDate") + nullsLast + QStringLiteral(", idPor limit 200"),
+         QStringLiteral("select Marka, count(*), sum(sumAll) from (") + sql +
+             QStringLiteral(") t group by Marka order by Marka"),
+         from + QStringLiteral("order by idPor")});
+
+    bench::SilentPrompt prompt;
+    QTemporaryDir dir;
+    const double before = residentMb();
+    double first, sums, end, sort, group, exported, during, afterExport;
+    int rows;
+    {
+        DataGrid grid;
+        grid.setPrompt(&prompt);
+        grid.setKeyColumn(QStringLiteral("idPor"));
+        grid.resize(1000, 700);
+        grid.show();
+        QApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        grid.setQuery(*db, sql);
+        grid.setSummedColumns({QStringLiteral("sumAll")});
+        grid.view()->viewport()->repaint();
+        first = msSince(t);
+        // The footer's sums follow from the event loop.
+        QApplication::processEvents();
+        sums = msSince(t);
+        rows = grid.rowCount();
+        t.restart();
+        grid.view()->scrollToBottom();
+        grid.view()->viewport()->repaint();
+        end = msSince(t);
+        grid.sortBy(QStringLiteral("PorDate"), Qt::DescendingOrder);
+        grid.view()->viewport()->repaint();
+        sort = msSince(t);
+        grid.setGroupColumns({QStringLiteral("Marka")});
+        grid.fullExpand();
+        grid.view()->viewport()->repaint();
+        group = msSince(t);
+        during = residentMb();
+        grid.setGroupColumns({});
+        t.restart();
+        grid.exportTo(dir.filePath(QStringLiteral("all.xlsx")));
+        exported = msSince(t);
+        afterExport = residentMb();
+    }
+    QApplication::processEvents();
+    const double after = residentMb();
+    std::printf("%-6s %8lld orders, %8d rows | ms: first %7.1f (bare %7.1f)  sums after %7.1f  end %7.1f (bare %7.1f)  "
+                "sort %7.1f (bare %7.1f)  group %7.1f (bare %7.1f)  export %8.0f (bare %8.0f) | "
+                "MB: before %.0f, open %.0f, after export %.0f, closed %.0f\n",
+                bench::onServer(engine) ? "pg" : "sqlite", (long long)orders, rows, first, bare[0], sums, end, bare[1],
+                sort, bare[2], group, bare[3], exported, bare[4], before, during, afterExport, after);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QList<int64_t> sizes, engines;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "sqlite" || a == "pg")
+            engines << (a == "pg" ? 1 : 0);
+        else
+            sizes << a.toLongLong();
+    }
+    if (sizes.isEmpty())
+        sizes = {10000, 100000, 1000000};
+    if (engines.isEmpty())
+        engines = {0, 1};
+    for (int64_t engine : engines)
+        for (int64_t orders : sizes)
+            run(engine, orders);
+    bench::closeShops();
+    return 0;
+}

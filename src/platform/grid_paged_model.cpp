@@ -1,0 +1,564 @@
+#include "platform/grid_paged_model.h"
+
+#include "data/database.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <cmath>
+
+namespace morlenta {
+
+namespace {
+
+constexpr qint64 kMsPerDay = 86400000;
+// A list this long is sorted by SQLite from its rows rather than by walking an index.
+constexpr int kSmallPart = 50000;
+
+bool digitsAt(const QString &s, std::initializer_list<int> positions)
+{
+    for (int p : positions)
+        if (!s[p].isDigit())
+            return false;
+    return true;
+}
+
+// "yyyy-MM-dd" and "yyyy-MM-ddTHH:mm:ss[.zzz]", as dates are kept in a file.
+QVariant isoDate(const QString &s)
+{
+    if (s.size() < 10 || s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-') ||
+        !digitsAt(s, {0, 1, 2, 3, 5, 6, 8, 9}))
+        return {};
+    if (s.size() == 10) {
+        const QDate d = QDate::fromString(s, Qt::ISODate);
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    if (s.size() >= 19 && (s[10] == QLatin1Char('T') || s[10] == QLatin1Char(' '))) {
+        QString t = s;
+        t[10] = QLatin1Char('T');
+        const QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+        return dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    return {};
+}
+
+} // namespace
+
+// One page: a cell per value, the texts of all of them in one buffer.
+struct GridPagedModel::Page {
+    std::vector<Cell> cells;
+    QString text;
+    int rows = 0;
+};
+
+GridPagedModel::GridPagedModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+GridPagedModel::~GridPagedModel() = default;
+
+void GridPagedModel::setPageSize(int rows, int keptPages)
+{
+    pageRows_ = std::max(1, rows);
+    keptPages_ = std::max(2, keptPages);
+    pages_.clear();
+}
+
+QString GridPagedModel::source() const
+{
+    return QStringLiteral("(") + sql_ + QStringLiteral(") t");
+}
+
+QString GridPagedModel::quoted(int column) const
+{
+    QString name = fields_.value(column);
+    name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+void GridPagedModel::load(data::Database &db, const QString &sql, const QVariantList &params,
+                          const QString &keyColumn, qint64 count)
+{
+    beginResetModel();
+    pages_.clear();
+    order_.clear();
+    totals_.clear();
+    groups_ = {};
+    found_.clear();
+    db_ = &db;
+    sql_ = sql;
+    // Without a sort of its own the list keeps the statement's order where it has one.
+    ordered_ = sql.contains(QLatin1String("order by"), Qt::CaseInsensitive);
+    params_ = params;
+    // The columns, and what a text column holds, from the first page.
+    const QString first = QStringLiteral("select * from ") + source() + QStringLiteral(" limit ") +
+                          QString::number(pageRows_);
+    QSqlQuery q = db.exec(first, params);
+    const QSqlRecord rec = q.record();
+    fields_.clear();
+    for (int i = 0; i < rec.count(); ++i)
+        fields_ << rec.fieldName(i);
+    key_ = -1;
+    for (int i = 0; i < fields_.size() && key_ < 0; ++i)
+        if (fields_[i].compare(keyColumn, Qt::CaseInsensitive) == 0)
+            key_ = i;
+    const int n = int(fields_.size());
+    std::vector<char> anyDate(size_t(n), 0), allDates(size_t(n), 1);
+    integral_.assign(size_t(n), 1);
+    for (int i = 0; i < n; ++i) {
+        const QMetaType::Type t = QMetaType::Type(rec.field(i).metaType().id());
+        if (t == QMetaType::Double || t == QMetaType::Float)
+            integral_[size_t(i)] = 0;
+    }
+    while (q.next())
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = q.value(i);
+            if (v.isNull())
+                continue;
+            if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+                integral_[size_t(i)] = 0;
+            if (v.typeId() == QMetaType::QString && isoDate(v.toString()).isValid())
+                anyDate[size_t(i)] = 1;
+            else
+                allDates[size_t(i)] = 0;
+        }
+    q.finish();
+    dateColumn_.assign(size_t(n), 0);
+    for (int i = 0; i < n; ++i)
+        dateColumn_[size_t(i)] = anyDate[size_t(i)] && allDates[size_t(i)];
+    rows_ = int(count >= 0 ? count
+                           : db.scalar(QStringLiteral("select count(*) from ") + source(), params).toLongLong());
+    smallPart_ = db.engine() == data::Engine::Sqlite && rows_ <= kSmallPart;
+    endResetModel();
+}
+
+void GridPagedModel::clear()
+{
+    beginResetModel();
+    pages_.clear();
+    totals_.clear();
+    groups_ = {};
+    found_.clear();
+    rows_ = 0;
+    db_ = nullptr;
+    sql_.clear();
+    params_.clear();
+    endResetModel();
+}
+
+int GridPagedModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : rows_;
+}
+
+int GridPagedModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(fields_.size());
+}
+
+QVariant GridPagedModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= fields_.size() ||
+        (role != Qt::DisplayRole && role != Qt::UserRole))
+        return {};
+    return fields_[section];
+}
+
+// Empty values first going up and last going down, as the grid orders; the
+// key makes every order total, so that pages never overlap.
+QString GridPagedModel::orderClause(bool reversed) const
+{
+    QStringList parts;
+    if (order_.isEmpty() && ordered_)
+        return {};
+    // SQLite would walk the order's index and test every row of the table
+    // against the condition; for a list that is a small part of it, sorting
+    // the rows found is far cheaper ("+" keeps the index out of the order).
+    const QString plain = smallPart_ ? QStringLiteral("+") : QString();
+    bool keyed = false;
+    for (const GridOrder &o : order_) {
+        const bool down = o.descending != reversed;
+        parts << plain + quoted(o.column) +
+                     (down ? QStringLiteral(" desc nulls last") : QStringLiteral(" asc nulls first"));
+        keyed = keyed || o.column == key_;
+    }
+    if (!keyed && key_ >= 0)
+        parts << plain + quoted(key_) + (reversed ? QStringLiteral(" desc") : QStringLiteral(" asc"));
+    return parts.isEmpty() ? QString() : QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
+}
+
+void GridPagedModel::setOrder(const QList<GridOrder> &order)
+{
+    if (order == order_)
+        return;
+    order_ = order;
+    pages_.clear();
+    found_.clear();
+}
+
+QVariant GridPagedModel::converted(const QVariant &value, int column) const
+{
+    if (dateColumn_[size_t(column)] && value.typeId() == QMetaType::QString) {
+        const QVariant d = isoDate(value.toString());
+        if (d.isValid())
+            return d;
+    }
+    return value;
+}
+
+GridPagedModel::Cell GridPagedModel::cell(const QVariant &v, int column, QString &text) const
+{
+    Cell c;
+    c.i = 0;
+    c.from = 0;
+    c.length = 0;
+    c.kind = Null;
+    if (v.isNull())
+        return c;
+    const QVariant value = converted(v, column);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        c.kind = Bool;
+        c.i = value.toBool();
+        return c;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        c.kind = Int;
+        c.i = value.toLongLong();
+        return c;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        c.kind = Double;
+        c.d = value.toDouble();
+        return c;
+    case QMetaType::QDate:
+        c.kind = Date;
+        c.i = value.toDate().toJulianDay();
+        return c;
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        c.kind = DateTime;
+        c.i = dt.date().toJulianDay() * kMsPerDay + dt.time().msecsSinceStartOfDay();
+        return c;
+    }
+    default: {
+        const QString s = value.toString();
+        c.kind = Text;
+        c.from = quint32(text.size());
+        c.length = quint32(s.size());
+        text += s;
+        return c;
+    }
+    }
+}
+
+QVariant GridPagedModel::value(const Page &p, const Cell &c) const
+{
+    switch (c.kind) {
+    case Null: return {};
+    case Int: return c.i;
+    case Double: return c.d;
+    case Bool: return c.i != 0;
+    case Date: return QDate::fromJulianDay(c.i);
+    case DateTime:
+        return QDateTime(QDate::fromJulianDay(c.i / kMsPerDay), QTime::fromMSecsSinceStartOfDay(int(c.i % kMsPerDay)));
+    case Text: return p.text.mid(qsizetype(c.from), qsizetype(c.length));
+    }
+    return {};
+}
+
+std::unique_ptr<GridPagedModel::Page> GridPagedModel::read(const QList<QVariantList> &rows) const
+{
+    auto p = std::make_unique<Page>();
+    const int n = int(fields_.size());
+    p->rows = int(rows.size());
+    p->cells.reserve(size_t(p->rows) * size_t(n));
+    for (const QVariantList &r : rows)
+        for (int c = 0; c < n; ++c)
+            p->cells.push_back(cell(r.value(c), c, p->text));
+    p->text.squeeze();
+    return p;
+}
+
+void GridPagedModel::keep(int number, std::unique_ptr<Page> page) const
+{
+    // The pages farthest from the one wanted go first.
+    while (int(pages_.size()) >= keptPages_) {
+        auto far = std::max_element(pages_.begin(), pages_.end(), [number](const auto &a, const auto &b) {
+            return std::abs(a.first - number) < std::abs(b.first - number);
+        });
+        pages_.erase(far);
+    }
+    pages_[number] = std::move(page);
+}
+
+const GridPagedModel::Page *GridPagedModel::page(int number) const
+{
+    auto it = pages_.find(number);
+    if (it != pages_.end())
+        return it->second.get();
+    if (!db_)
+        return nullptr;
+    const int first = number * pageRows_;
+    const int size = std::min(pageRows_, rows_ - first);
+    if (size <= 0)
+        return nullptr;
+    // Past the middle the rows are read from the end, in the reverse order, so
+    // that the engine never steps over more than half of the list.
+    const bool fromEnd = first > rows_ / 2 && key_ >= 0 && !(order_.isEmpty() && ordered_);
+    const int offset = fromEnd ? rows_ - first - size : first;
+    QList<QVariantList> rows = db_->rows(QStringLiteral("select * from ") + source() + orderClause(fromEnd) +
+                                             QStringLiteral(" limit ? offset ?"),
+                                         QVariantList(params_) << size << offset);
+    if (fromEnd)
+        std::reverse(rows.begin(), rows.end());
+    keep(number, read(rows));
+    return pages_[number].get();
+}
+
+QVariant GridPagedModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole) || index.row() >= rows_)
+        return {};
+    const Page *p = page(index.row() / pageRows_);
+    const int r = index.row() % pageRows_;
+    if (!p || r >= p->rows)
+        return {};
+    return value(*p, p->cells[size_t(r) * size_t(fields_.size()) + size_t(index.column())]);
+}
+
+std::vector<GridGroupRow> GridPagedModel::groups(const QList<GridOrder> &by, const QList<int> &summed)
+{
+    std::vector<GridGroupRow> out;
+    if (!db_ || by.isEmpty())
+        return out;
+    // A new sort inside the groups leaves them as they are.
+    const std::pair<QList<GridOrder>, QList<int>> asked{by, summed};
+    if (groups_.first == asked)
+        return groups_.second;
+    QStringList keys, order;
+    for (const GridOrder &o : by) {
+        keys << quoted(o.column);
+        order << quoted(o.column) + (o.descending ? QStringLiteral(" desc nulls last") : QStringLiteral(" asc nulls first"));
+    }
+    QString sql = QStringLiteral("select ") + keys.join(QStringLiteral(", ")) + QStringLiteral(", count(*)");
+    for (int c : summed)
+        sql += QStringLiteral(", sum(") + quoted(c) + QLatin1Char(')');
+    sql += QStringLiteral(" from ") + source() + QStringLiteral(" group by ") + keys.join(QStringLiteral(", ")) +
+           QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
+    QSqlQuery q = db_->exec(sql, params_);
+    const int levels = int(by.size());
+    while (q.next()) {
+        GridGroupRow g;
+        for (int l = 0; l < levels; ++l) {
+            const QVariant v = q.value(l);
+            g.keys << (v.isNull() ? QVariant() : converted(v, by[l].column));
+        }
+        g.count = q.value(levels).toLongLong();
+        for (int s = 0; s < summed.size(); ++s)
+            g.sums.push_back(q.value(levels + 1 + s).toDouble());
+        out.push_back(std::move(g));
+    }
+    groups_ = {asked, out};
+    return out;
+}
+
+std::vector<double> GridPagedModel::totals(const QList<int> &summed)
+{
+    std::vector<double> out;
+    if (!db_ || summed.isEmpty())
+        return out;
+    // The same rows whatever their order: counted once per statement.
+    auto kept = totals_.find(summed);
+    if (kept != totals_.end())
+        return kept->second;
+    QStringList sums;
+    for (int c : summed)
+        sums << QStringLiteral("sum(") + quoted(c) + QLatin1Char(')');
+    const QVariantList row =
+        db_->firstRow(QStringLiteral("select ") + sums.join(QStringLiteral(", ")) + QStringLiteral(" from ") + source(),
+                      params_);
+    for (int i = 0; i < summed.size(); ++i)
+        out.push_back(row.value(i).toDouble());
+    totals_[summed] = out;
+    return out;
+}
+
+int GridPagedModel::rowWhere(int column, const QVariant &value)
+{
+    if (!db_ || column < 0 || column >= fields_.size() || value.isNull())
+        return -1;
+    // The grid asks again after every change of its columns; the answer stands until the order changes.
+    const QString asked = QString::number(column) + QLatin1Char(':') + value.toString();
+    auto kept = found_.constFind(asked);
+    if (kept != found_.constEnd())
+        return *kept;
+    const int row = findRow(column, value);
+    found_.insert(asked, row);
+    return row;
+}
+
+int GridPagedModel::findRow(int column, const QVariant &value)
+{
+    if (column != key_ || (order_.isEmpty() && ordered_)) {
+        // In the statement's own order, or by another column: the engine numbers the rows.
+        const QVariant found = db_->scalar(
+            QStringLiteral("select n from (select ") + quoted(column) +
+                QStringLiteral(" as v, row_number() over (") + orderClause(false).mid(1) +
+                QStringLiteral(") - 1 as n from ") + source() + QStringLiteral(") w where v = ? order by n limit 1"),
+            QVariantList(params_) << value);
+        return found.isNull() ? -1 : found.toInt();
+    }
+    // By the key: the rows before it in the current order are counted, column by column.
+    QStringList columns;
+    for (const GridOrder &o : order_)
+        columns << quoted(o.column);
+    QVariantList at;
+    if (!columns.isEmpty()) {
+        at = db_->firstRow(QStringLiteral("select ") + columns.join(QStringLiteral(", ")) +
+                               QStringLiteral(" from ") + source() + QStringLiteral(" where ") + quoted(key_) +
+                               QStringLiteral(" = ?"),
+                           QVariantList(params_) << value);
+        if (at.isEmpty())
+            return -1;
+    } else if (db_->firstRow(QStringLiteral("select 1 from ") + source() + QStringLiteral(" where ") +
+                                 quoted(key_) + QStringLiteral(" = ?"),
+                             QVariantList(params_) << value)
+                   .isEmpty()) {
+        return -1;
+    }
+    QStringList before;
+    QVariantList params = params_;
+    QString same; // the earlier columns equal to the row's
+    QVariantList sameParams;
+    for (int i = 0; i < order_.size(); ++i) {
+        const QString c = quoted(order_[i].column);
+        const QVariant v = at.value(i);
+        QString earlier;
+        QVariantList earlierParams;
+        if (!order_[i].descending) {
+            // Empty values first.
+            if (!v.isNull()) {
+                earlier = QStringLiteral("(") + c + QStringLiteral(" is null or ") + c + QStringLiteral(" < ?)");
+                earlierParams << v;
+            }
+        } else {
+            // Empty values last.
+            earlier = v.isNull() ? c + QStringLiteral(" is not null") : c + QStringLiteral(" > ?");
+            if (!v.isNull())
+                earlierParams << v;
+        }
+        if (!earlier.isEmpty()) {
+            before << (same.isEmpty() ? earlier : same + QStringLiteral(" and ") + earlier);
+            params += sameParams;
+            params += earlierParams;
+        }
+        const QString equal = v.isNull() ? c + QStringLiteral(" is null") : c + QStringLiteral(" = ?");
+        same = same.isEmpty() ? equal : same + QStringLiteral(" and ") + equal;
+        if (!v.isNull())
+            sameParams << v;
+    }
+    const QString keyBefore = quoted(key_) + QStringLiteral(" < ?");
+    before << (same.isEmpty() ? keyBefore : same + QStringLiteral(" and ") + keyBefore);
+    params += sameParams;
+    params << value;
+    QStringList wrapped;
+    for (const QString &b : std::as_const(before))
+        wrapped << QStringLiteral("(") + b + QStringLiteral(")");
+    return db_->scalar(QStringLiteral("select count(*) from ") + source() + QStringLiteral(" where ") +
+                           wrapped.join(QStringLiteral(" or ")),
+                       params)
+        .toInt();
+}
+
+bool GridPagedModel::integral(int column) const
+{
+    return column >= 0 && size_t(column) < integral_.size() && integral_[size_t(column)];
+}
+
+bool GridPagedModel::deliver(int start, QList<QVariantList> &rows, const std::function<bool(int row)> &visit)
+{
+    // Page by page into the cache; a part of a page is read again whole on its own.
+    int from = 0;
+    while (from < rows.size()) {
+        const int row = start + from;
+        const int number = row / pageRows_;
+        const int inPage = std::min<int>(int(rows.size()) - from, (number + 1) * pageRows_ - row);
+        const bool whole = row % pageRows_ == 0 && (inPage == pageRows_ || row + inPage == rows_);
+        if (whole) {
+            keep(number, read(rows.mid(from, inPage)));
+        } else {
+            pages_.erase(number);
+            page(number);
+        }
+        for (int r = row; r < row + inPage; ++r)
+            if (!visit(r))
+                return false;
+        from += inPage;
+    }
+    rows.clear();
+    return true;
+}
+
+void GridPagedModel::scan(int first, int count, const std::function<bool(int row)> &visit)
+{
+    if (!db_ || count <= 0)
+        return;
+    first = std::clamp(first, 0, rows_);
+    count = std::min(count, rows_ - first);
+    const QString sql = QStringLiteral("select * from ") + source() + orderClause(false) +
+                        QStringLiteral(" limit ? offset ?");
+    if (db_->engine() == data::Engine::Sqlite) {
+        // One statement stepped through: the file is read once.
+        QSqlQuery q = db_->exec(sql, QVariantList(params_) << count << first);
+        const int n = int(fields_.size());
+        QList<QVariantList> batch;
+        int start = first;
+        while (q.next()) {
+            QVariantList values;
+            values.reserve(n);
+            for (int c = 0; c < n; ++c)
+                values << q.value(c);
+            batch << values;
+            if ((start + int(batch.size())) % pageRows_ == 0) {
+                const int size = int(batch.size());
+                if (!deliver(start, batch, visit))
+                    return;
+                start += size;
+            }
+        }
+        deliver(start, batch, visit);
+        return;
+    }
+    // A server's connection serves one statement at a time, and the visitor may
+    // ask others: the rows come in large pieces read whole.
+    const int piece = pageRows_ * keptPages_ * 4;
+    // In the key's order each piece starts after the last key read, so the
+    // server never steps over the rows read before.
+    const bool byKey = order_.isEmpty() && !ordered_ && key_ >= 0;
+    QVariant lastKey;
+    for (int start = first; start < first + count; start += piece) {
+        const int size = std::min(piece, first + count - start);
+        QList<QVariantList> rows =
+            byKey && lastKey.isValid()
+                ? db_->rows(QStringLiteral("select * from ") + source() + QStringLiteral(" where ") + quoted(key_) +
+                                QStringLiteral(" > ?") + orderClause(false) + QStringLiteral(" limit ?"),
+                            QVariantList(params_) << lastKey << size)
+                : db_->rows(sql, QVariantList(params_) << size << start);
+        if (rows.isEmpty())
+            return;
+        lastKey = rows.last().value(key_);
+        if (!deliver(start, rows, visit))
+            return;
+    }
+}
+
+} // namespace morlenta

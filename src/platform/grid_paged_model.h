@@ -1,0 +1,100 @@
+#pragma once
+
+// The rows of a long list left in the engine: read a page at a time as the
+// view asks for them, kept compactly, the pages far from the view dropped.
+// The engine orders, counts and sums them (GridEngineSource), so the grid's
+// cost is what it shows, whatever the length of the list.
+
+#include "platform/grid_model.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace morlenta::data {
+class Database;
+}
+
+namespace morlenta {
+
+class GridPagedModel final : public QAbstractTableModel, public GridEngineSource {
+    Q_OBJECT
+public:
+    explicit GridPagedModel(QObject *parent = nullptr);
+    ~GridPagedModel() override;
+
+    // The rows of a statement, identified by `keyColumn` (unique, never null),
+    // which also breaks ties of every order. `count` rows (-1: counted here).
+    void load(data::Database &db, const QString &sql, const QVariantList &params, const QString &keyColumn,
+              qint64 count = -1);
+    // Drops the rows and the statement.
+    void clear();
+    // Rows per page and how many pages stay in memory.
+    void setPageSize(int rows, int keptPages = 12);
+    int loadedPages() const { return int(pages_.size()); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    void setOrder(const QList<GridOrder> &order) override;
+    std::vector<GridGroupRow> groups(const QList<GridOrder> &by, const QList<int> &summed) override;
+    std::vector<double> totals(const QList<int> &summed) override;
+    bool totalsKnown(const QList<int> &summed) const override { return totals_.count(summed) > 0; }
+    int rowWhere(int column, const QVariant &value) override;
+    bool integral(int column) const override;
+    // Reads the rows [first, first + count) through, page by page, for print
+    // and export: `visit` is called for each row while its page is held.
+    void scan(int first, int count, const std::function<bool(int row)> &visit) override;
+
+private:
+    struct Page;
+    enum Kind : quint8 { Null, Int, Double, Bool, Text, Date, DateTime };
+    struct Cell {
+        union {
+            qint64 i;
+            double d;
+        };
+        quint32 from; // the text within the page's buffer
+        quint32 length;
+        Kind kind;
+    };
+
+    QString source() const;
+    QString orderClause(bool reversed) const;
+    QString quoted(int column) const;
+    const Page *page(int number) const;
+    std::unique_ptr<Page> read(const QList<QVariantList> &rows) const;
+    Cell cell(const QVariant &value, int column, QString &text) const;
+    QVariant value(const Page &p, const Cell &c) const;
+    QVariant converted(const QVariant &value, int column) const;
+    void keep(int number, std::unique_ptr<Page> page) const;
+    int findRow(int column, const QVariant &value);
+    bool deliver(int start, QList<QVariantList> &rows, const std::function<bool(int row)> &visit);
+
+    data::Database *db_ = nullptr;
+    QString sql_;
+    QVariantList params_;
+    QStringList fields_;
+    int key_ = -1;
+    int rows_ = 0;
+    int pageRows_ = 200;
+    int keptPages_ = 12;
+    QList<GridOrder> order_;
+    bool ordered_ = false; // the statement has an order of its own
+    bool smallPart_ = false;
+    QHash<QString, int> found_; // rowWhere's answers in the current order
+    std::map<QList<int>, std::vector<double>> totals_;
+    std::pair<std::pair<QList<GridOrder>, QList<int>>, std::vector<GridGroupRow>> groups_;
+    // Text columns that hold ISO dates: parsed once, as their page is read.
+    std::vector<char> dateColumn_;
+    std::vector<char> integral_;
+    mutable std::map<int, std::unique_ptr<Page>> pages_;
+};
+
+} // namespace morlenta

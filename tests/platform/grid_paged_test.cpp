@@ -1,0 +1,181 @@
+// A long list left in the engine shows what the same list held in memory
+// shows: the same rows in the same order, the same groups, sums and totals,
+// and the same current record, read a few rows at a time.
+
+#include "data/database.h"
+#include "platform/data_grid.h"
+#include "platform/grid_paged_model.h"
+#include "platform/grid_table.h"
+#include "support/db_fixture.h"
+
+#include <QDate>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace morlenta;
+using morlenta::test::DbTest;
+
+namespace {
+
+class PagedGrid : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        db().execute(QStringLiteral("create table gridp (id integer primary key, kind varchar(30), maker "
+                                    "varchar(30), amnt integer, price double precision, taken date)"));
+        const QVariant noDate = QVariant(QMetaType(QMetaType::QDate));
+        const QVariant noText = QVariant(QMetaType(QMetaType::QString));
+        struct Row {
+            const char *kind, *maker;
+            int amnt;
+            double price;
+            QVariant taken;
+        };
+        const Row rows[] = {
+            {"Дисплей", "Nokia", 2, 10.5, QDate(2026, 3, 1)},   {"Батерия", "Nokia", 5, 4.25, QDate(2026, 1, 15)},
+            {"Дисплей", "Samsung", 1, 22.0, QDate(2025, 12, 31)}, {"Капак", "Samsung", 3, 6.0, noDate},
+            {"Дисплей", "Nokia", 4, 15.75, QDate(2026, 1, 15)},  {"Батерия", "Alcatel", 0, 3.0, QDate(2026, 4, 4)},
+            {nullptr, "Sony", 2, 1.5, QDate(2026, 3, 1)},        {"Капак", "Nokia", 7, 2.0, QDate(2025, 11, 2)},
+            {"Батерия", "Samsung", 2, 8.0, noDate},             {"Дисплей", "Sony", 6, 30.25, QDate(2026, 2, 2)},
+            {"Капак", "Alcatel", 1, 1.0, QDate(2026, 2, 2)},
+        };
+        int id = 0;
+        for (const Row &r : rows)
+            db().execute(QStringLiteral("insert into gridp (id, kind, maker, amnt, price, taken) values (?, ?, ?, ?, ?, ?)"),
+                         {++id, r.kind ? QVariant(QString::fromUtf8(r.kind)) : noText, QString::fromLatin1(r.maker),
+                          r.amnt, r.price, r.taken});
+    }
+
+    // The same grid over the rows in memory, or left in the engine three rows a page.
+    void open(DataGrid &grid, bool inEngine, const QString &where = {}, const QVariantList &params = {})
+    {
+        grid.setKeyColumn(QStringLiteral("id"));
+        grid.setLongList(inEngine ? 4 : 0, 3);
+        grid.setQuery(db(), QStringLiteral("select * from gridp") + where + QStringLiteral(" order by id"), params);
+        grid.setSummedColumns({QStringLiteral("amnt"), QStringLiteral("price")});
+        ASSERT_EQ(grid.longList(), inEngine);
+    }
+
+    // Every line as shown, groups expanded, with the totals.
+    static QStringList lines(DataGrid &grid)
+    {
+        grid.fullExpand();
+        QStringList out;
+        for (const GridTableLine &l : grid.shownTable().lines)
+            out << QString::number(int(l.kind)) + QLatin1Char('|') + l.text + QLatin1Char('|') +
+                       l.cells.join(QLatin1Char('|'));
+        return out;
+    }
+};
+
+TEST_P(PagedGrid, ShowsTheSameRowsGroupsAndSumsAsTheListInMemory)
+{
+    struct Case {
+        const char *name;
+        const char *sortBy; // nullptr: the statement's order
+        Qt::SortOrder order;
+        QStringList groups;
+        QString where;
+        QVariantList params;
+    };
+    const Case cases[] = {
+        {"as read", nullptr, Qt::AscendingOrder, {}, {}, {}},
+        {"by amount up", "amnt", Qt::AscendingOrder, {}, {}, {}},
+        {"by amount down", "amnt", Qt::DescendingOrder, {}, {}, {}},
+        {"by date up, empty first", "taken", Qt::AscendingOrder, {}, {}, {}},
+        {"by date down, empty last", "taken", Qt::DescendingOrder, {}, {}, {}},
+        {"by kind", "kind", Qt::AscendingOrder, {}, {}, {}},
+        {"grouped by kind", nullptr, Qt::AscendingOrder, {QStringLiteral("kind")}, {}, {}},
+        {"grouped, by price down", "price", Qt::DescendingOrder, {QStringLiteral("kind")}, {}, {}},
+        {"grouped by its sort column down", "kind", Qt::DescendingOrder, {QStringLiteral("kind")}, {}, {}},
+        {"two levels", "amnt", Qt::AscendingOrder, {QStringLiteral("maker"), QStringLiteral("taken")}, {}, {}},
+        {"filtered", "price", Qt::AscendingOrder, {}, QStringLiteral(" where amnt >= ?"), {2}},
+        {"filtered and grouped", nullptr, Qt::AscendingOrder, {QStringLiteral("taken")},
+         QStringLiteral(" where maker <> ?"), {QStringLiteral("Sony")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DataGrid memory, engine;
+        open(memory, false, c.where, c.params);
+        open(engine, true, c.where, c.params);
+        for (DataGrid *g : {&memory, &engine}) {
+            g->setGroupColumns(c.groups);
+            if (c.sortBy)
+                g->sortBy(QLatin1String(c.sortBy), c.order);
+        }
+        EXPECT_EQ(engine.rowCount(), memory.rowCount());
+        EXPECT_EQ(lines(engine), lines(memory));
+        // What export writes: every row in the order shown, read through once.
+        const GridTable a = engine.flatTable(), b = memory.flatTable();
+        ASSERT_EQ(a.lines.size(), b.lines.size());
+        for (qsizetype i = 0; i < a.lines.size(); ++i)
+            EXPECT_EQ(a.lines[i].cells, b.lines[i].cells) << i;
+        // Each record read by its row number holds the same values.
+        for (int r = 0; r < engine.rowCount(); ++r) {
+            engine.setCurrentSourceRow(r);
+            const QVariant id = engine.currentValue(QStringLiteral("id"));
+            memory.setCurrentSourceRow(memory.sourceRowWhere(QStringLiteral("id"), id));
+            for (const char *column : {"kind", "maker", "amnt", "price", "taken"}) {
+                const QVariant a = engine.currentValue(QLatin1String(column));
+                const QVariant b = memory.currentValue(QLatin1String(column));
+                EXPECT_TRUE(a.isNull() ? b.isNull() : a == b) << column << " of " << id.toInt();
+            }
+        }
+    }
+}
+
+TEST_P(PagedGrid, CurrentRecordStaysByItsKeyAndFarPagesAreDropped)
+{
+    DataGrid grid;
+    open(grid, true);
+    auto *rows = qobject_cast<GridPagedModel *>(grid.gridModel()->sourceModel());
+    ASSERT_TRUE(rows);
+    grid.setCurrentSourceRow(grid.sourceRowWhere(QStringLiteral("id"), 8));
+    ASSERT_EQ(grid.currentValue(QStringLiteral("id")).toInt(), 8);
+    grid.sortBy(QStringLiteral("price"), Qt::DescendingOrder);
+    EXPECT_EQ(grid.currentValue(QStringLiteral("id")).toInt(), 8);
+    EXPECT_EQ(grid.currentValue(QStringLiteral("price")).toDouble(), 2.0);
+    grid.setGroupColumns({QStringLiteral("maker")});
+    EXPECT_EQ(grid.currentValue(QStringLiteral("id")).toInt(), 8);
+    EXPECT_EQ(grid.currentValue(QStringLiteral("maker")).toString(), QStringLiteral("Nokia"));
+    // The engine numbers its rows as shown: the cheapest of Nokia's, below its 4.25 one.
+    const int row = grid.currentSourceRow();
+    const QModelIndex above = grid.view()->indexAbove(grid.view()->currentIndex());
+    EXPECT_EQ(grid.gridModel()->sourceRow(above), row - 1);
+    EXPECT_EQ(grid.gridModel()->rawValue(row - 1, grid.gridModel()->columnIndex(QStringLiteral("price"))), 4.25);
+
+    // Reading every row keeps only the pages near the last one read.
+    rows->setPageSize(3, 2);
+    for (int r = 0; r < rows->rowCount(); ++r)
+        EXPECT_FALSE(rows->index(r, 0).data().isNull());
+    EXPECT_LE(rows->loadedPages(), 2);
+    EXPECT_EQ(rows->index(0, 0).data(), grid.gridModel()->rawValue(0, 0));
+
+    // Read through for export in the key's order, in several pieces on a server.
+    grid.setGroupColumns({});
+    grid.sortBy(QString());
+    for (int id = 12; id <= 60; ++id)
+        db().execute(QStringLiteral("insert into gridp (id, kind, maker, amnt, price) values (?, ?, ?, ?, ?)"),
+                     {id, QStringLiteral("Капак"), QStringLiteral("Nokia"), id, 1.0});
+    grid.setQuery(db(), QStringLiteral("select * from gridp"));
+    ASSERT_TRUE(grid.longList());
+    rows->setPageSize(3, 2);
+    const GridTable all = grid.flatTable();
+    ASSERT_EQ(all.lines.size(), 60);
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(all.lines[i].values.value(0).toInt(), i + 1);
+
+    // A short list goes back to memory, and an empty one shows nothing.
+    grid.setQuery(db(), QStringLiteral("select * from gridp where id <= ?"), {2});
+    EXPECT_FALSE(grid.longList());
+    EXPECT_EQ(grid.rowCount(), 2);
+    grid.setQuery(db(), QStringLiteral("select * from gridp where id > ?"), {100});
+    EXPECT_EQ(grid.rowCount(), 0);
+    EXPECT_EQ(grid.currentSourceRow(), -1);
+}
+
+MORLENTA_ON_BOTH_ENGINES(PagedGrid);
+
+} // namespace
