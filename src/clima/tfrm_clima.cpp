@@ -35,16 +35,6 @@ namespace morlenta::clima {
 
 namespace {
 
-void setItems(QComboBox *box, const QStringList &items)
-{
-    const QString text = box->currentText();
-    box->blockSignals(true);
-    box->clear();
-    box->addItems(items);
-    box->setEditText(text);
-    box->blockSignals(false);
-}
-
 QDateEdit *dateEdit(QWidget *parent, const QString &name)
 {
     auto *d = new QDateEdit(parent);
@@ -241,8 +231,8 @@ void TfrmClima::formShow()
         names->setCaseSensitivity(Qt::CaseInsensitive);
         names->setFilterMode(Qt::MatchContains);
         eClientName->setCompleter(names);
-        setItems(eArt, mountingArticles(db));
-        setItems(eMarka, intake.brands());
+        setComboItems(eArt, mountingArticles(db));
+        setComboItems(eMarka, intake.brands());
         for (QLineEdit *e : {eClientName, eClientAdres, eClientPhone, eSerial})
             e->clear();
         for (QComboBox *b : {eArt, eMarka, eModels})
@@ -264,11 +254,11 @@ void TfrmClima::formShow()
         eClientName->setText(visit_.clientName);
         eClientAdres->setText(visit_.clientAddress);
         eClientPhone->setText(device_.phones);
-        setItems(eArt, {device_.article});
+        setComboItems(eArt, {device_.article});
         eArt->setCurrentIndex(0);
-        setItems(eMarka, {device_.brand});
+        setComboItems(eMarka, {device_.brand});
         eMarka->setCurrentIndex(0);
-        setItems(eModels, {device_.model});
+        setComboItems(eModels, {device_.model});
         eModels->setCurrentIndex(0);
         eSerial->setText(device_.serial);
         backDate->setDate(visit_.date);
@@ -314,7 +304,7 @@ void TfrmClima::applyTicks()
 
 void TfrmClima::refillModels()
 {
-    setItems(eModels, orders::OrderIntake(*session_.db).models(eMarka->currentText().trimmed()));
+    setComboItems(eModels, orders::OrderIntake(*session_.db).models(eMarka->currentText().trimmed()));
 }
 
 bool TfrmClima::eventFilter(QObject *watched, QEvent *event)
@@ -347,24 +337,6 @@ void TfrmClima::eClientNameExit()
     }
 }
 
-bool TfrmClima::offerNew(QComboBox *box, bool known, const QString &caption, const QString &text,
-                         const std::function<void()> &add, const std::function<QStringList()> &list)
-{
-    if (known)
-        return true;
-    if (session_.prompt->ask(caption, text, PromptIcon::Question, PromptButtons::YesNo) !=
-        PromptAnswer::Yes) {
-        box->setEditText(QString());
-        box->setFocus();
-        return false;
-    }
-    const QString value = box->currentText();
-    add();
-    setItems(box, list());
-    box->setCurrentIndex(box->findText(value));
-    return true;
-}
-
 void TfrmClima::eArtExit()
 {
     const QString art = eArt->currentText().trimmed();
@@ -372,8 +344,8 @@ void TfrmClima::eArtExit()
     if (art.isEmpty())
         return;
     data::Database &db = *session_.db;
-    offerNew(
-        eArt, hasMountingArticle(db, art), QStringLiteral("Добавяне на артикул"),
+    offerNewEntry(
+        *session_.prompt, eArt, hasMountingArticle(db, art), QStringLiteral("Добавяне на артикул"),
         QStringLiteral("Не е намерен артикул \"") + art +
             QStringLiteral("\"\n\nЖелаете ли да бъде добавен в базата данни?"),
         [&] { addMountingArticle(db, art); }, [&] { return mountingArticles(db); });
@@ -384,11 +356,12 @@ void TfrmClima::eMarkaExit()
     const QString brand = eMarka->currentText().trimmed();
     eMarka->setEditText(brand);
     orders::OrderIntake intake(*session_.db);
-    if (!brand.isEmpty() && !offerNew(
-                                eMarka, intake.hasBrand(brand), QStringLiteral("Добавяне на марка"),
-                                QStringLiteral("Не е намерена марка \"") + brand +
-                                    QStringLiteral("\"\n\nЖелаете ли да бъде добавена в базата данни?"),
-                                [&] { intake.addBrand(brand); }, [&] { return intake.brands(); }))
+    if (!brand.isEmpty() &&
+        !offerNewEntry(
+            *session_.prompt, eMarka, intake.hasBrand(brand), QStringLiteral("Добавяне на марка"),
+            QStringLiteral("Не е намерена марка \"") + brand +
+                QStringLiteral("\"\n\nЖелаете ли да бъде добавена в базата данни?"),
+            [&] { intake.addBrand(brand); }, [&] { return intake.brands(); }))
         return;
     if (eModels->currentText().isEmpty())
         refillModels();

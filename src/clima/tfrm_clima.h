@@ -77,8 +77,6 @@ private:
     ClimaInput collect() const;
     QList<QDate> tickedDays() const;
     void printCard(const ClimaInput &in);
-    bool offerNew(QComboBox *box, bool known, const QString &caption, const QString &text,
-                  const std::function<void()> &add, const std::function<QStringList()> &list);
 
     Session &session_;
     ClimaKind kind_ = ClimaKind::Mounting;

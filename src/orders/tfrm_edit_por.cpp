@@ -24,16 +24,6 @@ namespace morlenta::orders {
 
 namespace {
 
-void setItems(QComboBox *box, const QStringList &items)
-{
-    const QString text = box->currentText();
-    box->blockSignals(true);
-    box->clear();
-    box->addItems(items);
-    box->setEditText(text);
-    box->blockSignals(false);
-}
-
 } // namespace
 
 TfrmEditPor::TfrmEditPor(Session &session, qint64 idPor, QWidget *parent)
@@ -96,9 +86,9 @@ TfrmEditPor::TfrmEditPor(Session &session, qint64 idPor, QWidget *parent)
         return;
     order_ = *order;
     parts_ = editableParts(order_);
-    setItems(cmbMarka, lists_->brands());
+    setComboItems(cmbMarka, lists_->brands());
     cmbMarka->setEditText(order_.brand);
-    setItems(cmbModel, lists_->models(order_.brand));
+    setComboItems(cmbModel, lists_->models(order_.brand));
     cmbModel->setEditText(order_.model);
     eSerial->setText(order_.serial);
     const QStringList garants = lists_->warrantors();
@@ -178,11 +168,11 @@ void TfrmEditPor::eMarkaExit()
             return;
         }
         lists_->addBrand(brand);
-        setItems(cmbMarka, lists_->brands());
+        setComboItems(cmbMarka, lists_->brands());
         cmbMarka->setCurrentIndex(cmbMarka->findText(brand));
     }
     if (cmbModel->currentText().isEmpty())
-        setItems(cmbModel, lists_->models(brand));
+        setComboItems(cmbModel, lists_->models(brand));
 }
 
 void TfrmEditPor::eModelExit()
@@ -200,7 +190,7 @@ void TfrmEditPor::eModelExit()
         return;
     }
     lists_->addModel(brand, model);
-    setItems(cmbModel, lists_->models(brand));
+    setComboItems(cmbModel, lists_->models(brand));
     cmbModel->setEditText(model);
 }
 

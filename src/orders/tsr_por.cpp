@@ -43,17 +43,6 @@ namespace morlenta::orders {
 
 namespace {
 
-void setItems(QComboBox *box, const QStringList &items)
-{
-    const QString text = box->isEditable() ? box->currentText() : QString();
-    box->blockSignals(true);
-    box->clear();
-    box->addItems(items);
-    if (box->isEditable())
-        box->setEditText(text);
-    box->blockSignals(false);
-}
-
 } // namespace
 
 TsrPor::TsrPor(Session &session, bool atClient, QWidget *parent)
@@ -235,8 +224,8 @@ void TsrPor::fillLists()
     cmbClerk->addItem(QStringLiteral("Без избор"));
     for (const Technician &t : technicians_)
         cmbClerk->addItem(t.name);
-    setItems(eArt, intake_.articles());
-    setItems(eMarka, intake_.brands());
+    setComboItems(eArt, intake_.articles());
+    setComboItems(eMarka, intake_.brands());
     refillModels();
     const QStringList garants = intake_.warrantors();
     cmbGarant->clear();
@@ -253,7 +242,7 @@ void TsrPor::fillLists()
 
 void TsrPor::refillModels()
 {
-    setItems(eModels, intake_.models(eMarka->currentText().trimmed()));
+    setComboItems(eModels, intake_.models(eMarka->currentText().trimmed()));
 }
 
 void TsrPor::formShow()
@@ -360,30 +349,13 @@ void TsrPor::eClientNameExit()
     }
 }
 
-bool TsrPor::offerNew(QComboBox *box, bool known, const QString &caption, const QString &text,
-                      const std::function<void()> &add, const std::function<QStringList()> &list)
-{
-    if (known)
-        return true;
-    if (!askToAdd(caption, text)) {
-        box->setEditText(QString());
-        box->setFocus();
-        return false;
-    }
-    const QString value = box->currentText();
-    add();
-    setItems(box, list());
-    box->setCurrentIndex(box->findText(value));
-    return true;
-}
-
 void TsrPor::eArtExit()
 {
     const QString art = eArt->currentText().trimmed();
     eArt->setEditText(art);
     if (!art.isEmpty())
-        offerNew(
-            eArt, intake_.hasArticle(art), QStringLiteral("Добавяне на артикул"),
+        offerNewEntry(
+            *session_.prompt, eArt, intake_.hasArticle(art), QStringLiteral("Добавяне на артикул"),
             QStringLiteral("Не е намерен артикул \"") + art +
                 QStringLiteral("\"\n\nЖелаете ли да бъде добавен в базата данни?"),
             [&] { intake_.addArticle(art); }, [this] { return intake_.articles(); });
@@ -394,11 +366,12 @@ void TsrPor::eMarkaExit()
 {
     const QString brand = eMarka->currentText().trimmed();
     eMarka->setEditText(brand);
-    if (!brand.isEmpty() && !offerNew(
-                                eMarka, intake_.hasBrand(brand), QStringLiteral("Добавяне на марка"),
-                                QStringLiteral("Не е намерена марка \"") + brand +
-                                    QStringLiteral("\"\n\nЖелаете ли да бъде добавена в базата данни?"),
-                                [&] { intake_.addBrand(brand); }, [this] { return intake_.brands(); }))
+    if (!brand.isEmpty() &&
+        !offerNewEntry(
+            *session_.prompt, eMarka, intake_.hasBrand(brand), QStringLiteral("Добавяне на марка"),
+            QStringLiteral("Не е намерена марка \"") + brand +
+                QStringLiteral("\"\n\nЖелаете ли да бъде добавена в базата данни?"),
+            [&] { intake_.addBrand(brand); }, [this] { return intake_.brands(); }))
         return;
     if (eMarka->findText(eMarka->currentText()) != brandIndexOnEnter_ && eModels->currentText().isEmpty())
         refillModels();

@@ -1,5 +1,7 @@
 #include "platform/form_widgets.h"
 
+#include "common/prompt.h"
+
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateEdit>
@@ -76,7 +78,8 @@ void takeTaxNumber(QLineEdit *box)
     box->setMaxLength(15);
     box->setPlaceholderText(QStringLiteral("10 цифри, BG… или празно"));
     QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString &text) {
-        if (text.startsWith(QLatin1String("bg"), Qt::CaseInsensitive) && !text.startsWith(QLatin1String("BG"))) {
+        if (text.startsWith(QLatin1String("bg"), Qt::CaseInsensitive) &&
+            !text.startsWith(QLatin1String("BG"))) {
             const int pos = box->cursorPosition();
             box->setText(QStringLiteral("BG") + text.mid(2));
             box->setCursorPosition(pos);
@@ -86,8 +89,8 @@ void takeTaxNumber(QLineEdit *box)
 
 void takeDigits(QLineEdit *box, int length)
 {
-    box->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(length)), box));
+    box->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(length)), box));
     box->setMaxLength(length);
 }
 
@@ -99,7 +102,36 @@ void fitTitle(QWidget *dialog)
     if (const QString program = QGuiApplication::applicationDisplayName(); !program.isEmpty())
         shown += QStringLiteral(" — ") + program;
     // The window manager's icon and its three buttons take about this much.
-    dialog->setMinimumWidth(std::max(dialog->minimumWidth(), QFontMetrics(bold).horizontalAdvance(shown) + 130));
+    dialog->setMinimumWidth(
+        std::max(dialog->minimumWidth(), QFontMetrics(bold).horizontalAdvance(shown) + 130));
+}
+
+void setComboItems(QComboBox *box, const QStringList &items)
+{
+    const QString text = box->isEditable() ? box->currentText() : QString();
+    box->blockSignals(true);
+    box->clear();
+    box->addItems(items);
+    if (box->isEditable())
+        box->setEditText(text);
+    box->blockSignals(false);
+}
+
+bool offerNewEntry(Prompt &prompt, QComboBox *box, bool known, const QString &caption, const QString &text,
+                   const std::function<void()> &add, const std::function<QStringList()> &list)
+{
+    if (known)
+        return true;
+    if (prompt.ask(caption, text, PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes) {
+        box->setEditText(QString());
+        box->setFocus();
+        return false;
+    }
+    const QString value = box->currentText();
+    add();
+    setComboItems(box, list());
+    box->setCurrentIndex(box->findText(value));
+    return true;
 }
 
 } // namespace morlenta

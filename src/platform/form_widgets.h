@@ -3,15 +3,20 @@
 // The controls every window builds the same way: named as the window's
 // documents name them, buttons that do not grab Enter.
 
+#include <QStringList>
+
+#include <functional>
+
 class QComboBox;
 class QDate;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
-class QString;
 class QWidget;
 
 namespace morlenta {
+
+class Prompt;
 
 QPushButton *namedButton(QWidget *parent, const char *name, const QString &caption);
 // `maxLength` 0 leaves the length free.
@@ -33,5 +38,13 @@ void takeDigits(QLineEdit *box, int length);
 // A small dialog no narrower than its whole title, as the window manager shows
 // it (bold, with the program's name after it) beside its buttons.
 void fitTitle(QWidget *dialog);
+
+// Replaces a list box's items, keeping what is typed in an editable one.
+void setComboItems(QComboBox *box, const QStringList &items);
+// A value typed into a list box that the list does not know: asks `text`;
+// Yes adds it (`add`) and reloads the items (`list`) with it chosen, No empties
+// the box and leaves the focus there. False when declined.
+bool offerNewEntry(Prompt &prompt, QComboBox *box, bool known, const QString &caption, const QString &text,
+                   const std::function<void()> &add, const std::function<QStringList()> &list);
 
 } // namespace morlenta

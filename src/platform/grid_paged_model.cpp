@@ -1,5 +1,7 @@
 #include "platform/grid_paged_model.h"
 
+#include "platform/grid_rows_model.h"
+
 #include "data/database.h"
 
 #include <QDate>
@@ -18,33 +20,6 @@ namespace {
 constexpr qint64 kMsPerDay = 86400000;
 // A list this long is sorted by SQLite from its rows rather than by walking an index.
 constexpr int kSmallPart = 50000;
-
-bool digitsAt(const QString &s, std::initializer_list<int> positions)
-{
-    for (int p : positions)
-        if (!s[p].isDigit())
-            return false;
-    return true;
-}
-
-// "yyyy-MM-dd" and "yyyy-MM-ddTHH:mm:ss[.zzz]", as dates are kept in a file.
-QVariant isoDate(const QString &s)
-{
-    if (s.size() < 10 || s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-') ||
-        !digitsAt(s, {0, 1, 2, 3, 5, 6, 8, 9}))
-        return {};
-    if (s.size() == 10) {
-        const QDate d = QDate::fromString(s, Qt::ISODate);
-        return d.isValid() ? QVariant(d) : QVariant();
-    }
-    if (s.size() >= 19 && (s[10] == QLatin1Char('T') || s[10] == QLatin1Char(' '))) {
-        QString t = s;
-        t[10] = QLatin1Char('T');
-        const QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
-        return dt.isValid() ? QVariant(dt) : QVariant();
-    }
-    return {};
-}
 
 } // namespace
 
@@ -93,8 +68,8 @@ void GridPagedModel::load(data::Database &db, const QString &sql, const QVariant
     ordered_ = sql.contains(QLatin1String("order by"), Qt::CaseInsensitive);
     params_ = params;
     // The columns, and what a text column holds, from the first page.
-    const QString first = QStringLiteral("select * from ") + source() + QStringLiteral(" limit ") +
-                          QString::number(pageRows_);
+    const QString first =
+        QStringLiteral("select * from ") + source() + QStringLiteral(" limit ") + QString::number(pageRows_);
     QSqlQuery q = db.exec(first, params);
     const QSqlRecord rec = q.record();
     fields_.clear();
@@ -119,7 +94,7 @@ void GridPagedModel::load(data::Database &db, const QString &sql, const QVariant
                 continue;
             if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
                 integral_[size_t(i)] = 0;
-            if (v.typeId() == QMetaType::QString && isoDate(v.toString()).isValid())
+            if (v.typeId() == QMetaType::QString && isoDateValue(v.toString()).isValid())
                 anyDate[size_t(i)] = 1;
             else
                 allDates[size_t(i)] = 0;
@@ -128,8 +103,9 @@ void GridPagedModel::load(data::Database &db, const QString &sql, const QVariant
     dateColumn_.assign(size_t(n), 0);
     for (int i = 0; i < n; ++i)
         dateColumn_[size_t(i)] = anyDate[size_t(i)] && allDates[size_t(i)];
-    rows_ = int(count >= 0 ? count
-                           : db.scalar(QStringLiteral("select count(*) from ") + source(), params).toLongLong());
+    rows_ =
+        int(count >= 0 ? count
+                       : db.scalar(QStringLiteral("select count(*) from ") + source(), params).toLongLong());
     smallPart_ = db.engine() == data::Engine::Sqlite && rows_ <= kSmallPart;
     endResetModel();
 }
@@ -201,7 +177,7 @@ void GridPagedModel::setOrder(const QList<GridOrder> &order)
 QVariant GridPagedModel::converted(const QVariant &value, int column) const
 {
     if (dateColumn_[size_t(column)] && value.typeId() == QMetaType::QString) {
-        const QVariant d = isoDate(value.toString());
+        const QVariant d = isoDateValue(value.toString());
         if (d.isValid())
             return d;
     }
@@ -269,7 +245,8 @@ QVariant GridPagedModel::value(const Page &p, const Cell &c) const
     case Bool: return c.i != 0;
     case Date: return QDate::fromJulianDay(c.i);
     case DateTime:
-        return QDateTime(QDate::fromJulianDay(c.i / kMsPerDay), QTime::fromMSecsSinceStartOfDay(int(c.i % kMsPerDay)));
+        return QDateTime(QDate::fromJulianDay(c.i / kMsPerDay),
+                         QTime::fromMSecsSinceStartOfDay(int(c.i % kMsPerDay)));
     case Text: return p.text.mid(qsizetype(c.from), qsizetype(c.length));
     }
     return {};
@@ -347,13 +324,14 @@ std::vector<GridGroupRow> GridPagedModel::groups(const QList<GridOrder> &by, con
     QStringList keys, order;
     for (const GridOrder &o : by) {
         keys << quoted(o.column);
-        order << quoted(o.column) + (o.descending ? QStringLiteral(" desc nulls last") : QStringLiteral(" asc nulls first"));
+        order << quoted(o.column) +
+                     (o.descending ? QStringLiteral(" desc nulls last") : QStringLiteral(" asc nulls first"));
     }
     QString sql = QStringLiteral("select ") + keys.join(QStringLiteral(", ")) + QStringLiteral(", count(*)");
     for (int c : summed)
         sql += QStringLiteral(", sum(") + quoted(c) + QLatin1Char(')');
-    sql += QStringLiteral(" from ") + source() + QStringLiteral(" group by ") + keys.join(QStringLiteral(", ")) +
-           QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
+    sql += QStringLiteral(" from ") + source() + QStringLiteral(" group by ") +
+           keys.join(QStringLiteral(", ")) + QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
     QSqlQuery q = db_->exec(sql, params_);
     const int levels = int(by.size());
     while (q.next()) {
@@ -383,9 +361,9 @@ std::vector<double> GridPagedModel::totals(const QList<int> &summed)
     QStringList sums;
     for (int c : summed)
         sums << QStringLiteral("sum(") + quoted(c) + QLatin1Char(')');
-    const QVariantList row =
-        db_->firstRow(QStringLiteral("select ") + sums.join(QStringLiteral(", ")) + QStringLiteral(" from ") + source(),
-                      params_);
+    const QVariantList row = db_->firstRow(QStringLiteral("select ") + sums.join(QStringLiteral(", ")) +
+                                               QStringLiteral(" from ") + source(),
+                                           params_);
     for (int i = 0; i < summed.size(); ++i)
         out.push_back(row.value(i).toDouble());
     totals_[summed] = out;
@@ -410,11 +388,12 @@ int GridPagedModel::findRow(int column, const QVariant &value)
 {
     if (column != key_ || (order_.isEmpty() && ordered_)) {
         // In the statement's own order, or by another column: the engine numbers the rows.
-        const QVariant found = db_->scalar(
-            QStringLiteral("select n from (select ") + quoted(column) +
-                QStringLiteral(" as v, row_number() over (") + orderClause(false).mid(1) +
-                QStringLiteral(") - 1 as n from ") + source() + QStringLiteral(") w where v = ? order by n limit 1"),
-            QVariantList(params_) << value);
+        const QVariant found =
+            db_->scalar(QStringLiteral("select n from (select ") + quoted(column) +
+                            QStringLiteral(" as v, row_number() over (") + orderClause(false).mid(1) +
+                            QStringLiteral(") - 1 as n from ") + source() +
+                            QStringLiteral(") w where v = ? order by n limit 1"),
+                        QVariantList(params_) << value);
         return found.isNull() ? -1 : found.toInt();
     }
     // By the key: the rows before it in the current order are counted, column by column.
@@ -424,8 +403,8 @@ int GridPagedModel::findRow(int column, const QVariant &value)
     QVariantList at;
     if (!columns.isEmpty()) {
         at = db_->firstRow(QStringLiteral("select ") + columns.join(QStringLiteral(", ")) +
-                               QStringLiteral(" from ") + source() + QStringLiteral(" where ") + quoted(key_) +
-                               QStringLiteral(" = ?"),
+                               QStringLiteral(" from ") + source() + QStringLiteral(" where ") +
+                               quoted(key_) + QStringLiteral(" = ?"),
                            QVariantList(params_) << value);
         if (at.isEmpty())
             return -1;
@@ -447,7 +426,8 @@ int GridPagedModel::findRow(int column, const QVariant &value)
         if (!order_[i].descending) {
             // Empty values first.
             if (!v.isNull()) {
-                earlier = QStringLiteral("(") + c + QStringLiteral(" is null or ") + c + QStringLiteral(" < ?)");
+                earlier =
+                    QStringLiteral("(") + c + QStringLiteral(" is null or ") + c + QStringLiteral(" < ?)");
                 earlierParams << v;
             }
         } else {
@@ -473,9 +453,10 @@ int GridPagedModel::findRow(int column, const QVariant &value)
     QStringList wrapped;
     for (const QString &b : std::as_const(before))
         wrapped << QStringLiteral("(") + b + QStringLiteral(")");
-    return db_->scalar(QStringLiteral("select count(*) from ") + source() + QStringLiteral(" where ") +
-                           wrapped.join(QStringLiteral(" or ")),
-                       params)
+    return db_
+        ->scalar(QStringLiteral("select count(*) from ") + source() + QStringLiteral(" where ") +
+                     wrapped.join(QStringLiteral(" or ")),
+                 params)
         .toInt();
 }
 
@@ -549,8 +530,9 @@ void GridPagedModel::scan(int first, int count, const std::function<bool(int row
         const int size = std::min(piece, first + count - start);
         QList<QVariantList> rows =
             byKey && lastKey.isValid()
-                ? db_->rows(QStringLiteral("select * from ") + source() + QStringLiteral(" where ") + quoted(key_) +
-                                QStringLiteral(" > ?") + orderClause(false) + QStringLiteral(" limit ?"),
+                ? db_->rows(QStringLiteral("select * from ") + source() + QStringLiteral(" where ") +
+                                quoted(key_) + QStringLiteral(" > ?") + orderClause(false) +
+                                QStringLiteral(" limit ?"),
                             QVariantList(params_) << lastKey << size)
                 : db_->rows(sql, QVariantList(params_) << size << start);
         if (rows.isEmpty())

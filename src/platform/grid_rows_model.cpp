@@ -20,6 +20,8 @@ bool digitsAt(const QString &s, std::initializer_list<int> positions)
     return true;
 }
 
+} // namespace
+
 // "yyyy-MM-dd" and "yyyy-MM-ddTHH:mm:ss[.zzz]", as Qt's SQLite driver writes them.
 QVariant isoDateValue(const QString &s)
 {
@@ -38,8 +40,6 @@ QVariant isoDateValue(const QString &s)
     }
     return {};
 }
-
-} // namespace
 
 GridRowsModel::GridRowsModel(QObject *parent) : QAbstractTableModel(parent) {}
 

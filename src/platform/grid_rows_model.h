@@ -18,6 +18,10 @@ class Database;
 
 namespace morlenta {
 
+// A date or date-time as the file keeps it ("yyyy-MM-dd", "yyyy-MM-ddTHH:mm:ss[.zzz]");
+// invalid for any other text.
+QVariant isoDateValue(const QString &s);
+
 class GridRowsModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
