@@ -169,10 +169,7 @@ TfrmShedule::TfrmShedule(Session &session, QWidget *parent) : QDialog(parent), s
     layout->addWidget(grid, 1);
     layout->addLayout(bottom);
 
-    auto *help = new QAction(this);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    addAction(help);
-    connect(help, &QAction::triggered, this, [this] { showHelpTopic(QStringLiteral("Sheduler"), this); });
+    bindHelpKey(this, QStringLiteral("Sheduler"));
     connect(btnFilt, &QToolButton::toggled, this, &TfrmShedule::setFilterOpen);
     connect(group, &QButtonGroup::idToggled, this, [this](int, bool on) {
         if (on)

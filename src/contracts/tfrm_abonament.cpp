@@ -140,10 +140,7 @@ TfrmAbonament::TfrmAbonament(Session &session, QWidget *parent) : QDialog(parent
     layout->addWidget(split, 1);
     layout->addLayout(bottom);
 
-    auto *help = new QAction(this);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    addAction(help);
-    connect(help, &QAction::triggered, this, [this] { showHelpTopic(QStringLiteral("Абонаменти"), this); });
+    bindHelpKey(this, QStringLiteral("Абонаменти"));
     connect(btnSpr, &QPushButton::clicked, this, &TfrmAbonament::btnSprClick);
     connect(mnNewDog, &QAction::triggered, this, &TfrmAbonament::mnNewDogClick);
     connect(mnChange, &QAction::triggered, this, &TfrmAbonament::mnChangeClick);

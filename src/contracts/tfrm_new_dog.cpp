@@ -182,10 +182,7 @@ TfrmNewDog::TfrmNewDog(Session &session, const QDate &today, QWidget *parent)
     layout->addLayout(pay);
     layout->addLayout(buttons);
 
-    auto *help = new QAction(this);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    addAction(help);
-    connect(help, &QAction::triggered, this, [this] { showHelpTopic(QStringLiteral("Абонаменти"), this); });
+    bindHelpKey(this, QStringLiteral("Абонаменти"));
     connect(beginDate, &QDateEdit::dateChanged, this, &TfrmNewDog::datesChanged);
     connect(endDate, &QDateEdit::dateChanged, this, &TfrmNewDog::datesChanged);
     for (QRadioButton *r : {radioWeek, radioMonth, radioYear})

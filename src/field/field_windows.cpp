@@ -41,14 +41,6 @@ namespace morlenta::field {
 
 namespace {
 
-void helpOnF1(QDialog *w, const QString &topic)
-{
-    auto *help = new QAction(w);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    w->addAction(help);
-    QObject::connect(help, &QAction::triggered, w, [w, topic] { showHelpTopic(topic, w); });
-}
-
 QString yesNoText(const QVariant &v)
 {
     return v.isNull() ? QString() : v.toBool() ? QStringLiteral("Да") : QStringLiteral("Не");
@@ -106,7 +98,7 @@ TfrmExt::TfrmExt(Session &session, const QDate &today, QWidget *parent)
 {
     setObjectName(QStringLiteral("TfrmExt"));
     setWindowTitle(QStringLiteral("Външни ремонти"));
-    helpOnF1(this, QStringLiteral("ВъншниРемонти"));
+    bindHelpKey(this, QStringLiteral("ВъншниРемонти"));
 
     auto *choices = new QGroupBox(QStringLiteral("Справка"), this);
     rb1 = new QRadioButton(choiceCaption(ExtChoice::NotReturned), choices);
@@ -560,7 +552,7 @@ TfrmProtocols::TfrmProtocols(Session &session, QWidget *parent) : QDialog(parent
     output = [this](const documents::FilledDocument &doc, const QString &title) {
         documents::outputDocument(doc, *session_.prompt, *session_.settings, this, title);
     };
-    helpOnF1(this, QStringLiteral("ПротоколиКасовиАпарати"));
+    bindHelpKey(this, QStringLiteral("ПротоколиКасовиАпарати"));
 
     cmbFilter = namedComboBox(this, "cmbFilter");
     cmbFilter->addItems(protocolFilterTexts());

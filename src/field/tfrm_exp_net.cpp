@@ -24,14 +24,6 @@ namespace morlenta::field {
 
 namespace {
 
-void helpOnF1(QDialog *w, const QString &topic)
-{
-    auto *help = new QAction(w);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    w->addAction(help);
-    QObject::connect(help, &QAction::triggered, w, [w, topic] { showHelpTopic(topic, w); });
-}
-
 enum Column { ColClient, ColPath, ColExport, ColChoose };
 
 const QString kHtmlFilter = QStringLiteral("HTML страници (*.html *.htm)");
@@ -43,7 +35,7 @@ TfrmExpNet::TfrmExpNet(Session &session, QWidget *parent) : QDialog(parent), ses
 {
     setObjectName(QStringLiteral("TfrmExpNet"));
     setWindowTitle(QStringLiteral("Публикуване на готовите поръчки"));
-    helpOnF1(this, QStringLiteral("ПубликуванеНаГотовитеПоръчки"));
+    bindHelpKey(this, QStringLiteral("ПубликуванеНаГотовитеПоръчки"));
 
     chkAll = new QCheckBox(QStringLiteral("Всички готови поръчки в един файл"), this);
     chkAll->setObjectName(QStringLiteral("chkAll"));

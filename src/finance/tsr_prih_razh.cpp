@@ -130,11 +130,7 @@ TsrPrihRazh::TsrPrihRazh(Session &session, BookingKind kind, const QDate &today,
     tl->addWidget(tpClose, 0, Qt::AlignRight);
     pTypes->resize(400, 360);
 
-    auto *help = new QAction(this);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    addAction(help);
-    connect(help, &QAction::triggered, this,
-            [this] { showHelpTopic(QStringLiteral("ПриходиРазходи"), this); });
+    bindHelpKey(this, QStringLiteral("ПриходиРазходи"));
     connect(date1, &QDateEdit::dateChanged, this, [this] { periodChanged(true); });
     connect(date2, &QDateEdit::dateChanged, this, [this] { periodChanged(false); });
     connect(Button1, &QPushButton::clicked, this, &TsrPrihRazh::Button1Click);

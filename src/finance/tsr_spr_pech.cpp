@@ -98,10 +98,7 @@ TsrSprPech::TsrSprPech(Session &session, const QDate &today, QWidget *parent)
     layout->addLayout(top);
     layout->addWidget(grid, 1);
     layout->addLayout(bottom);
-    auto *help = new QAction(this);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    addAction(help);
-    connect(help, &QAction::triggered, this, [this] { showHelpTopic(QStringLiteral("Печалби"), this); });
+    bindHelpKey(this, QStringLiteral("Печалби"));
     connect(period, &PeriodBoxes::changed, this, [this] { btnSpr->setEnabled(true); });
     connect(btnSpr, &QPushButton::clicked, this, &TsrSprPech::btnSprClick);
     connect(BitBtn3, &QPushButton::clicked, this, [this] {
@@ -186,10 +183,7 @@ TfrmFinSum::TfrmFinSum(Session &session, const QDate &today, QWidget *parent)
     layout->addLayout(top);
     layout->addWidget(grid, 1);
     layout->addLayout(bottom);
-    auto *help = new QAction(this);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    addAction(help);
-    connect(help, &QAction::triggered, this, [this] { showHelpTopic(QStringLiteral("Печалби"), this); });
+    bindHelpKey(this, QStringLiteral("Печалби"));
     connect(period, &PeriodBoxes::changed, this, [this] { btnCalc->setEnabled(true); });
     connect(btnCalc, &QPushButton::clicked, this, &TfrmFinSum::btnCalcClick);
     connect(btnCalcLV, &QPushButton::clicked, this, &TfrmFinSum::btnCalcLVClick);

@@ -96,10 +96,7 @@ TfmBank::TfmBank(Session &session, QWidget *parent) : QDialog(parent), session_(
 
     connect(btnNew, &QPushButton::clicked, this, [this] { startEdit(true); });
     {
-        auto *help = new QAction(this);
-        help->setShortcut(QKeySequence(Qt::Key_F1));
-        addAction(help);
-        connect(help, &QAction::triggered, this, [this] { showHelpTopic(QStringLiteral("БанковиСметки"), this); });
+        bindHelpKey(this, QStringLiteral("БанковиСметки"));
     }
     connect(btnEdit, &QPushButton::clicked, this, [this] { startEdit(false); });
     connect(Grid, &QTableWidget::cellDoubleClicked, this, [this] { startEdit(false); });

@@ -173,10 +173,7 @@ TfmFactData::TfmFactData(Session &session, FactMode mode, int clientId, const In
 
     connect(btnOk, &QPushButton::clicked, this, &TfmFactData::accept);
     {
-        auto *help = new QAction(this);
-        help->setShortcut(QKeySequence(Qt::Key_F1));
-        addAction(help);
-        connect(help, &QAction::triggered, this, [this] { showHelpTopic(QStringLiteral("Фактура"), this); });
+        bindHelpKey(this, QStringLiteral("Фактура"));
     }
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnNum, &QPushButton::clicked, this, &TfmFactData::setNextNumber);

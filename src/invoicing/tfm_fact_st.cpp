@@ -218,10 +218,7 @@ TfmFactSt::TfmFactSt(Session &session, TfmFactData &data, Invoice invoice, QWidg
 
     connect(btnAdd, &QPushButton::clicked, this, &TfmFactSt::btnAddClick);
     {
-        auto *help = new QAction(this);
-        help->setShortcut(QKeySequence(Qt::Key_F1));
-        addAction(help);
-        connect(help, &QAction::triggered, this, [this] { showHelpTopic(QStringLiteral("Фактура"), this); });
+        bindHelpKey(this, QStringLiteral("Фактура"));
     }
     connect(btnOtst, &QPushButton::clicked, this, &TfmFactSt::btnOtstClick);
     connect(btnDel, &QPushButton::clicked, this, &TfmFactSt::btnDelClick);

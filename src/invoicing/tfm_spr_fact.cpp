@@ -91,10 +91,7 @@ TfmSprFact::TfmSprFact(Session &session, const QDate &today, QWidget *parent)
     connect(toDate, &QDateEdit::dateChanged, this, &TfmSprFact::toDateChange);
     connect(btnRefresh, &QPushButton::clicked, this, &TfmSprFact::btnRefreshClick);
     {
-        auto *help = new QAction(this);
-        help->setShortcut(QKeySequence(Qt::Key_F1));
-        addAction(help);
-        connect(help, &QAction::triggered, this, [this] { showHelpTopic(QStringLiteral("СправкаФактури"), this); });
+        bindHelpKey(this, QStringLiteral("СправкаФактури"));
     }
     connect(BitBtn3, &QPushButton::clicked, this, &TfmSprFact::BitBtn3Click);
     connect(Button1, &QPushButton::clicked, this, &TfmSprFact::Button1Click);

@@ -66,10 +66,7 @@ TfrmNoFactured::TfrmNoFactured(Session &session, int clientId, QWidget *parent) 
     connect(cmbSpr, &QComboBox::currentIndexChanged, this, &TfrmNoFactured::load);
     connect(mnNewDog, &QPushButton::clicked, this, &TfrmNoFactured::mnNewDogClick);
     {
-        auto *help = new QAction(this);
-        help->setShortcut(QKeySequence(Qt::Key_F1));
-        addAction(help);
-        connect(help, &QAction::triggered, this, [this] { showHelpTopic(QStringLiteral("НефактурираниПлащания"), this); });
+        bindHelpKey(this, QStringLiteral("НефактурираниПлащания"));
     }
     connect(TBItem1, &QPushButton::clicked, this, &TfrmNoFactured::TBItem1Click);
     connect(mnPrnDates, &QPushButton::clicked, this, &TfrmNoFactured::mnPrnDatesClick);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QKeySequence>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -135,6 +137,14 @@ QWidget *showHelpBeside(const QString &topic, QWidget *window)
     window->raise();
     window->activateWindow();
     return dialog;
+}
+
+void bindHelpKey(QWidget *window, const QString &topic)
+{
+    auto *help = new QAction(window);
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    window->addAction(help);
+    QObject::connect(help, &QAction::triggered, window, [window, topic] { showHelpTopic(topic, window); });
 }
 
 } // namespace morlenta

@@ -15,5 +15,7 @@ void showHelpTopic(const QString &topic, QWidget *parent = nullptr);
 // Shows the topic without blocking `window`: beside it where the screen has room,
 // otherwise behind it; `window` keeps the focus. The viewer closes with `window`.
 QWidget *showHelpBeside(const QString &topic, QWidget *window);
+// F1 anywhere in `window` shows the topic.
+void bindHelpKey(QWidget *window, const QString &topic);
 
 } // namespace morlenta

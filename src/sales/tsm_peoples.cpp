@@ -142,10 +142,7 @@ TsmPeoples::TsmPeoples(Session &session, QWidget *parent) : QDialog(parent), ses
     grEdit->setMinimumWidth(520);
     grEdit->hide();
 
-    auto *help = new QAction(this);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    addAction(help);
-    connect(help, &QAction::triggered, this, [this] { showHelpTopic(QStringLiteral("Клиенти"), this); });
+    bindHelpKey(this, QStringLiteral("Клиенти"));
     connect(btnNew, &QPushButton::clicked, this, &TsmPeoples::btnNewClick);
     connect(btnEdit, &QPushButton::clicked, this, &TsmPeoples::btnEditClick);
     connect(grid, &DataGrid::rowActivated, this, &TsmPeoples::btnEditClick);

@@ -409,10 +409,7 @@ TfrmShort::TfrmShort(Session &session, QWidget *parent) : QDialog(parent), sessi
     connect(btnDel, &QPushButton::clicked, this, &TfrmShort::btnDelClick);
     connect(btnRec, &QPushButton::clicked, this, &TfrmShort::btnRecClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmShort::reject);
-    auto *help = new QAction(this);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    addAction(help);
-    connect(help, &QAction::triggered, this, [this] { showHelpTopic(QStringLiteral("Кратки_услуги"), this); });
+    bindHelpKey(this, QStringLiteral("Кратки_услуги"));
     resize(640, 420);
     refresh(-1);
     btnAdd->setFocus();

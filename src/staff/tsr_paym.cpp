@@ -77,14 +77,6 @@ void showItems(DataGrid *grid, GridRowsModel *rows, const QList<PaymItem> &items
     grid->bestFit();
 }
 
-void addHelp(QDialog *w, const QString &topic)
-{
-    auto *help = new QAction(w);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    w->addAction(help);
-    QObject::connect(help, &QAction::triggered, w, [w, topic] { showHelpTopic(topic, w); });
-}
-
 } // namespace
 
 TsrPaym::TsrPaym(Session &session, ItemKind kind, QWidget *parent)
@@ -121,7 +113,7 @@ TsrPaym::TsrPaym(Session &session, ItemKind kind, QWidget *parent)
     layout->addLayout(top);
     layout->addWidget(grid, 1);
     layout->addLayout(bottom);
-    addHelp(this, QStringLiteral("Въвеждане_на_плащания_към_служител"));
+    bindHelpKey(this, QStringLiteral("Въвеждане_на_плащания_към_служител"));
 
     const QDate today = QDate::currentDate();
     eMonth->setText(monthName(today.month()) + QLatin1Char(' ') + QString::number(today.year()));
@@ -249,7 +241,7 @@ TsrZapl::TsrZapl(Session &session, const QDate &today, QWidget *parent)
     layout->addWidget(grItems, 1);
     layout->addWidget(lblSalary);
     layout->addLayout(bottom);
-    addHelp(this, QStringLiteral("Заработка_и_изплащане_на_заплати"));
+    bindHelpKey(this, QStringLiteral("Заработка_и_изплащане_на_заплати"));
 
     const YearMonth first = firstUseMonth(session_);
     const YearMonth proposed = previousMonth(today_);
@@ -390,7 +382,7 @@ TsrSprZapl::TsrSprZapl(Session &session, QWidget *parent) : QDialog(parent), ses
     layout->addLayout(top);
     layout->addWidget(grid, 1);
     layout->addLayout(bottom);
-    addHelp(this, QStringLiteral("Заработка_и_изплащане_на_заплати"));
+    bindHelpKey(this, QStringLiteral("Заработка_и_изплащане_на_заплати"));
     reload();
     connect(dateFrom, &QDateEdit::dateChanged, this, &TsrSprZapl::reload);
     connect(dateTo, &QDateEdit::dateChanged, this, &TsrSprZapl::reload);

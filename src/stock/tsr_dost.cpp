@@ -76,11 +76,7 @@ TsrDost::TsrDost(data::Database &db, Prompt &prompt, QWidget *parent)
     pEdit->resize(440, 240);
     pEdit->hide();
 
-    auto *help = new QAction(this);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    addAction(help);
-    connect(help, &QAction::triggered, this,
-            [this] { showHelpTopic(QStringLiteral("ВъвежданеРедакцияНаДоставчици"), this); });
+    bindHelpKey(this, QStringLiteral("ВъвежданеРедакцияНаДоставчици"));
     connect(btnIns, &QPushButton::clicked, this, &TsrDost::btnInsClick);
     connect(btnEdit, &QPushButton::clicked, this, &TsrDost::btnEditClick);
     connect(btnRec, &QPushButton::clicked, this, &TsrDost::btnRecClick);

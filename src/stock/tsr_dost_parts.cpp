@@ -95,11 +95,7 @@ TsrDostParts::TsrDostParts(Session &session, BarcodeScanner *scanner, DostMode m
         layout->addWidget(pNom, 1);
     }
 
-    auto *help = new QAction(this);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    addAction(help);
-    connect(help, &QAction::triggered, this,
-            [this] { showHelpTopic(QStringLiteral("ДоставкаЧасти"), this); });
+    bindHelpKey(this, QStringLiteral("ДоставкаЧасти"));
     auto *nom = new QAction(this);
     nom->setShortcut(QKeySequence(Qt::Key_F2));
     addAction(nom);

@@ -97,11 +97,7 @@ TsrSprDost::TsrSprDost(Session &session, QWidget *parent) : QDialog(parent), ses
     layout->addWidget(grid, 1);
     layout->addLayout(buttons);
 
-    auto *help = new QAction(this);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    addAction(help);
-    connect(help, &QAction::triggered, this,
-            [this] { showHelpTopic(QStringLiteral("СправкаДоставки"), this); });
+    bindHelpKey(this, QStringLiteral("СправкаДоставки"));
     connect(btnSpr, &QPushButton::clicked, this, &TsrSprDost::btnSprClick);
     connect(searchStr, &QLineEdit::returnPressed, this, &TsrSprDost::btnSprClick);
     connect(searchStr, &QLineEdit::textChanged, this, [this](const QString &t) {

@@ -69,10 +69,7 @@ TsrType::TsrType(data::Database &db, Prompt &prompt, NameListKind kind, QWidget 
     pEdit->resize(320, pEdit->sizeHint().height());
     pEdit->hide();
 
-    auto *help = new QAction(this);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    addAction(help);
-    connect(help, &QAction::triggered, this, [this] { showHelpTopic(QStringLiteral("Номенклатура"), this); });
+    bindHelpKey(this, QStringLiteral("Номенклатура"));
     connect(btnIns, &QPushButton::clicked, this, &TsrType::btnInsClick);
     connect(btnEdit, &QPushButton::clicked, this, &TsrType::btnEditClick);
     connect(btnRec, &QPushButton::clicked, this, &TsrType::btnRecClick);
