@@ -13,6 +13,7 @@
 #include "documents/document_output.h"
 #include "documents/document_templates.h"
 #include "documents/document_values.h"
+#include "orders/order_settlement.h"
 #include "orders/tsr_por.h"
 #include "platform/data_grid.h"
 #include "platform/form_widgets.h"
@@ -384,14 +385,13 @@ void TfrmShedule::mnWorkCardClick()
 void TfrmShedule::printOrderCard(qint64 order)
 {
     data::Database &db = *session_.db;
-    const QVariant kind = db.scalar(QStringLiteral("select codeGet from porychka where idPor = ?"), {order});
-    if (kind.isNull()) {
-        session_.prompt->show(Prompt::messageCaption(), QStringLiteral("Няма поръчка с номер %1!").arg(order),
-                              PromptIcon::Warning);
+    const auto record = orders::loadOrderRecord(db, order);
+    if (!record) {
+        session_.prompt->show(Prompt::messageCaption(), orders::noSuchOrderText(order), PromptIcon::Warning);
         return;
     }
-    const bool field = kind.toString() == QLatin1String(kOrderMounting) ||
-                       kind.toString() == QLatin1String(kOrderMaintenance);
+    const bool field = record->codeGet == QLatin1String(kOrderMounting) ||
+                       record->codeGet == QLatin1String(kOrderMaintenance);
     const documents::OrderData od = documents::loadOrderData(db, int(order));
     const documents::ShopData shop = documents::loadShopData(db);
     const auto doc = documents::fillTemplate(
