@@ -23,11 +23,13 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeView>
 #include <QUrl>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace morlenta;
@@ -89,7 +91,8 @@ void run(int64_t engine, int64_t orders)
 {
     data::Database *db = bench::shopOf(engine, orders);
     if (!db) {
-        std::printf("%s %lld: no server named\n", bench::onServer(engine) ? "pg" : "sqlite", (long long)orders);
+        std::printf("%s %lld: no server named\n", bench::onServer(engine) ? "pg" : "sqlite",
+                    (long long)orders);
         return;
     }
     const QString sql = orders::RegisterQuery{}.sql();
@@ -97,7 +100,8 @@ void run(int64_t engine, int64_t orders)
     const QString nullsLast = QStringLiteral(" desc nulls last");
     const QList<double> bare = bareTimes(
         engine, orders,
-        {from + QStringLiteral("order by idPor limit 200"), from + QStringLiteral("order by idPor desc limit 200"),
+        {from + QStringLiteral("order by idPor limit 200"),
+         from + QStringLiteral("order by idPor desc limit 200"),
          from + QStringLiteral("order by PorDate") + nullsLast + QStringLiteral(", idPor limit 200"),
          QStringLiteral("select Marka, count(*), sum(sumAll) from (") + sql +
              QStringLiteral(") t group by Marka order by Marka"),
@@ -106,7 +110,8 @@ void run(int64_t engine, int64_t orders)
     bench::SilentPrompt prompt;
     QTemporaryDir dir;
     const double before = residentMb();
-    double first, sums, end, sort, group, exported, during, afterExport;
+    double pause = 0;
+    double first, sums, end, sort, group, expand, exported, during, grouped, afterExport;
     int rows;
     {
         DataGrid grid;
@@ -121,8 +126,14 @@ void run(int64_t engine, int64_t orders)
         grid.setSummedColumns({QStringLiteral("sumAll")});
         grid.view()->viewport()->repaint();
         first = msSince(t);
-        // The footer's sums follow from the event loop.
-        QApplication::processEvents();
+        // The footer's sums follow; the window keeps answering meanwhile.
+        while (grid.gridModel()->totalsPending()) {
+            QElapsedTimer step;
+            step.start();
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            pause = std::max(pause, double(step.nsecsElapsed()) / 1e6);
+            QThread::usleep(500);
+        }
         sums = msSince(t);
         rows = grid.rowCount();
         t.restart();
@@ -132,11 +143,15 @@ void run(int64_t engine, int64_t orders)
         grid.sortBy(QStringLiteral("PorDate"), Qt::DescendingOrder);
         grid.view()->viewport()->repaint();
         sort = msSince(t);
+        during = residentMb();
+        // Grouped as the clerk first sees it (groups closed), then every group opened.
         grid.setGroupColumns({QStringLiteral("Marka")});
-        grid.fullExpand();
         grid.view()->viewport()->repaint();
         group = msSince(t);
-        during = residentMb();
+        grid.fullExpand();
+        grid.view()->viewport()->repaint();
+        expand = msSince(t);
+        grouped = residentMb();
         grid.setGroupColumns({});
         t.restart();
         grid.exportTo(dir.filePath(QStringLiteral("all.xlsx")));
@@ -145,11 +160,14 @@ void run(int64_t engine, int64_t orders)
     }
     QApplication::processEvents();
     const double after = residentMb();
-    std::printf("%-6s %8lld orders, %8d rows | ms: first %7.1f (bare %7.1f)  sums after %7.1f  end %7.1f (bare %7.1f)  "
-                "sort %7.1f (bare %7.1f)  group %7.1f (bare %7.1f)  export %8.0f (bare %8.0f) | "
-                "MB: before %.0f, open %.0f, after export %.0f, closed %.0f\n",
-                bench::onServer(engine) ? "pg" : "sqlite", (long long)orders, rows, first, bare[0], sums, end, bare[1],
-                sort, bare[2], group, bare[3], exported, bare[4], before, during, afterExport, after);
+    std::printf("%-6s %8lld orders, %8d rows | ms: first %7.1f (bare %7.1f)  sums after %7.1f (longest pause "
+                "%5.1f)  end %7.1f (bare %7.1f)  "
+                "sort %7.1f (bare %7.1f)  group %7.1f (bare %7.1f)  all groups opened %7.1f  export %8.0f "
+                "(bare %8.0f) | "
+                "MB: before %.0f, open %.0f, grouped and opened %.0f, after export %.0f, closed %.0f\n",
+                bench::onServer(engine) ? "pg" : "sqlite", (long long)orders, rows, first, bare[0], sums,
+                pause, end, bare[1], sort, bare[2], group, bare[3], expand, exported, bare[4], before, during,
+                grouped, afterExport, after);
     std::fflush(stdout);
 }
 

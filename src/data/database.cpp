@@ -211,6 +211,16 @@ std::unique_ptr<Database> Database::openPostgres(const QString &url)
     return result;
 }
 
+std::unique_ptr<Database> Database::sibling() const
+{
+    if (engine() == Engine::Sqlite)
+        return openSqlite(location_);
+    // The location kept has no password; the connection's settings have it.
+    const QString name = newConnectionName();
+    QSqlDatabase::cloneDatabase(connectionName_, name);
+    return connect(name, Engine::Postgres, location_);
+}
+
 void Database::fail(const QSqlError &error, const QString &sql) const
 {
     const bool unique = dialect_->isUniqueViolation(error);

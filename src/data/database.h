@@ -56,6 +56,9 @@ public:
     // An existing file; with `create`, a new file that must not exist yet.
     static std::unique_ptr<Database> openSqlite(const QString &path, bool create = false);
     static std::unique_ptr<Database> openPostgres(const QString &url);
+    // Another connection to the same data (a server's with the same password),
+    // for work on a thread of its own: call it on that thread, which then owns it.
+    std::unique_ptr<Database> sibling() const;
 
     Engine engine() const { return dialect_->engine(); }
     const Dialect &dialect() const { return *dialect_; }

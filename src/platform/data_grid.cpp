@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
@@ -42,6 +43,26 @@ void returnFreedMemory()
 #endif
 }
 
+// The columns as one view shows them, for the other: order, widths, hidden
+// ones (with the width they had when shown) and the sort indicator.
+void copyColumns(const QHeaderView *from, QHeaderView *to, const QHash<QString, int> &shownWidths,
+                 const GridModel &model)
+{
+    for (int v = 0; v < from->count() && v < to->count(); ++v) {
+        const int logical = from->logicalIndex(v);
+        to->moveSection(to->visualIndex(logical), v);
+        const bool hidden = from->isSectionHidden(logical);
+        const int width =
+            hidden ? shownWidths.value(model.columnName(logical), 0) : from->sectionSize(logical);
+        if (width > 0)
+            to->resizeSection(logical, width);
+        to->setSectionHidden(logical, hidden);
+    }
+    // Only the arrow: the rows are in that order already.
+    const QSignalBlocker quiet(to);
+    to->setSortIndicator(from->sortIndicatorSection(), from->sortIndicatorOrder());
+}
+
 } // namespace
 
 DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
@@ -50,46 +71,117 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     view_ = new GridTreeView(this);
     view_->setObjectName(QStringLiteral("tvGrid"));
     view_->setModel(model_);
-    footer_ = new GridFooter(view_, model_, this);
+    flat_ = new GridFlatView(this);
+    flat_->setObjectName(QStringLiteral("tvFlat"));
+    flat_->hide();
+    footer_ = new GridFooter(view_, view_->header(), model_, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(view_);
+    layout->addWidget(flat_);
     layout->addWidget(footer_);
     setFocusProxy(view_);
 
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("popGrid"));
     createActions();
-    view_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        updateActions();
-        menu_->popup(view_->viewport()->mapToGlobal(pos));
-    });
-    view_->header()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view_->header(), &QWidget::customContextMenuRequested, this, &DataGrid::headerMenu);
+    for (QAbstractItemView *v :
+         {static_cast<QAbstractItemView *>(view_), static_cast<QAbstractItemView *>(flat_)}) {
+        v->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(v, &QWidget::customContextMenuRequested, this, [this, v](const QPoint &pos) {
+            updateActions();
+            menu_->popup(v->viewport()->mapToGlobal(pos));
+        });
+        QHeaderView *h = v == view_ ? view_->header() : flat_->horizontalHeader();
+        h->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(h, &QWidget::customContextMenuRequested, this, &DataGrid::headerMenu);
+        connect(h, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+            if (size > 0)
+                shownWidths_[model_->columnName(logical)] = size;
+        });
+        connect(v, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
+            const int row = model_->sourceRow(index);
+            if (row >= 0)
+                Q_EMIT rowActivated(row);
+            else if (!flatOn_)
+                view_->setExpanded(index, !view_->isExpanded(index));
+        });
+    }
+    connect(model_, &GridModel::totalsChanged, footer_, &GridFooter::refresh);
+    watchReset();
+    watchSelection();
+}
 
-    connect(view_->header(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (size > 0)
-            shownWidths_[model_->columnName(logical)] = size;
-    });
+void DataGrid::watchReset()
+{
+    // After the view's own: a view clears its current row when the model is reset.
+    disconnect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &DataGrid::rememberState);
+    disconnect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::restoreState);
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &DataGrid::rememberState);
     connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::restoreState);
-    connect(model_, &GridModel::totalsChanged, footer_, &GridFooter::refresh);
-    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) {
-                const int row = model_->sourceRow(current);
-                if (row >= 0)
-                    currentKey_ = model_->rawValue(row, column(keyColumn_));
-                Q_EMIT currentRecordChanged(row);
-            });
-    connect(view_, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
-        const int row = model_->sourceRow(index);
-        if (row >= 0)
-            Q_EMIT rowActivated(row);
-        else
-            view_->setExpanded(index, !view_->isExpanded(index));
-    });
+}
+
+void DataGrid::watchSelection()
+{
+    disconnect(currentWatch_);
+    currentWatch_ = connect(view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                            [this](const QModelIndex &current) {
+                                const int row = model_->sourceRow(current);
+                                if (row >= 0)
+                                    currentKey_ = model_->rawValue(row, column(keyColumn_));
+                                Q_EMIT currentRecordChanged(row);
+                            });
+}
+
+bool DataGrid::wantsFlat() const
+{
+    return longList() && model_->groupColumns().isEmpty();
+}
+
+void DataGrid::showFlat(bool on)
+{
+    if (on == flatOn_)
+        return;
+    QAbstractItemView *from = view();
+    QHeaderView *fromHeader = header();
+    const QModelIndex current = from->currentIndex();
+    const bool focused = from->hasFocus();
+    flatOn_ = on;
+    QAbstractItemView *to = view();
+    {
+        // A view given a model sorts it by its arrow: the arrow is the model's order already.
+        const QSignalBlocker quiet(header());
+        header()->setSortIndicator(model_->sortColumn(), model_->sortOrder());
+    }
+    to->setModel(model_);
+    watchReset();
+    copyColumns(fromHeader, header(), shownWidths_, *model_);
+    to->setSelectionMode(from->selectionMode());
+    to->setEditTriggers(from->editTriggers());
+    to->setDragEnabled(from->dragEnabled());
+    to->setDragDropMode(from->dragDropMode());
+    if (from->testAttribute(Qt::WA_SetPalette))
+        to->setPalette(from->palette());
+    if (on)
+        flat_->updateRowHeight();
+    else
+        view_->setRootIsDecorated(!model_->groupColumns().isEmpty());
+    // The view left holds no rows: the tree would lay out every one of a long list.
+    from->setModel(nullptr);
+    setFocusProxy(to);
+    to->show();
+    from->hide();
+    if (current.isValid()) {
+        to->setCurrentIndex(current);
+        to->scrollTo(current);
+    }
+    watchSelection();
+    footer_->follow(to, header());
+    if (chooser_)
+        chooser_->refresh(header());
+    if (focused)
+        to->setFocus();
 }
 
 DataGrid::~DataGrid()
@@ -103,9 +195,25 @@ DataGrid::~DataGrid()
     returnFreedMemory();
 }
 
-QTreeView *DataGrid::view() const
+QAbstractItemView *DataGrid::view() const
+{
+    return flatOn_ ? static_cast<QAbstractItemView *>(flat_) : view_;
+}
+
+QTreeView *DataGrid::treeView() const
 {
     return view_;
+}
+
+QHeaderView *DataGrid::header() const
+{
+    return flatOn_ ? flat_->horizontalHeader() : view_->header();
+}
+
+void DataGrid::installViewEventFilter(QObject *filter)
+{
+    view_->installEventFilter(filter);
+    flat_->installEventFilter(filter);
 }
 
 void DataGrid::createActions()
@@ -215,13 +323,12 @@ void DataGrid::setQuery(data::Database &db, const QString &sql, const QVariantLi
         QSqlQuery q = db.exec(QStringLiteral("select * from (") + sql + QStringLiteral(") t limit ") +
                                   QString::number(longListRows_ + 1),
                               params);
-        rows_->load(q);
-        if (rows_->rowCount() <= longListRows_) {
+        if (rows_->loadAtMost(q, longListRows_)) {
             if (source_ != rows_)
                 attach(rows_);
             return;
         }
-        rows_->setRows(rows_->fields(), {});
+        q.finish();
         if (!paged_)
             paged_ = new GridPagedModel(this);
         paged_->setPageSize(pageRows_);
@@ -248,10 +355,18 @@ void DataGrid::clearRows()
 
 void DataGrid::attach(QAbstractItemModel *source)
 {
+    // A long list reaches the flat table before its rows do, never the tree.
+    const bool flat = source && source == paged_ && model_->groupColumns().isEmpty();
+    if (flat)
+        showFlat(true);
     source_ = source;
     model_->setSourceModel(source);
-    view_->setPreview(model_->columnIndex(previewColumn_),
-                      view_->previewOn() || action(QStringLiteral("mnInfo"))->isChecked());
+    if (!flat)
+        showFlat(false);
+    const int preview = model_->columnIndex(previewColumn_);
+    const bool previewOn = view_->previewOn() || action(QStringLiteral("mnInfo"))->isChecked();
+    view_->setPreview(preview, previewOn);
+    flat_->setPreview(preview, previewOn);
     if (!layoutKey_.isEmpty())
         restoreLayout();
     updateActions();
@@ -307,7 +422,13 @@ void DataGrid::setGroupColumns(const QStringList &columns)
     for (const QString &c : columns)
         if (column(c) >= 0)
             indexes << column(c);
+    // Groups of a long list are few: the tree shows them; without groups it goes flat first.
+    const bool flat = longList() && indexes.isEmpty();
+    if (flat)
+        showFlat(true);
     model_->setGroupColumns(indexes);
+    if (!flat)
+        showFlat(false);
     updateActions();
 }
 
@@ -321,7 +442,10 @@ QStringList DataGrid::groupColumns() const
 
 void DataGrid::sortBy(const QString &column, Qt::SortOrder order)
 {
-    view_->sortByColumn(this->column(column), order);
+    if (flatOn_)
+        flat_->sortByColumn(this->column(column), order);
+    else
+        view_->sortByColumn(this->column(column), order);
 }
 
 void DataGrid::setColumnVisible(const QString &column, bool visible)
@@ -329,22 +453,22 @@ void DataGrid::setColumnVisible(const QString &column, bool visible)
     const int c = this->column(column);
     if (c < 0)
         return;
-    view_->setColumnHidden(c, !visible);
+    header()->setSectionHidden(c, !visible);
     if (chooser_)
-        chooser_->refresh();
+        chooser_->refresh(header());
     footer_->update();
 }
 
 bool DataGrid::isColumnVisible(const QString &column) const
 {
     const int c = this->column(column);
-    return c >= 0 && !view_->isColumnHidden(c);
+    return c >= 0 && !header()->isSectionHidden(c);
 }
 
 QList<int> DataGrid::visualColumns() const
 {
     QList<int> out;
-    QHeaderView *h = view_->header();
+    QHeaderView *h = header();
     for (int v = 0; v < h->count(); ++v) {
         const int logical = h->logicalIndex(v);
         if (!h->isSectionHidden(logical))
@@ -366,26 +490,27 @@ void DataGrid::moveColumn(const QString &column, int visualPosition)
     const int c = this->column(column);
     if (c < 0)
         return;
-    QHeaderView *h = view_->header();
+    QHeaderView *h = header();
     h->moveSection(h->visualIndex(c), qBound(0, visualPosition, h->count() - 1));
 }
 
 void DataGrid::setColumnWidth(const QString &column, int width)
 {
     if (this->column(column) >= 0)
-        view_->setColumnWidth(this->column(column), width);
+        header()->resizeSection(this->column(column), width);
 }
 
 int DataGrid::columnWidth(const QString &column) const
 {
-    return this->column(column) >= 0 ? view_->columnWidth(this->column(column)) : 0;
+    return this->column(column) >= 0 ? header()->sectionSize(this->column(column)) : 0;
 }
 
 void DataGrid::setPreviewColumn(const QString &column)
 {
     previewColumn_ = column;
-    view_->setPreview(this->column(column),
-                      view_->previewOn() || action(QStringLiteral("mnInfo"))->isChecked());
+    const bool on = view_->previewOn() || action(QStringLiteral("mnInfo"))->isChecked();
+    view_->setPreview(this->column(column), on);
+    flat_->setPreview(this->column(column), on);
     updateActions();
 }
 
@@ -397,6 +522,7 @@ void DataGrid::setPreviewVisible(bool on)
         return;
     }
     view_->setPreview(column(previewColumn_), on);
+    flat_->setPreview(column(previewColumn_), on);
 }
 
 bool DataGrid::previewVisible() const
@@ -406,6 +532,8 @@ bool DataGrid::previewVisible() const
 
 void DataGrid::expandOne()
 {
+    if (flatOn_)
+        return;
     QModelIndex g = view_->currentIndex().siblingAtColumn(0);
     if (g.isValid() && !model_->isGroup(g))
         g = g.parent();
@@ -415,6 +543,8 @@ void DataGrid::expandOne()
 
 void DataGrid::collapseOne()
 {
+    if (flatOn_)
+        return;
     QModelIndex g = view_->currentIndex().siblingAtColumn(0);
     if (g.isValid() && !model_->isGroup(g))
         g = g.parent();
@@ -435,11 +565,15 @@ void DataGrid::collapseOne()
 
 void DataGrid::fullExpand()
 {
+    if (flatOn_)
+        return;
     view_->expandAll();
 }
 
 void DataGrid::fullCollapse()
 {
+    if (flatOn_)
+        return;
     // The focus moves up to the outermost group, which stays in sight.
     QModelIndex top = view_->currentIndex().siblingAtColumn(0);
     while (top.isValid() && top.parent().isValid())
@@ -453,7 +587,7 @@ void DataGrid::bestFit()
 {
     // The view would measure only the rows on screen; this looks at every row up
     // to a few thousand and at an even sample beyond, and at the sums.
-    const QFontMetrics fm(view_->font());
+    const QFontMetrics fm(view()->font());
     QFont bold = footer_->font();
     bold.setBold(true);
     const QFontMetrics boldFm(bold);
@@ -462,7 +596,7 @@ void DataGrid::bestFit()
     if (model_->engine() && order.size() > 1000)
         order.resize(1000);
     const size_t step = std::max<size_t>(1, order.size() / 5000);
-    const int first = view_->firstVisualColumn();
+    const int first = firstShownSection(header());
     const int depth = int(model_->groupColumns().size());
     const int pad = 16;
     // Shaping text is the cost here: each text is measured once, and where the
@@ -473,7 +607,7 @@ void DataGrid::bestFit()
         evenDigits = evenDigits && fm.horizontalAdvance(QLatin1Char(d)) == fm.horizontalAdvance(QLatin1Char('0'));
     QSet<QString> measured;
     for (int c : visualColumns()) {
-        int w = view_->header()->sectionSizeHint(c);
+        int w = header()->sectionSizeHint(c);
         measured.clear();
         for (size_t i = 0; i < order.size(); i += step) {
             const QString text = model_->displayText(c, model_->rawValue(order[i], c));
@@ -491,7 +625,7 @@ void DataGrid::bestFit()
             w = qMax(w, boldFm.horizontalAdvance(model_->sumText(c, model_->total(c))) + pad);
         if (c == first && depth > 0)
             w += view_->indentation() * (depth + 1);
-        view_->setColumnWidth(c, qMin(w, 600));
+        header()->resizeSection(c, qMin(w, 600));
     }
     if (depth == 0)
         return;
@@ -523,9 +657,9 @@ void DataGrid::bestFit()
 void DataGrid::showColumnChooser(bool show)
 {
     if (show && !chooser_) {
-        chooser_ = new GridColumnChooser(view_, model_, this);
+        chooser_ = new GridColumnChooser(model_, this);
         connect(chooser_, &GridColumnChooser::columnToggled, this, [this](int c, bool visible) {
-            view_->setColumnHidden(c, !visible);
+            header()->setSectionHidden(c, !visible);
             footer_->update();
         });
         connect(chooser_, &GridColumnChooser::closed, this, [this] {
@@ -539,7 +673,7 @@ void DataGrid::showColumnChooser(bool show)
     if (!chooser_)
         return;
     if (show) {
-        chooser_->refresh();
+        chooser_->refresh(header());
         if (!chooser_->isVisible() && isVisible()) {
             // Beside the grid's right edge, over the grid, where it hides the fewest columns.
             const QPoint corner = mapToGlobal(QPoint(width() - chooser_->width() - 24, 24));
@@ -559,7 +693,7 @@ bool DataGrid::columnChooserVisible() const
 
 int DataGrid::currentSourceRow() const
 {
-    return model_->sourceRow(view_->currentIndex());
+    return model_->sourceRow(view()->currentIndex());
 }
 
 int DataGrid::sourceRowWhere(const QString &column, const QVariant &value) const
@@ -589,10 +723,11 @@ void DataGrid::setCurrentSourceRow(int sourceRow)
     const QModelIndex index = model_->indexOfSourceRow(sourceRow);
     if (!index.isValid())
         return;
-    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
-        view_->expand(p);
-    view_->setCurrentIndex(index);
-    view_->scrollTo(index);
+    if (!flatOn_)
+        for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+            view_->expand(p);
+    view()->setCurrentIndex(index);
+    view()->scrollTo(index);
 }
 
 int DataGrid::rowCount() const
@@ -604,6 +739,8 @@ void DataGrid::rememberState()
 {
     expandedPaths_.clear();
     std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        if (flatOn_)
+            return;
         for (int r = 0; r < model_->rowCount(parent); ++r) {
             const QModelIndex child = model_->index(r, 0, parent);
             if (!model_->isGroup(child))
@@ -622,7 +759,8 @@ void DataGrid::rememberState()
 
 void DataGrid::restoreState()
 {
-    view_->setRootIsDecorated(!model_->groupColumns().isEmpty());
+    if (!flatOn_)
+        view_->setRootIsDecorated(!model_->groupColumns().isEmpty());
     for (const QVariantList &path : std::as_const(expandedPaths_)) {
         const QModelIndex g = model_->indexOfGroupPath(path);
         if (g.isValid())
@@ -647,7 +785,7 @@ void DataGrid::restoreState()
     } else {
         Q_EMIT currentRecordChanged(-1);
         if (model_->rowCount() > 0)
-            view_->setCurrentIndex(model_->index(0, 0));
+            view()->setCurrentIndex(model_->index(0, 0));
     }
     updateActions();
     footer_->refresh();
@@ -655,7 +793,7 @@ void DataGrid::restoreState()
 
 void DataGrid::headerMenu(const QPoint &pos)
 {
-    QHeaderView *h = view_->header();
+    QHeaderView *h = header();
     const int c = h->logicalIndexAt(pos);
     QMenu m(this);
     if (c >= 0) {
@@ -700,7 +838,7 @@ void DataGrid::saveLayout()
 {
     if (layoutKey_.isEmpty() || !settings_)
         return;
-    QHeaderView *h = view_->header();
+    QHeaderView *h = header();
     QStringList columns, widths, hidden;
     for (int v = 0; v < h->count(); ++v) {
         const int logical = h->logicalIndex(v);
@@ -760,19 +898,19 @@ bool DataGrid::restoreLayout()
         sizes << size;
     }
 
-    QHeaderView *h = view_->header();
+    QHeaderView *h = header();
     for (int i = 0; i < columns.size(); ++i) {
         const int logical = column(columns[i]);
         h->moveSection(h->visualIndex(logical), i);
         if (sizes[i] > 0)
             h->resizeSection(logical, sizes[i]);
-        view_->setColumnHidden(logical, hidden.contains(columns[i], Qt::CaseInsensitive));
+        h->setSectionHidden(logical, hidden.contains(columns[i], Qt::CaseInsensitive));
     }
     setGroupColumns(groups);
     if (column(sortColumn) >= 0)
-        view_->sortByColumn(column(sortColumn), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        sortBy(sortColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     if (chooser_)
-        chooser_->refresh();
+        chooser_->refresh(header());
     footer_->update();
     return true;
 }
@@ -804,7 +942,7 @@ GridTable DataGrid::tableHead() const
     for (int c : visualColumns()) {
         GridTableColumn col;
         col.caption = model_->caption(c);
-        col.width = view_->columnWidth(c);
+        col.width = header()->sectionSize(c);
         col.alignRight =
             model_->isSummed(c) || (model_->leafCount() > 0 && isNumberValue(model_->rawValue(0, c)));
         t.columns << col;
@@ -843,7 +981,7 @@ GridTable DataGrid::shownTable() const
                     line.cells << (model_->isSummed(c) ? model_->sumText(c, model_->groupSum(index, c))
                                                        : QString());
                 t.lines << line;
-                if (view_->isExpanded(index))
+                if (!flatOn_ && view_->isExpanded(index))
                     walk(index, level + 1);
             } else {
                 const int row = model_->sourceRow(index);

@@ -16,8 +16,10 @@
 #include <functional>
 #include <memory>
 
+class QAbstractItemView;
 class QAction;
 class QColor;
+class QHeaderView;
 class QMenu;
 class QSettings;
 class QTreeView;
@@ -33,6 +35,7 @@ class GridRowsModel;
 class GridPagedModel;
 class GridFooter;
 class GridTreeView;
+class GridFlatView;
 class GridColumnChooser;
 
 class DataGrid : public QWidget {
@@ -57,7 +60,13 @@ public:
     // Drops the rows (and their memory), keeping the columns and the layout.
     void clearRows();
     GridModel *gridModel() const { return model_; }
-    QTreeView *view() const;
+    // The view the rows are shown in now: the tree, or a flat table while a
+    // long list is not grouped (see treeView). Selection mode, edit triggers,
+    // dragging and palette set on it pass to the other when the grid changes views.
+    QAbstractItemView *view() const;
+    QTreeView *treeView() const;
+    // Event filters that must see the keys of the list, whichever view shows it.
+    void installViewEventFilter(QObject *filter);
 
     void setColumnCaption(const QString &column, const QString &caption);
     void setColumnFormatter(const QString &column, GridModel::FormatFn format);
@@ -153,6 +162,12 @@ private:
     GridTable tableHead() const;
 
     void dropRows();
+    QHeaderView *header() const;
+    // A long list without groups is shown flat; everything else in the tree.
+    bool wantsFlat() const;
+    void showFlat(bool on);
+    void watchSelection();
+    void watchReset();
     // Every data row in the order shown, groups flattened, until `visit` says false.
     void eachRowInOrder(const std::function<bool(int row)> &visit) const;
 
@@ -162,6 +177,10 @@ private:
     GridPagedModel *paged_ = nullptr;
     GridModel *model_;
     GridTreeView *view_;
+    GridFlatView *flat_;
+    bool flatOn_ = false;
+    QList<QPointer<QObject>> viewFilters_;
+    QMetaObject::Connection currentWatch_;
     GridFooter *footer_;
     GridColumnChooser *chooser_ = nullptr;
     GridRowsModel *rows_ = nullptr;

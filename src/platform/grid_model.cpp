@@ -322,6 +322,9 @@ void GridModel::sort(int column, Qt::SortOrder order)
 {
     if (column >= columns_.size())
         column = -1;
+    // A view asks again for the order it shows when it is given the model.
+    if (column == sortColumn_ && order == sortOrder_)
+        return;
     beginResetModel();
     sortColumn_ = column;
     sortOrder_ = order;
@@ -433,12 +436,14 @@ void GridModel::rebuildFromEngine()
             settleTotals();
             return;
         }
-        QTimer::singleShot(0, this, [this, generation] {
+        auto ready = [this, generation] {
             if (generation == totalsGeneration_ && pendingTotals_) {
                 settleTotals();
                 Q_EMIT totalsChanged();
             }
-        });
+        };
+        if (!engine_->sumInBackground(summedSource, ready))
+            QTimer::singleShot(0, this, ready);
         return;
     }
     std::vector<Group *> open(size_t(levels), nullptr);

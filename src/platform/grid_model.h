@@ -43,6 +43,14 @@ public:
     virtual std::vector<double> totals(const QList<int> &summed) = 0;
     // The totals are at hand, without asking the engine.
     virtual bool totalsKnown(const QList<int> &summed) const = 0;
+    // Starts reading the totals where the window does not wait for them;
+    // `ready` is called on this thread once totals() has them. false: not started.
+    virtual bool sumInBackground(const QList<int> &summed, std::function<void()> ready)
+    {
+        (void)summed;
+        (void)ready;
+        return false;
+    }
     // The row of the current order whose `column` holds `value`; -1 when none.
     virtual int rowWhere(int column, const QVariant &value) = 0;
     // The column holds whole numbers only.

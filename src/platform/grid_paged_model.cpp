@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace morlenta {
 
@@ -30,9 +33,78 @@ struct GridPagedModel::Page {
     int rows = 0;
 };
 
+// The totals of a long list read on a thread of their own, over a connection
+// of their own: summing a million rows takes longer than a window may stand still.
+struct GridPagedModel::Background {
+    quint64 ticket = 0;
+    std::thread thread;
+    QList<int> summed;
+    std::mutex lock;
+    std::optional<std::vector<double>> sums; // under the lock
+};
+
 GridPagedModel::GridPagedModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-GridPagedModel::~GridPagedModel() = default;
+GridPagedModel::~GridPagedModel()
+{
+    finishBackground();
+}
+
+void GridPagedModel::finishBackground()
+{
+    if (!background_)
+        return;
+    if (background_->thread.joinable())
+        background_->thread.join();
+    if (background_->sums && db_)
+        totals_[background_->summed] = *background_->sums;
+    background_.reset();
+}
+
+bool GridPagedModel::sumInBackground(const QList<int> &summed, std::function<void()> ready)
+{
+    finishBackground();
+    if (!db_ || summed.isEmpty() || totals_.count(summed) > 0)
+        return false;
+    background_ = std::make_unique<Background>();
+    background_->summed = summed;
+    background_->ticket = ++tickets_;
+    Background *work = background_.get();
+    const quint64 ticket = work->ticket;
+    const QString sql = totalsStatement(summed);
+    const QVariantList params = params_;
+    const int columns = int(summed.size());
+    data::Database *db = db_;
+    // The sibling is opened here: a connection belongs to the thread that opens it.
+    work->thread = std::thread([this, work, ticket, db, sql, params, columns, ready = std::move(ready)] {
+        std::optional<std::vector<double>> sums;
+        try {
+            std::unique_ptr<data::Database> own = db->sibling();
+            const QVariantList row = own->firstRow(sql, params);
+            std::vector<double> out;
+            for (int i = 0; i < columns; ++i)
+                out.push_back(row.value(i).toDouble());
+            sums = std::move(out);
+        } catch (...) {
+            // The window sums on its own connection instead.
+        }
+        {
+            const std::lock_guard<std::mutex> hold(work->lock);
+            work->sums = std::move(sums);
+        }
+        // Dropped unread if the model is gone by then.
+        QMetaObject::invokeMethod(
+            this,
+            [this, ticket, ready] {
+                if (!background_ || background_->ticket != ticket)
+                    return;
+                finishBackground();
+                ready();
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
 
 void GridPagedModel::setPageSize(int rows, int keptPages)
 {
@@ -56,6 +128,7 @@ QString GridPagedModel::quoted(int column) const
 void GridPagedModel::load(data::Database &db, const QString &sql, const QVariantList &params,
                           const QString &keyColumn, qint64 count)
 {
+    finishBackground();
     beginResetModel();
     pages_.clear();
     order_.clear();
@@ -112,6 +185,7 @@ void GridPagedModel::load(data::Database &db, const QString &sql, const QVariant
 
 void GridPagedModel::clear()
 {
+    finishBackground();
     beginResetModel();
     pages_.clear();
     totals_.clear();
@@ -354,20 +428,25 @@ std::vector<double> GridPagedModel::totals(const QList<int> &summed)
     std::vector<double> out;
     if (!db_ || summed.isEmpty())
         return out;
+    if (background_ && background_->summed == summed)
+        finishBackground();
     // The same rows whatever their order: counted once per statement.
     auto kept = totals_.find(summed);
     if (kept != totals_.end())
         return kept->second;
-    QStringList sums;
-    for (int c : summed)
-        sums << QStringLiteral("sum(") + quoted(c) + QLatin1Char(')');
-    const QVariantList row = db_->firstRow(QStringLiteral("select ") + sums.join(QStringLiteral(", ")) +
-                                               QStringLiteral(" from ") + source(),
-                                           params_);
+    const QVariantList row = db_->firstRow(totalsStatement(summed), params_);
     for (int i = 0; i < summed.size(); ++i)
         out.push_back(row.value(i).toDouble());
     totals_[summed] = out;
     return out;
+}
+
+QString GridPagedModel::totalsStatement(const QList<int> &summed) const
+{
+    QStringList sums;
+    for (int c : summed)
+        sums << QStringLiteral("sum(") + quoted(c) + QLatin1Char(')');
+    return QStringLiteral("select ") + sums.join(QStringLiteral(", ")) + QStringLiteral(" from ") + source();
 }
 
 int GridPagedModel::rowWhere(int column, const QVariant &value)

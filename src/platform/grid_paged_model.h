@@ -46,6 +46,7 @@ public:
     std::vector<GridGroupRow> groups(const QList<GridOrder> &by, const QList<int> &summed) override;
     std::vector<double> totals(const QList<int> &summed) override;
     bool totalsKnown(const QList<int> &summed) const override { return totals_.count(summed) > 0; }
+    bool sumInBackground(const QList<int> &summed, std::function<void()> ready) override;
     int rowWhere(int column, const QVariant &value) override;
     bool integral(int column) const override;
     // Reads the rows [first, first + count) through, page by page, for print
@@ -76,6 +77,9 @@ private:
     void keep(int number, std::unique_ptr<Page> page) const;
     int findRow(int column, const QVariant &value);
     bool deliver(int start, QList<QVariantList> &rows, const std::function<bool(int row)> &visit);
+    QString totalsStatement(const QList<int> &summed) const;
+    // Waits for the sums being read in the background; their answer is kept.
+    void finishBackground();
 
     data::Database *db_ = nullptr;
     QString sql_;
@@ -95,6 +99,9 @@ private:
     std::vector<char> dateColumn_;
     std::vector<char> integral_;
     mutable std::map<int, std::unique_ptr<Page>> pages_;
+    struct Background;
+    std::unique_ptr<Background> background_;
+    quint64 tickets_ = 0;
 };
 
 } // namespace morlenta

@@ -117,6 +117,28 @@ void GridRowsModel::load(QSqlQuery &query)
     endResetModel();
 }
 
+bool GridRowsModel::loadAtMost(QSqlQuery &query, int limit)
+{
+    const QStringList before = fields_;
+    const QSqlRecord rec = query.record();
+    fields_.clear();
+    for (int i = 0; i < rec.count(); ++i)
+        fields_ << rec.fieldName(i);
+    std::vector<QVariantList> rows;
+    readRows(query, rows, limit + 1);
+    if (int(rows.size()) > limit) {
+        fields_ = before;
+        return false;
+    }
+    pending_.reset();
+    beginResetModel();
+    rows_ = std::move(rows);
+    // Dates are looked for only in a list that stays here.
+    restoreDates();
+    endResetModel();
+    return true;
+}
+
 void GridRowsModel::setRows(const QStringList &fields, std::vector<QVariantList> rows)
 {
     pending_.reset();

@@ -10,7 +10,48 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace morlenta {
+
+int firstShownSection(const QHeaderView *header)
+{
+    for (int v = 0; v < header->count(); ++v) {
+        const int logical = header->logicalIndex(v);
+        if (!header->isSectionHidden(logical))
+            return logical;
+    }
+    return -1;
+}
+
+bool GridPreview::changePreview(int column, bool on)
+{
+    if (column == previewColumn_ && on == previewOn_)
+        return false;
+    previewColumn_ = column;
+    previewOn_ = on;
+    return true;
+}
+
+namespace {
+
+// The preview text of a data row in the lower half of its row, from the
+// first shown column to the right edge.
+void paintPreview(QPainter *painter, const GridModel &m, int column, const QModelIndex &index,
+                  const QRect &row, int left, int right, const QStyleOptionViewItem &option, bool selected)
+{
+    const QString text = m.displayText(column, m.rawValue(m.sourceRow(index), column)).simplified();
+    QFont italic = option.font;
+    italic.setItalic(true);
+    painter->setFont(italic);
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Link));
+    const int h = row.height();
+    const QRect r(left, row.top() + h / 2, right - left - 4, h - h / 2);
+    painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(italic).elidedText(text, Qt::ElideRight, r.width()));
+}
+
+} // namespace
 
 GridTreeView::GridTreeView(QWidget *parent) : QTreeView(parent)
 {
@@ -23,7 +64,7 @@ GridTreeView::GridTreeView(QWidget *parent) : QTreeView(parent)
     setAlternatingRowColors(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setRootIsDecorated(false);
-    setItemDelegate(new GridDelegate(this));
+    setItemDelegate(new GridDelegate(this, this));
     header()->setSectionsMovable(true);
     header()->setStretchLastSection(false);
     header()->setSortIndicatorClearable(true);
@@ -38,10 +79,8 @@ GridModel *GridTreeView::gridModel() const
 
 void GridTreeView::setPreview(int column, bool on)
 {
-    if (column == previewColumn_ && on == previewOn_)
+    if (!changePreview(column, on))
         return;
-    previewColumn_ = column;
-    previewOn_ = on;
     // The row height changes; uniform rows take it from the delegate again.
     doItemsLayout();
     viewport()->update();
@@ -49,12 +88,7 @@ void GridTreeView::setPreview(int column, bool on)
 
 int GridTreeView::firstVisualColumn() const
 {
-    for (int v = 0; v < header()->count(); ++v) {
-        const int logical = header()->logicalIndex(v);
-        if (!header()->isSectionHidden(logical))
-            return logical;
-    }
-    return -1;
+    return firstShownSection(header());
 }
 
 void GridTreeView::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
@@ -92,28 +126,92 @@ void GridTreeView::drawRow(QPainter *painter, const QStyleOptionViewItem &option
         painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(bold).elidedText(text, Qt::ElideRight, r.width()));
     } else if (previewOn()) {
-        const int row = m->sourceRow(index);
-        const QString text = m->displayText(previewColumn_, m->rawValue(row, previewColumn_)).simplified();
-        QFont italic = option.font;
-        italic.setItalic(true);
-        painter->setFont(italic);
-        if (!selected)
-            painter->setPen(option.palette.color(QPalette::Link));
-        const int h = option.rect.height();
-        const QRect r(left, option.rect.top() + h / 2, viewport()->width() - left - 4, h - h / 2);
-        painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(italic).elidedText(text, Qt::ElideRight, r.width()));
+        paintPreview(painter, *m, previewColumn(), index, option.rect, left, viewport()->width(), option,
+                     selected);
     }
     painter->restore();
 }
 
-GridDelegate::GridDelegate(GridTreeView *view) : QStyledItemDelegate(view), view_(view) {}
+GridFlatView::GridFlatView(QWidget *parent) : QTableView(parent)
+{
+    // As the tree shows a list: whole rows, no grid lines, no row numbers, Tab leaves the list.
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setAlternatingRowColors(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setItemDelegate(new GridDelegate(this, this));
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setSortIndicatorClearable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    setSortingEnabled(true);
+    updateRowHeight();
+}
+
+GridModel *GridFlatView::gridModel() const
+{
+    return qobject_cast<GridModel *>(model());
+}
+
+void GridFlatView::setPreview(int column, bool on)
+{
+    if (!changePreview(column, on))
+        return;
+    updateRowHeight();
+    viewport()->update();
+}
+
+void GridFlatView::updateRowHeight()
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int h = itemDelegate()->sizeHint(option, QModelIndex()).height();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(h);
+}
+
+void GridFlatView::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    GridModel *m = gridModel();
+    const int first = firstShownSection(horizontalHeader());
+    if (!previewOn() || !m || first < 0 || m->rowCount() == 0)
+        return;
+    const int top = rowAt(0);
+    int bottom = rowAt(viewport()->height() - 1);
+    if (bottom < 0)
+        bottom = m->rowCount() - 1;
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int left = columnViewportPosition(first) + 4;
+    for (int r = std::max(top, 0); r <= bottom; ++r) {
+        const QModelIndex index = m->index(r, 0);
+        const QRect row(0, rowViewportPosition(r), viewport()->width(), rowHeight(r));
+        const bool selected = selectionModel() && selectionModel()->isRowSelected(r, QModelIndex());
+        paintPreview(&painter, *m, previewColumn(), index, row, left, viewport()->width(), option, selected);
+    }
+}
+
+GridDelegate::GridDelegate(QAbstractItemView *view, const GridPreview *preview)
+    : QStyledItemDelegate(view), preview_(preview)
+{
+}
 
 QSize GridDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QSize s = QStyledItemDelegate::sizeHint(option, index);
     const int line = option.fontMetrics.height() + 4;
-    s.setHeight(qMax(s.height(), line) * (view_->previewOn() ? 2 : 1));
+    s.setHeight(qMax(s.height(), line) * (preview_->previewOn() ? 2 : 1));
     return s;
 }
 
@@ -121,7 +219,7 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                          const QModelIndex &index) const
 {
     // Group rows have no preview line; their sums stay in the middle of the row.
-    if (!view_->previewOn() || index.data(GridModel::IsGroupRole).toBool()) {
+    if (!preview_->previewOn() || index.data(GridModel::IsGroupRole).toBool()) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
@@ -146,16 +244,26 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     painter->restore();
 }
 
-GridFooter::GridFooter(GridTreeView *view, GridModel *model, QWidget *parent)
-    : QWidget(parent), view_(view), model_(model)
+GridFooter::GridFooter(QAbstractItemView *view, QHeaderView *header, GridModel *model, QWidget *parent)
+    : QWidget(parent), model_(model)
 {
     setObjectName(QStringLiteral("pFooter"));
-    auto update = [this] { this->update(); };
-    connect(view_->header(), &QHeaderView::sectionResized, this, update);
-    connect(view_->header(), &QHeaderView::sectionMoved, this, update);
-    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, update);
+    follow(view, header);
     connect(model_, &QAbstractItemModel::modelReset, this, &GridFooter::refresh);
     refresh();
+}
+
+void GridFooter::follow(QAbstractItemView *view, QHeaderView *header)
+{
+    for (const QMetaObject::Connection &c : std::as_const(followed_))
+        disconnect(c);
+    view_ = view;
+    header_ = header;
+    auto update = [this] { this->update(); };
+    followed_ = {connect(header_, &QHeaderView::sectionResized, this, update),
+                 connect(header_, &QHeaderView::sectionMoved, this, update),
+                 connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, update)};
+    update();
 }
 
 void GridFooter::refresh()
@@ -185,24 +293,25 @@ void GridFooter::paintEvent(QPaintEvent *)
     const int offset = view_->viewport()->geometry().left();
     p.setClipRect(QRect(offset, 0, view_->viewport()->width(), height()));
     for (int c = 0; c < model_->columnCount(); ++c) {
-        if (!model_->isSummed(c) || view_->isColumnHidden(c))
+        if (!model_->isSummed(c) || header_->isSectionHidden(c))
             continue;
-        const QRect r(offset + view_->columnViewportPosition(c) + 4, 0, view_->columnWidth(c) - 8, height());
+        const QRect r(offset + header_->sectionViewportPosition(c) + 4, 0, header_->sectionSize(c) - 8,
+                      height());
         // A long list's sums come a moment after its rows.
         p.drawText(r, Qt::AlignRight | Qt::AlignVCenter,
                    model_->totalsPending() ? QStringLiteral("…") : model_->sumText(c, model_->total(c)));
     }
-    const int first = view_->firstVisualColumn();
+    const int first = firstShownSection(header_);
     if (first >= 0 && !model_->isSummed(first)) {
-        const QRect r(offset + view_->columnViewportPosition(first) + 4, 0, view_->columnWidth(first) - 8,
-                      height());
+        const QRect r(offset + header_->sectionViewportPosition(first) + 4, 0,
+                      header_->sectionSize(first) - 8, height());
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("Записи: %1").arg(model_->leafCount()));
     }
 }
 
-GridColumnChooser::GridColumnChooser(GridTreeView *view, GridModel *model, QWidget *parent)
-    : QWidget(parent, Qt::Tool), view_(view), model_(model)
+GridColumnChooser::GridColumnChooser(GridModel *model, QWidget *parent)
+    : QWidget(parent, Qt::Tool), model_(model)
 {
     setObjectName(QStringLiteral("TfmColumns"));
     setWindowTitle(QStringLiteral("Избор на колони"));
@@ -221,17 +330,16 @@ GridColumnChooser::GridColumnChooser(GridTreeView *view, GridModel *model, QWidg
     resize(220, 320);
 }
 
-void GridColumnChooser::refresh()
+void GridColumnChooser::refresh(const QHeaderView *h)
 {
     filling_ = true;
     list_->clear();
-    QHeaderView *h = view_->header();
     for (int v = 0; v < h->count(); ++v) {
         const int logical = h->logicalIndex(v);
         auto *item = new QListWidgetItem(model_->caption(logical), list_);
         item->setData(Qt::UserRole, logical);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(view_->isColumnHidden(logical) ? Qt::Unchecked : Qt::Checked);
+        item->setCheckState(h->isSectionHidden(logical) ? Qt::Unchecked : Qt::Checked);
     }
     filling_ = false;
 }

@@ -147,7 +147,7 @@ TfrmDiscounts::TfrmDiscounts(Session &session, QWidget *parent)
     grid->setColumnFormatter(QStringLiteral("discSale"),
                              [](const QVariant &v) { return QString::number(v.toDouble()); });
     grid->setLayoutKey(QStringLiteral("Discounts"), session_.settings ? &session_.settings->raw() : nullptr);
-    QTreeView *view = grid->view();
+    QAbstractItemView *view = grid->view();
     const GridModel *gm = grid->gridModel();
     auto move = [this](bool forward) { moveAlongRow(forward); };
     view->setItemDelegateForColumn(gm->columnIndex(QStringLiteral("Marka")),
@@ -234,7 +234,7 @@ void TfrmDiscounts::focusPending(int column)
     if (row < 0)
         return;
     grid->setCurrentSourceRow(row);
-    QTreeView *view = grid->view();
+    QAbstractItemView *view = grid->view();
     const QModelIndex current = view->currentIndex();
     const QModelIndex cell = current.sibling(current.row(), column);
     view->setFocus();
@@ -245,7 +245,7 @@ void TfrmDiscounts::focusPending(int column)
 void TfrmDiscounts::moveAlongRow(bool forward)
 {
     static const char *const order[] = {"Marka", "Type", "discDlvr", "discSale"};
-    QTreeView *view = grid->view();
+    QAbstractItemView *view = grid->view();
     const QModelIndex current = view->currentIndex();
     const GridModel *gm = grid->gridModel();
     int at = 0;
@@ -283,7 +283,7 @@ void TfrmDiscounts::deleteRow()
 void TfrmDiscounts::postRow()
 {
     // A cell still being edited is part of the row: its editor is the index widget of the current cell.
-    QTreeView *view = grid->view();
+    QAbstractItemView *view = grid->view();
     const QModelIndex cell = view->currentIndex();
     if (QWidget *editor = view->indexWidget(cell)) {
         QAbstractItemDelegate *delegate = view->itemDelegateForIndex(cell);

@@ -255,7 +255,7 @@ TsrPackSale::TsrPackSale(Session &session, BarcodeScanner *scanner, qint64 idCli
     connect(btnDel, &QPushButton::clicked, this, &TsrPackSale::btnDelClick);
     connect(btnRec, &QPushButton::clicked, this, &TsrPackSale::btnRecClick);
     connect(btnClose, &QPushButton::clicked, this, &TsrPackSale::btnCloseClick);
-    gridParts->view()->installEventFilter(this);
+    gridParts->installViewEventFilter(this);
 
     // The whole screen: both lists are long. Maximised, so that the frame fits too.
     if (const QScreen *s = QGuiApplication::primaryScreen())

@@ -95,7 +95,7 @@ TsrSale::TsrSale(Session &session, BarcodeScanner *scanner, QWidget *parent)
     connect(dxfPictureButton1, &QPushButton::clicked, this, &TsrSale::close);
     connect(grid, &DataGrid::rowActivated, this, [this] { btnSaleClick(); });
     // Enter on the list opens the panel once, not the panel and then the recording.
-    grid->view()->installEventFilter(this);
+    grid->installViewEventFilter(this);
 
     // The whole screen from its top left corner: the list is long.
     if (const QScreen *s = QGuiApplication::primaryScreen())

@@ -30,7 +30,7 @@ struct GridTest : ::testing::Test {
         grid.setColumnCaption(QStringLiteral("Marka"), QStringLiteral("Марка"));
         grid.setSummedColumns({QStringLiteral("amnt"), QStringLiteral("price")});
     }
-    QTreeView *view() { return grid.view(); }
+    QTreeView *view() { return grid.treeView(); }
     GridModel *model() { return grid.gridModel(); }
     void trigger(const char *name) { grid.action(QString::fromLatin1(name))->trigger(); }
     QModelIndex group(int row, const QModelIndex &parent = {}) { return model()->index(row, 0, parent); }

@@ -9,6 +9,10 @@
 #include "support/db_fixture.h"
 
 #include <QDate>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -142,7 +146,7 @@ TEST_P(PagedGrid, CurrentRecordStaysByItsKeyAndFarPagesAreDropped)
     EXPECT_EQ(grid.currentValue(QStringLiteral("maker")).toString(), QStringLiteral("Nokia"));
     // The engine numbers its rows as shown: the cheapest of Nokia's, below its 4.25 one.
     const int row = grid.currentSourceRow();
-    const QModelIndex above = grid.view()->indexAbove(grid.view()->currentIndex());
+    const QModelIndex above = grid.treeView()->indexAbove(grid.treeView()->currentIndex());
     EXPECT_EQ(grid.gridModel()->sourceRow(above), row - 1);
     EXPECT_EQ(grid.gridModel()->rawValue(row - 1, grid.gridModel()->columnIndex(QStringLiteral("price"))), 4.25);
 
@@ -174,6 +178,89 @@ TEST_P(PagedGrid, CurrentRecordStaysByItsKeyAndFarPagesAreDropped)
     grid.setQuery(db(), QStringLiteral("select * from gridp where id > ?"), {100});
     EXPECT_EQ(grid.rowCount(), 0);
     EXPECT_EQ(grid.currentSourceRow(), -1);
+}
+
+// Counts the keys pressed in the list, whichever view shows it.
+class KeyCounter final : public QObject {
+public:
+    int keys = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        keys += event->type() == QEvent::KeyPress;
+        return false;
+    }
+};
+
+TEST_P(PagedGrid, LongListIsFlatUntilGroupedAndKeepsItsColumnsAndRecord)
+{
+    DataGrid grid;
+    KeyCounter counter;
+    grid.installViewEventFilter(&counter);
+    grid.resize(800, 400);
+    grid.show();
+    open(grid, true);
+    // The tree never holds the long list: it would lay out every row.
+    ASSERT_TRUE(qobject_cast<QTableView *>(grid.view()));
+    EXPECT_EQ(grid.treeView()->model(), nullptr);
+    EXPECT_TRUE(grid.view()->isVisible());
+    EXPECT_FALSE(grid.treeView()->isVisible());
+
+    grid.setColumnWidth(QStringLiteral("maker"), 155);
+    grid.setColumnVisible(QStringLiteral("amnt"), false);
+    grid.moveColumn(QStringLiteral("price"), 0);
+    grid.sortBy(QStringLiteral("price"), Qt::DescendingOrder);
+    grid.setCurrentSourceRow(grid.sourceRowWhere(QStringLiteral("id"), 8));
+    const QStringList columns = grid.visibleColumns();
+    ASSERT_EQ(columns.value(0), QStringLiteral("price"));
+
+    QSignalSpy changed(&grid, &DataGrid::currentRecordChanged);
+    grid.setGroupColumns({QStringLiteral("maker")});
+    EXPECT_EQ(grid.view(), grid.treeView());
+    EXPECT_TRUE(grid.treeView()->isVisible());
+    EXPECT_EQ(grid.visibleColumns(), columns);
+    EXPECT_EQ(grid.columnWidth(QStringLiteral("maker")), 155);
+    EXPECT_EQ(grid.currentValue(QStringLiteral("id")).toInt(), 8);
+    EXPECT_TRUE(grid.treeView()->isExpanded(grid.view()->currentIndex().parent()));
+    // Still by price, highest first, within the group.
+    EXPECT_EQ(grid.gridModel()->sortColumn(), grid.gridModel()->columnIndex(QStringLiteral("price")));
+    EXPECT_EQ(grid.treeView()->header()->sortIndicatorSection(), grid.gridModel()->sortColumn());
+
+    grid.setGroupColumns({});
+    ASSERT_TRUE(qobject_cast<QTableView *>(grid.view()));
+    EXPECT_EQ(grid.treeView()->model(), nullptr);
+    EXPECT_EQ(grid.visibleColumns(), columns);
+    EXPECT_EQ(grid.currentValue(QStringLiteral("id")).toInt(), 8);
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_EQ(grid.gridModel()->rawValue(changed.last().value(0).toInt(), 0), 8);
+
+    // The keys reach the window's filter and move the current row in the flat view.
+    grid.view()->setFocus();
+    const int row = grid.currentSourceRow();
+    QTest::keyClick(grid.view(), Qt::Key_Down);
+    EXPECT_EQ(counter.keys, 1);
+    EXPECT_EQ(grid.currentSourceRow(), row + 1);
+
+    // A short list goes back to the tree.
+    grid.setQuery(db(), QStringLiteral("select * from gridp where id <= ?"), {2});
+    EXPECT_EQ(grid.view(), grid.treeView());
+    EXPECT_EQ(grid.rowCount(), 2);
+}
+
+TEST_P(PagedGrid, TotalsReadAsideBelongToTheListShown)
+{
+    DataGrid grid;
+    open(grid, true);
+    EXPECT_TRUE(grid.gridModel()->totalsPending());
+    // Another list before the first one's sums came: only its own sums are shown.
+    open(grid, true, QStringLiteral(" where amnt >= ?"), {3});
+    const int price = grid.gridModel()->columnIndex(QStringLiteral("price"));
+    QTRY_VERIFY_WITH_TIMEOUT(!grid.gridModel()->totalsPending(), 10000);
+    EXPECT_DOUBLE_EQ(grid.gridModel()->total(price), 4.25 + 6.0 + 15.75 + 2.0 + 30.25);
+    // A list dropped while its sums are read leaves nothing behind.
+    open(grid, true);
+    grid.clearRows();
+    QTest::qWait(50);
+    EXPECT_EQ(grid.rowCount(), 0);
 }
 
 MORLENTA_ON_BOTH_ENGINES(PagedGrid);

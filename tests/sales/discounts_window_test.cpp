@@ -36,7 +36,7 @@ protected:
     // The open cell editor of the grid.
     template <class T> static T *editor(TfrmDiscounts &w)
     {
-        QTreeView *view = w.grid->view();
+        QAbstractItemView *view = w.grid->view();
         return qobject_cast<T *>(view->indexWidget(view->currentIndex()));
     }
     static void choose(QComboBox *c, const QString &text)
