@@ -179,6 +179,38 @@ void GridFlatView::updateRowHeight()
     verticalHeader()->setDefaultSectionSize(h);
 }
 
+QModelIndex GridFlatView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // Keys move from row to row as in the tree: Home and End to the first and
+    // last row, the arrows sideways scroll the list.
+    const QModelIndex current = currentIndex();
+    switch (action) {
+    case MoveHome:
+    case MoveEnd: {
+        const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+        if (rows == 0)
+            return {};
+        const int column =
+            current.isValid() ? current.column() : std::max(0, firstShownSection(horizontalHeader()));
+        return model()->index(action == MoveHome ? 0 : rows - 1, column, rootIndex());
+    }
+    case MoveLeft:
+    case MoveRight:
+        horizontalScrollBar()->triggerAction(action == MoveLeft ? QAbstractSlider::SliderSingleStepSub
+                                                                : QAbstractSlider::SliderSingleStepAdd);
+        return current;
+    default: return QTableView::moveCursor(action, modifiers);
+    }
+}
+
+void GridFlatView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    // To a row: the list does not move sideways to the cell clicked or kept.
+    const int x = horizontalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(x);
+}
+
 void GridFlatView::paintEvent(QPaintEvent *event)
 {
     QTableView::paintEvent(event);
@@ -303,8 +335,17 @@ void GridFooter::paintEvent(QPaintEvent *)
     }
     const int first = firstShownSection(header_);
     if (first >= 0 && !model_->isSummed(first)) {
-        const QRect r(offset + header_->sectionViewportPosition(first) + 4, 0,
-                      header_->sectionSize(first) - 8, height());
+        // The count runs over the columns without sums, as a group's caption does.
+        const int left = header_->sectionViewportPosition(first);
+        int right = view_->viewport()->width();
+        for (int c = 0; c < model_->columnCount(); ++c) {
+            if (!model_->isSummed(c) || header_->isSectionHidden(c))
+                continue;
+            const int x = header_->sectionViewportPosition(c);
+            if (x > left && x < right)
+                right = x;
+        }
+        const QRect r(offset + left + 4, 0, right - left - 8, height());
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("Записи: %1").arg(model_->leafCount()));
     }

@@ -60,8 +60,10 @@ public:
     void setPreview(int column, bool on);
     // The rows take the delegate's height (twice as tall with the preview line).
     void updateRowHeight();
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

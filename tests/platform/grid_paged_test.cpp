@@ -239,6 +239,11 @@ TEST_P(PagedGrid, LongListIsFlatUntilGroupedAndKeepsItsColumnsAndRecord)
     QTest::keyClick(grid.view(), Qt::Key_Down);
     EXPECT_EQ(counter.keys, 1);
     EXPECT_EQ(grid.currentSourceRow(), row + 1);
+    // End goes to the last row, as in the tree, not to the last column.
+    const QModelIndex before = grid.view()->currentIndex();
+    QTest::keyClick(grid.view(), Qt::Key_End);
+    EXPECT_EQ(grid.currentSourceRow(), grid.rowCount() - 1);
+    EXPECT_EQ(grid.view()->currentIndex().column(), before.column());
 
     // A short list goes back to the tree.
     grid.setQuery(db(), QStringLiteral("select * from gridp where id <= ?"), {2});
