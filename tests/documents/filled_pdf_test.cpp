@@ -129,6 +129,16 @@ TEST(FilledTemplate, UnusualTemplatesPrintWhatTheyCan)
     QString tallHeader;
     for (int i = 0; i < 300; ++i)
         tallHeader += QStringLiteral("Header line %1\\par ").arg(i);
+    // Tables nested forty deep, each level with its own text.
+    QString deep = QStringLiteral("{\\rtf1\\trowd\\cellx8000\\pard\\intbl\\itap1 level1\\par");
+    for (int d = 2; d <= 40; ++d)
+        deep += QStringLiteral("\\pard\\intbl\\itap%1 level%1\\par").arg(d);
+    for (int d = 40; d >= 2; --d)
+        deep += QStringLiteral("\\pard\\intbl\\itap%1 end%1\\nestcell{\\*\\nesttableprops\\trowd\\cellx%2"
+                               "\\nestrow}{\\nonesttables\\par}")
+                    .arg(d)
+                    .arg(1500 + 50 * d);
+    deep += QStringLiteral("\\pard\\intbl\\itap1 end1\\cell\\row\\pard tail\\par}");
     const struct {
         QString rtf;
         const char *shown;
@@ -148,6 +158,7 @@ TEST(FilledTemplate, UnusualTemplatesPrintWhatTheyCan)
          "tail", nullptr},
         {QStringLiteral("{\\rtf1{\\header\\pard %1}\\pard body text\\par}").arg(tallHeader), "body text",
          nullptr},
+        {deep, "level40", nullptr},
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {
