@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -219,8 +220,9 @@ void drawCutLines(QPainter &painter, const LaidOut &laid, const QRectF &area)
     }
 }
 
+// A cell by its place; the table may go with a cut around it.
 struct CellRef {
-    QTextTable *table;
+    QPointer<QTextTable> table;
     int row, column;
     QTextTableCell cell() const { return table->cellAt(row, column); }
 };
@@ -311,6 +313,8 @@ void fitRowHeights(LaidOut &laid, double factor)
         // From the end, so that the positions of the cuts before stay right.
         std::sort(cuts.begin(), cuts.end(), [](const Cut &a, const Cut &b) { return a.from > b.from; });
         for (const Cut &cut : std::as_const(cuts)) {
+            if (!cut.cell.table)
+                continue;
             QTextCursor remove(&doc);
             remove.setPosition(cut.from);
             remove.setPosition(cut.cell.cell().lastPosition(), QTextCursor::KeepAnchor);
@@ -328,6 +332,9 @@ void fitRowHeights(LaidOut &laid, double factor)
                 empty.setBlockFormat(b);
             }
         }
+        // Tables nested in what was cut are gone.
+        tables.clear();
+        tablesIn(doc.rootFrame(), tables);
         layout->documentSize();
     }
 
@@ -364,7 +371,7 @@ void fitRowHeights(LaidOut &laid, double factor)
     // Where the lines shown in part go, now that the rows have their heights.
     layout->documentSize();
     for (const Cut &cut : std::as_const(cuts)) {
-        if (cut.block < 0)
+        if (cut.block < 0 || !cut.cell.table)
             continue;
         const QTextTableCell cell = cut.cell.cell();
         const QTextTableCellFormat f = cell.format().toTableCellFormat();
