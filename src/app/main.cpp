@@ -97,6 +97,8 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Dravik"));
     QApplication::setApplicationName(QStringLiteral("Morlenta"));
     QApplication::setApplicationDisplayName(QStringLiteral("Сервизи"));
+    // The menu entry (morlenta.desktop): desktops give its icon to the windows.
+    QApplication::setDesktopFileName(QStringLiteral("morlenta"));
     QLocale::setDefault(QLocale(QLocale::Bulgarian, QLocale::Bulgaria));
     loadTranslations(app);
 

@@ -56,6 +56,8 @@ inline constexpr int kFloatAnchorProperty = 0x100000 + 71; // QTextFormat::UserP
 // A table cell's least height (its row's), in document pixels: the layout
 // has no row heights, so the printing path pads the cell to it.
 inline constexpr int kRowHeightProperty = 0x100000 + 72;
+// Set (true) when that height is the row's exact one: what does not fit is cut off.
+inline constexpr int kRowHeightExactProperty = 0x100000 + 73;
 
 void setPageSetup(QTextDocument &doc, const PageSetup &setup);
 void clearPageSetup(QTextDocument &doc);

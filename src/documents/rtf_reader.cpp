@@ -30,6 +30,9 @@ using rtf::Kw;
 
 constexpr int kMaxDepth = 1000;
 constexpr int kMaxColumns = 63;
+// Tables inside tables: deeper levels join the innermost one as text, so that
+// a hostile file cannot make the layout recurse without end.
+constexpr int kMaxTableDepth = 6;
 constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
 
 // QTextDocument lengths are pixels at 96 dpi; RTF lengths are twips (1/1440 inch).
@@ -87,7 +90,9 @@ struct ParaState {
     int lineSpacing = 0;
     bool lineMultiple = false;
     bool inTable = false;
+    int depth = -1; // \itap: 0 the body, 1 a table, 2 a table in a table...; -1 from \intbl
     QList<int> tabs;
+    int tableDepth() const { return depth >= 0 ? depth : inTable ? 1 : 0; }
 };
 
 struct Group {
@@ -96,6 +101,7 @@ struct Group {
     ParaState para;
     int uc = 1;
     bool inShape = false;
+    bool nestProps = false; // inside \nesttableprops: the row defined is a nested table's
 };
 
 struct FontInfo {
@@ -140,20 +146,26 @@ struct RowDef {
     int borderColor = 0;
 };
 
+// A table being read; a cell of it may hold the next level's table.
+struct TableLevel {
+    QTextTable *table = nullptr;
+    bool bordered = false;
+    bool widthsGiven = false; // from a row definition; a nested table's comes after its first row
+    int row = 0, col = 0;
+    bool rowEnded = false, cellEnded = false;
+    QList<int> mergeDownFrom;
+    QList<int> gridRights; // the table's column edges, from its first row
+    QList<int> cellStart;  // per cell of the current row, its first column
+    int cellIndex = 0;
+};
+
 // Where the text goes: the body, or a header or footer while its group lasts.
 struct Sink {
     QTextCursor cursor;
     QString pending;
     CharState pendingState;
     bool needBlock = false;
-    QTextTable *table = nullptr;
-    bool tableBordered = false;
-    int tableRow = 0, tableCol = 0;
-    bool rowEnded = false, cellEnded = false;
-    QList<int> mergeDownFrom;
-    QList<int> gridRights; // the table's column edges, from its first row
-    QList<int> cellStart;  // per cell of the current row, its first column
-    int cellIndex = 0;
+    std::vector<TableLevel> tables; // the table the text is in, innermost last
     std::optional<Qt::Alignment> shapeAlign;
     QList<FloatingPicture> floats;
     QVariantList blockAnchors; // floating pictures anchored to the current block
@@ -200,15 +212,18 @@ private:
     bool closeGroup();
 
     void flushText();
-    void ensureParagraph(bool forceTable = false);
-    void ensureInTable();
+    void ensureParagraph(int depth = -1);
+    void enterTable();
+    void advanceTable();
     void leaveTable();
-    void mergeCells();
+    void endCell(int depth);
+    void endRow(const RowDef &row);
+    void mergeCells(const RowDef &row);
     void endParagraph(bool pageBreak = false);
     void setBlockFormat(QTextBlockFormat f);
     QTextCharFormat charFormat(const CharState &s) const;
     QTextBlockFormat blockFormat(const ParaState &p) const;
-    QTextTableFormat tableFormat() const;
+    QTextTableFormat tableFormat(const RowDef &row, bool bordered, bool nested) const;
     QColor color(int index) const;
     void finishPicture();
     void storePageLayout();
@@ -216,8 +231,8 @@ private:
     void closePart();
     void finishBlocks();
     void applyShapeProperty();
-    void formatRowCells();
-    void placeRowCells();
+    void formatRowCells(const RowDef &row);
+    void placeRowCells(const RowDef &row);
     int gridColumn(int cell) const;
     int preferredWidth(const CellDef &cell) const;
 
@@ -239,7 +254,10 @@ private:
     int m_red = -1, m_green = -1, m_blue = -1;
 
     RowDef m_row;
-    CellDef m_cell; // the cell being defined, until its \cellx
+    CellDef m_cell;    // the cell being defined, until its \cellx
+    RowDef m_nestRow;  // the last nested row's definition
+    RowDef m_outerRow; // the table's own, kept while a nested row is defined
+    CellDef m_outerCell;
     BorderTarget m_borderTarget = BorderTarget::None;
     int m_borderSide = -1; // of a cell border: 0 top, 1 left, 2 bottom, 3 right
 
@@ -331,7 +349,12 @@ bool Reader::closeGroup()
         return false;
     if (!m_outer.empty() && m_groups.size() == m_s.depth)
         closePart();
+    const bool nestProps = top().nestProps;
     m_groups.pop_back();
+    if (nestProps && !top().nestProps) {
+        m_nestRow = std::exchange(m_row, m_outerRow);
+        m_cell = m_outerCell;
+    }
     const Dest parent = top().dest;
     if (closed == Dest::ShapeValue && parent != Dest::ShapeValue)
         applyShapeProperty();
@@ -394,7 +417,7 @@ QString Reader::controlWord()
     }
     if (m_ignorable) {
         m_ignorable = false;
-        if (kw != Kw::ShpInst && kw != Kw::ShpPict && kw != Kw::FldInst) {
+        if (kw != Kw::ShpInst && kw != Kw::ShpPict && kw != Kw::FldInst && kw != Kw::NestTableProps) {
             top().dest = Dest::Skip;
             return {};
         }
@@ -617,24 +640,25 @@ QTextBlockFormat Reader::blockFormat(const ParaState &p) const
     return f;
 }
 
-QTextTableFormat Reader::tableFormat() const
+QTextTableFormat Reader::tableFormat(const RowDef &row, bool bordered, bool nested) const
 {
     QTextTableFormat f;
     f.setCellSpacing(0);
-    f.setCellPadding(px(m_row.padding >= 0 ? m_row.padding : 108));
-    f.setAlignment(m_row.align);
-    // \trleft places the first cell's text; its border is the padding further out.
-    const int edge = m_row.left - std::max(m_row.gap, 0);
-    if (m_row.align == Qt::AlignLeft && m_row.left != 0)
+    f.setCellPadding(px(row.padding >= 0 ? row.padding : 108));
+    f.setAlignment(row.align);
+    // \trleft places the first cell's text; its border is the padding further
+    // out. A nested table's border starts where its cell's text does.
+    const int edge = nested ? row.left : row.left - std::max(row.gap, 0);
+    if (row.align == Qt::AlignLeft && edge != 0)
         f.setLeftMargin(px(std::clamp(edge, -1440, 31680)));
     f.setBorderCollapse(true);
     f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    const QColor border = color(m_row.borderColor);
+    const QColor border = color(row.borderColor);
     f.setBorderBrush(border.isValid() ? border : QColor(Qt::black));
-    f.setBorder(m_s.tableBordered ? 1 : 0);
+    f.setBorder(bordered ? 1 : 0);
     QList<QTextLength> widths;
-    int left = m_row.left;
-    for (const CellDef &cell : m_row.cells) {
+    int left = row.left;
+    for (const CellDef &cell : row.cells) {
         if (widths.size() == kMaxColumns)
             break;
         widths.append(QTextLength(QTextLength::FixedLength, px(std::max(cell.right - left, 15))));
@@ -644,12 +668,30 @@ QTextTableFormat Reader::tableFormat() const
     return f;
 }
 
-void Reader::ensureParagraph(bool forceTable)
+namespace {
+
+bool rowBordered(const RowDef &row)
 {
-    if (forceTable || top().para.inTable)
-        ensureInTable();
-    else if (m_s.table)
+    return row.bordered ||
+           std::any_of(row.cells.cbegin(), row.cells.cend(), [](const CellDef &c) { return c.bordered; });
+}
+
+} // namespace
+
+// Brings the insertion point to a paragraph at that table depth (the
+// paragraph's own when -1): out of deeper tables, on to the next cell or row
+// of the innermost one, into new tables inside its cell.
+void Reader::ensureParagraph(int depth)
+{
+    if (depth < 0)
+        depth = top().para.tableDepth();
+    depth = std::min(depth, kMaxTableDepth);
+    while (int(m_s.tables.size()) > depth)
         leaveTable();
+    if (!m_s.tables.empty())
+        advanceTable();
+    while (int(m_s.tables.size()) < depth)
+        enterTable();
     if (m_s.needBlock) {
         flushText();
         m_s.cursor.insertBlock();
@@ -658,81 +700,88 @@ void Reader::ensureParagraph(bool forceTable)
     }
 }
 
-void Reader::ensureInTable()
+// A new table at the insertion point. The body's table takes the row defined
+// before it; a nested table's rows are defined after their cells, so it
+// starts with one column and gets its widths at the end of its first row.
+void Reader::enterTable()
 {
-    const auto rowBordered = [this] {
-        return m_row.bordered || std::any_of(m_row.cells.cbegin(), m_row.cells.cend(),
-                                             [](const CellDef &c) { return c.bordered; });
-    };
-    if (!m_s.table) {
+    flushText();
+    // The paragraph before stays as it is: inserting the table starts a block of its own.
+    m_s.needBlock = false;
+    static const RowDef none;
+    const RowDef &row = m_s.tables.empty() ? m_row : none;
+    TableLevel t;
+    t.bordered = rowBordered(row);
+    t.widthsGiven = !row.cells.isEmpty();
+    const int columns = std::clamp(int(row.cells.size()), 1, kMaxColumns);
+    t.table = m_s.cursor.insertTable(1, columns, tableFormat(row, t.bordered, !m_s.tables.empty()));
+    for (const CellDef &c : row.cells)
+        t.gridRights.append(c.right);
+    m_s.tables.push_back(t);
+    placeRowCells(row);
+    m_s.cursor = t.table->cellAt(0, 0).firstCursorPosition();
+}
+
+// The innermost table after a cell or row ended: the next cell, or a new row.
+void Reader::advanceTable()
+{
+    TableLevel &t = m_s.tables.back();
+    if (t.rowEnded) {
         flushText();
-        // The paragraph before stays as it is: inserting the table starts a block of its own.
-        m_s.needBlock = false;
-        m_s.tableBordered = rowBordered();
-        const int columns = std::clamp(int(m_row.cells.size()), 1, kMaxColumns);
-        m_s.table = m_s.cursor.insertTable(1, columns, tableFormat());
-        m_s.mergeDownFrom.clear();
-        m_s.tableRow = m_s.tableCol = 0;
-        m_s.rowEnded = m_s.cellEnded = false;
-        m_s.gridRights.clear();
-        for (const CellDef &c : m_row.cells)
-            m_s.gridRights.append(c.right);
-        placeRowCells();
-        m_s.cursor = m_s.table->cellAt(0, 0).firstCursorPosition();
-        return;
-    }
-    if (m_s.rowEnded) {
-        flushText();
-        m_s.table->appendRows(1);
-        m_s.tableRow = m_s.table->rows() - 1;
-        m_s.tableCol = 0;
-        m_s.rowEnded = m_s.cellEnded = false;
-        const int wanted = std::min(int(m_row.cells.size()), kMaxColumns);
-        if (wanted > m_s.table->columns())
-            m_s.table->appendColumns(wanted - m_s.table->columns());
-        if (!m_s.tableBordered && rowBordered()) {
-            m_s.tableBordered = true;
-            QTextTableFormat f = m_s.table->format();
+        t.table->appendRows(1);
+        t.row = t.table->rows() - 1;
+        t.col = 0;
+        t.rowEnded = t.cellEnded = false;
+        // A nested row is defined after its cells; its cells come one by one.
+        const RowDef none;
+        const RowDef &row = m_s.tables.size() == 1 ? m_row : none;
+        const int wanted = std::min(int(row.cells.size()), kMaxColumns);
+        if (wanted > t.table->columns())
+            t.table->appendColumns(wanted - t.table->columns());
+        if (!t.bordered && rowBordered(row)) {
+            t.bordered = true;
+            QTextTableFormat f = t.table->format();
             f.setBorder(1);
-            m_s.table->setFormat(f);
+            t.table->setFormat(f);
         }
-        placeRowCells();
-        m_s.cursor = m_s.table->cellAt(m_s.tableRow, 0).firstCursorPosition();
+        placeRowCells(row);
+        m_s.cursor = t.table->cellAt(t.row, 0).firstCursorPosition();
         m_s.needBlock = false;
-    } else if (m_s.cellEnded) {
+    } else if (t.cellEnded) {
         flushText();
-        m_s.cellEnded = false;
-        ++m_s.cellIndex;
-        if (m_s.cellIndex < m_s.cellStart.size()) {
-            m_s.tableCol = m_s.cellStart[m_s.cellIndex];
+        t.cellEnded = false;
+        ++t.cellIndex;
+        if (t.cellIndex < t.cellStart.size()) {
+            t.col = t.cellStart[t.cellIndex];
         } else {
-            if (m_s.tableCol + 1 >= m_s.table->columns() && m_s.table->columns() < kMaxColumns)
-                m_s.table->appendColumns(1);
+            if (t.col + 1 >= t.table->columns() && t.table->columns() < kMaxColumns)
+                t.table->appendColumns(1);
             // Beyond the last column the text joins the last cell rather than being lost.
-            m_s.tableCol = std::min(m_s.tableCol + 1, m_s.table->columns() - 1);
+            t.col = std::min(t.col + 1, t.table->columns() - 1);
         }
-        m_s.cursor = m_s.table->cellAt(m_s.tableRow, m_s.tableCol).lastCursorPosition();
+        m_s.cursor = t.table->cellAt(t.row, t.col).lastCursorPosition();
         m_s.needBlock = m_s.cursor.block().length() > 1;
     }
 }
 
 // A row with fewer, wider cells than the table's first row: each cell spans
 // the columns its edges enclose.
-void Reader::placeRowCells()
+void Reader::placeRowCells(const RowDef &row)
 {
-    m_s.cellIndex = 0;
-    m_s.cellStart.clear();
-    const int columns = m_s.table->columns();
-    const qsizetype cells = m_row.cells.size();
-    if (cells >= columns || m_s.gridRights.size() != columns) {
+    TableLevel &t = m_s.tables.back();
+    t.cellIndex = 0;
+    t.cellStart.clear();
+    const int columns = t.table->columns();
+    const qsizetype cells = row.cells.size();
+    if (cells >= columns || t.gridRights.size() != columns) {
         for (int i = 0; i < cells; ++i)
-            m_s.cellStart.append(std::min(i, columns - 1));
+            t.cellStart.append(std::min(i, columns - 1));
         return;
     }
-    const auto nearest = [this](int edge) {
+    const auto nearest = [&t](int edge) {
         int best = 0;
-        for (int c = 1; c < m_s.gridRights.size(); ++c) {
-            if (std::abs(m_s.gridRights[c] - edge) < std::abs(m_s.gridRights[best] - edge))
+        for (int c = 1; c < t.gridRights.size(); ++c) {
+            if (std::abs(t.gridRights[c] - edge) < std::abs(t.gridRights[best] - edge))
                 best = c;
         }
         return best;
@@ -741,10 +790,10 @@ void Reader::placeRowCells()
     for (qsizetype i = 0; i < cells; ++i) {
         const int start = std::min(next, columns - 1);
         const int end =
-            i + 1 == cells ? columns - 1 : std::clamp(nearest(m_row.cells[i].right), start, columns - 1);
-        m_s.cellStart.append(start);
+            i + 1 == cells ? columns - 1 : std::clamp(nearest(row.cells[i].right), start, columns - 1);
+        t.cellStart.append(start);
         if (end > start)
-            m_s.table->mergeCells(m_s.tableRow, start, 1, end - start + 1);
+            t.table->mergeCells(t.row, start, 1, end - start + 1);
         next = end + 1;
     }
 }
@@ -764,32 +813,37 @@ int Reader::preferredWidth(const CellDef &cell) const
 
 int Reader::gridColumn(int cell) const
 {
-    return cell < m_s.cellStart.size() ? m_s.cellStart[cell] : cell;
+    const TableLevel &t = m_s.tables.back();
+    return cell < t.cellStart.size() ? t.cellStart[cell] : cell;
 }
 
 // The cells of the row just ended: their padding, shading, vertical alignment
 // and own borders.
-void Reader::formatRowCells()
+void Reader::formatRowCells(const RowDef &row)
 {
-    QTextTable *table = m_s.table;
-    const int columns = std::min(int(m_row.cells.size()), table->columns());
-    const double side = px(m_row.padding >= 0 ? m_row.padding : 108);
-    const double right = m_row.padRight >= 0 ? px(m_row.padRight) : side;
+    const TableLevel &t = m_s.tables.back();
+    QTextTable *table = t.table;
+    const int columns = std::min(int(row.cells.size()), table->columns());
+    const double side = px(row.padding >= 0 ? row.padding : 108);
+    const double right = row.padRight >= 0 ? px(row.padRight) : side;
     for (int i = 0; i < columns; ++i) {
-        QTextTableCell cell = table->cellAt(m_s.tableRow, gridColumn(i));
-        if (!cell.isValid() || cell.row() != m_s.tableRow || cell.column() != gridColumn(i))
+        QTextTableCell cell = table->cellAt(t.row, gridColumn(i));
+        if (!cell.isValid() || cell.row() != t.row || cell.column() != gridColumn(i))
             continue;
-        const CellDef &def = m_row.cells[i];
+        const CellDef &def = row.cells[i];
         QTextTableCellFormat f = cell.format().toTableCellFormat();
         f.setLeftPadding(side);
         f.setRightPadding(right);
-        f.setTopPadding(px(m_row.padTop));
-        f.setBottomPadding(px(m_row.padBottom));
+        f.setTopPadding(px(row.padTop));
+        f.setBottomPadding(px(row.padBottom));
         if (const QColor c = color(def.shading); c.isValid())
             f.setBackground(c);
         f.setVerticalAlignment(def.valign);
-        if (m_row.height != 0)
-            f.setProperty(kRowHeightProperty, px(std::abs(m_row.height)));
+        if (row.height != 0) {
+            f.setProperty(kRowHeightProperty, px(std::abs(row.height)));
+            if (row.height < 0)
+                f.setProperty(kRowHeightExactProperty, true);
+        }
         const bool own =
             std::any_of(def.borders.cbegin(), def.borders.cend(), [](const Border &b) { return b.on; });
         if (own) {
@@ -814,38 +868,71 @@ void Reader::formatRowCells()
 }
 
 // Merges the row just ended as its cell definitions ask.
-void Reader::mergeCells()
+void Reader::mergeCells(const RowDef &row)
 {
-    const int columns = std::min(int(m_row.cells.size()), m_s.table->columns());
+    TableLevel &t = m_s.tables.back();
+    const int columns = std::min(int(row.cells.size()), t.table->columns());
     int from = -1;
     for (int i = 0; i <= columns; ++i) {
-        const Merge across = i < columns ? m_row.cells[i].across : Merge::None;
+        const Merge across = i < columns ? row.cells[i].across : Merge::None;
         if (across == Merge::Next && from >= 0)
             continue;
         if (from >= 0 && i - from > 1)
-            m_s.table->mergeCells(m_s.tableRow, from, 1, i - from);
+            t.table->mergeCells(t.row, from, 1, i - from);
         from = across == Merge::First ? i : -1;
     }
-    m_s.mergeDownFrom.resize(m_s.table->columns(), -1);
+    t.mergeDownFrom.resize(t.table->columns(), -1);
     for (int i = 0; i < columns; ++i) {
-        const Merge down = m_row.cells[i].down;
+        const Merge down = row.cells[i].down;
         if (down == Merge::First) {
-            m_s.mergeDownFrom[i] = m_s.tableRow;
-        } else if (down == Merge::Next && m_s.mergeDownFrom[i] >= 0) {
-            const int start = m_s.mergeDownFrom[i];
-            m_s.table->mergeCells(start, i, m_s.tableRow - start + 1,
-                                  m_s.table->cellAt(start, i).columnSpan());
+            t.mergeDownFrom[i] = t.row;
+        } else if (down == Merge::Next && t.mergeDownFrom[i] >= 0) {
+            const int start = t.mergeDownFrom[i];
+            t.table->mergeCells(start, i, t.row - start + 1, t.table->cellAt(start, i).columnSpan());
         } else {
-            m_s.mergeDownFrom[i] = -1;
+            t.mergeDownFrom[i] = -1;
         }
     }
+}
+
+// \cell (depth 1) or \nestcell (deeper).
+void Reader::endCell(int depth)
+{
+    ensureParagraph(depth);
+    flushText();
+    setBlockFormat(blockFormat(top().para));
+    m_s.tables.back().cellEnded = true;
+    m_s.needBlock = false;
+}
+
+// The innermost table's row ends; a table whose widths were not known yet
+// takes them from this row.
+void Reader::endRow(const RowDef &row)
+{
+    flushText();
+    TableLevel &t = m_s.tables.back();
+    if (!t.widthsGiven && !row.cells.isEmpty()) {
+        t.widthsGiven = true;
+        const int wanted = std::min(int(row.cells.size()), kMaxColumns);
+        if (wanted > t.table->columns())
+            t.table->appendColumns(wanted - t.table->columns());
+        t.bordered = t.bordered || rowBordered(row);
+        t.table->setFormat(tableFormat(row, t.bordered, m_s.tables.size() > 1));
+        t.gridRights.clear();
+        for (const CellDef &c : row.cells)
+            t.gridRights.append(c.right);
+    }
+    formatRowCells(row);
+    mergeCells(row);
+    t.rowEnded = true;
+    t.cellEnded = false;
 }
 
 void Reader::leaveTable()
 {
     flushText();
-    m_s.cursor.setPosition(m_s.table->lastPosition() + 1);
-    m_s.table = nullptr;
+    m_s.cursor.setPosition(m_s.tables.back().table->lastPosition() + 1);
+    m_s.tables.pop_back();
     m_s.needBlock = false;
 }
 
@@ -994,7 +1081,7 @@ void Reader::closePart()
 void Reader::finishBlocks()
 {
     flushText();
-    if (!m_s.needBlock && !m_s.table)
+    if (!m_s.needBlock && m_s.tables.empty())
         setBlockFormat(blockFormat(top().para));
 }
 
@@ -1227,9 +1314,7 @@ void Reader::word(Kw kw, bool hasParam, int param)
     case Kw::Par: endParagraph(); return;
     case Kw::Page: endParagraph(true); return;
     case Kw::Line: appendChar(QChar::LineSeparator); return;
-    case Kw::Tab:
-    case Kw::NestCell: appendChar(QLatin1Char('\t')); return;
-    case Kw::NestRow: appendChar(QChar::LineSeparator); return;
+    case Kw::Tab: appendChar(QLatin1Char('\t')); return;
 
     case Kw::Trowd:
         m_row = RowDef{};
@@ -1309,22 +1394,42 @@ void Reader::word(Kw kw, bool hasParam, int param)
         if (m_borderTarget == BorderTarget::Cell && m_borderSide >= 0)
             m_cell.borders[size_t(m_borderSide)].color = param;
         return;
-    case Kw::Cell:
-        ensureParagraph(true);
-        flushText();
-        setBlockFormat(blockFormat(p));
-        m_s.cellEnded = true;
-        m_s.needBlock = false;
-        return;
+    case Kw::Cell: endCell(1); return;
     case Kw::Row:
-        if (m_s.table) {
+        if (!m_s.tables.empty()) {
             flushText();
-            formatRowCells();
-            mergeCells();
-            m_s.rowEnded = true;
-            m_s.cellEnded = false;
+            while (m_s.tables.size() > 1)
+                leaveTable();
+            endRow(m_row);
         }
         return;
+    case Kw::NestCell:
+        if (p.tableDepth() > kMaxTableDepth)
+            appendChar(QLatin1Char('\t'));
+        else
+            endCell(std::max(p.tableDepth(), 2));
+        return;
+    case Kw::NestRow:
+        if (p.tableDepth() > kMaxTableDepth) {
+            appendChar(QChar::LineSeparator);
+        } else if (m_s.tables.size() >= 2) {
+            flushText();
+            while (int(m_s.tables.size()) > std::max(p.tableDepth(), 2))
+                leaveTable();
+            endRow(g.nestProps ? m_row : m_nestRow);
+        }
+        return;
+    case Kw::NestTableProps:
+        // The nested row's definition; the table's own stays for its \row.
+        if (!g.nestProps) {
+            g.nestProps = true;
+            m_outerRow = m_row;
+            m_outerCell = m_cell;
+            m_row = RowDef{};
+            m_cell = CellDef{};
+        }
+        return;
+    case Kw::Itap: p.depth = std::clamp(param, 0, 1000); return;
     case Kw::Clmgf: m_cell.across = Merge::First; return;
     case Kw::Clmrg: m_cell.across = Merge::Next; return;
     case Kw::Clvmgf: m_cell.down = Merge::First; return;

@@ -174,6 +174,8 @@ constexpr KwEntry kWords[] = {
     {"clvmrg", Kw::Clvmrg},
     {"nestcell", Kw::NestCell},
     {"nestrow", Kw::NestRow},
+    {"nesttableprops", Kw::NestTableProps},
+    {"itap", Kw::Itap},
     {"pngblip", Kw::PngBlip},
     {"jpegblip", Kw::JpegBlip},
     {"emfblip", Kw::OtherBlip},

@@ -140,6 +140,8 @@ enum class Kw {
     Clvmrg,
     NestCell,
     NestRow,
+    NestTableProps,
+    Itap,
     // pictures
     PngBlip,
     JpegBlip,

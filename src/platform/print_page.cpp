@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -185,16 +186,158 @@ void tablesIn(QTextFrame *frame, QList<QTextTable *> &tables)
     }
 }
 
-// Cells of rows with a height are padded to it, above, below or both as the
-// cell's text sits; `factor` is device pixels per document pixel.
-void fitRowHeights(QTextDocument &doc, double factor)
+// A line that a row of exact height shows only in part: drawn from the
+// uncut copy of the document, clipped to its cell.
+struct CutLine {
+    int block = 0, line = 0; // in the uncut copy
+    QPointF origin;          // where that block's layout is drawn, in the laid-out document
+    QRectF clip;             // the cell, in the laid-out document
+};
+
+// A document laid out for the device, with the lines of exact rows cut.
+struct LaidOut {
+    std::unique_ptr<QTextDocument> doc;
+    std::unique_ptr<QTextDocument> uncut;
+    QList<CutLine> cut;
+    QTextDocument *operator->() const { return doc.get(); }
+};
+
+// The cut lines that meet `area` of the laid-out document.
+void drawCutLines(QPainter &painter, const LaidOut &laid, const QRectF &area)
 {
+    for (const CutLine &c : laid.cut) {
+        const QRectF clip = c.clip & area;
+        if (clip.isEmpty())
+            continue;
+        const QTextBlock block = laid.uncut->findBlockByNumber(c.block);
+        if (!block.isValid() || c.line >= block.layout()->lineCount())
+            continue;
+        painter.save();
+        painter.setClipRect(clip, Qt::IntersectClip);
+        painter.setPen(Qt::black);
+        block.layout()->lineAt(c.line).draw(&painter, c.origin);
+        painter.restore();
+    }
+}
+
+// A cell by its place; the table may go with a cut around it.
+struct CellRef {
+    QPointer<QTextTable> table;
+    int row, column;
+    QTextTableCell cell() const { return table->cellAt(row, column); }
+};
+
+// Cells of rows with a height are padded to it, above, below or both as the
+// cell's text sits; `factor` is device pixels per document pixel. In a row of
+// exact height, what does not fit is cut off as word processors do: lines
+// that start below the cell are dropped, one that starts inside it is shown
+// as far as the cell reaches, and the text then sits at the top.
+void fitRowHeights(LaidOut &laid, double factor)
+{
+    QTextDocument &doc = *laid.doc;
     QList<QTextTable *> tables;
     tablesIn(doc.rootFrame(), tables);
     if (tables.isEmpty())
         return;
     QAbstractTextDocumentLayout *layout = doc.documentLayout();
     layout->documentSize(); // lays the document out
+
+    struct Cut {
+        CellRef cell;
+        int from = 0; // the first position removed
+        bool wholeCell = false;
+        int block = -1, line = 0; // the line shown in part, if any
+        double lineTop = 0;       // relative to the cell's first block
+        double blockLeft = 0;
+    };
+    QList<Cut> cuts;
+    for (QTextTable *table : std::as_const(tables)) {
+        for (int r = 0; r < table->rows(); ++r) {
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c)
+                    continue;
+                const QTextTableCellFormat f = cell.format().toTableCellFormat();
+                if (!f.boolProperty(kRowHeightExactProperty))
+                    continue;
+                const double available =
+                    (f.doubleProperty(kRowHeightProperty) - f.topPadding() - f.bottomPadding()) * factor;
+                const QTextBlock first = cell.firstCursorPosition().block();
+                const QTextBlock last = cell.lastCursorPosition().block();
+                const double top = layout->blockBoundingRect(first).top();
+                if (layout->blockBoundingRect(last).bottom() - top <= available + 0.5)
+                    continue;
+                Cut cut{{table, r, c}};
+                bool found = false;
+                for (QTextBlock b = first; b.isValid() && !found; b = b.next()) {
+                    const QRectF rect = layout->blockBoundingRect(b);
+                    const QTextLayout *lines = b.layout();
+                    for (int i = 0; i < lines->lineCount() && !found; ++i) {
+                        const QTextLine line = lines->lineAt(i);
+                        const double lineTop = rect.top() + line.y() - top;
+                        if (lineTop + line.height() <= available + 0.5)
+                            continue;
+                        found = true;
+                        cut.from = i > 0        ? b.position() + line.textStart()
+                                   : b == first ? b.position()
+                                                : b.position() - 1;
+                        cut.wholeCell = i == 0 && b == first;
+                        // Shown in part when it starts clear of the cell's foot
+                        // (its border and a rounding).
+                        if (lineTop < available - 96.0 / 72.0 * factor) {
+                            cut.block = b.blockNumber();
+                            cut.line = i;
+                            cut.lineTop = lineTop;
+                            cut.blockLeft = rect.left();
+                        }
+                    }
+                    if (b == last)
+                        break;
+                }
+                if (found)
+                    cuts.append(cut);
+            }
+        }
+    }
+    if (!cuts.isEmpty()) {
+        if (std::any_of(cuts.cbegin(), cuts.cend(), [](const Cut &c) { return c.block >= 0; })) {
+            laid.uncut.reset(doc.clone());
+            QTextCursor firstBlock(laid.uncut.get());
+            firstBlock.setBlockFormat(doc.begin().blockFormat());
+            firstBlock.setBlockCharFormat(doc.begin().charFormat());
+            laid.uncut->documentLayout()->setPaintDevice(layout->paintDevice());
+            laid.uncut->setPageSize(doc.pageSize());
+            laid.uncut->setTextWidth(doc.textWidth());
+            laid.uncut->documentLayout()->documentSize();
+        }
+        // From the end, so that the positions of the cuts before stay right.
+        std::sort(cuts.begin(), cuts.end(), [](const Cut &a, const Cut &b) { return a.from > b.from; });
+        for (const Cut &cut : std::as_const(cuts)) {
+            if (!cut.cell.table)
+                continue;
+            QTextCursor remove(&doc);
+            remove.setPosition(cut.from);
+            remove.setPosition(cut.cell.cell().lastPosition(), QTextCursor::KeepAnchor);
+            remove.removeSelectedText();
+            QTextTableCellFormat f = cut.cell.cell().format().toTableCellFormat();
+            f.setVerticalAlignment(QTextCharFormat::AlignTop);
+            cut.cell.cell().setFormat(f);
+            if (cut.wholeCell) {
+                // Not even a line fits: the empty paragraph left takes no height.
+                QTextCursor empty = cut.cell.cell().firstCursorPosition();
+                QTextBlockFormat b = empty.blockFormat();
+                b.setLineHeight(0, QTextBlockFormat::FixedHeight);
+                b.setTopMargin(0);
+                b.setBottomMargin(0);
+                empty.setBlockFormat(b);
+            }
+        }
+        // Tables nested in what was cut are gone.
+        tables.clear();
+        tablesIn(doc.rootFrame(), tables);
+        layout->documentSize();
+    }
+
     QList<std::pair<QTextTableCell, QTextTableCellFormat>> changes;
     for (QTextTable *table : std::as_const(tables)) {
         for (int r = 0; r < table->rows(); ++r) {
@@ -224,6 +367,27 @@ void fitRowHeights(QTextDocument &doc, double factor)
     }
     for (auto &[cell, f] : changes)
         cell.setFormat(f);
+
+    // Where the lines shown in part go, now that the rows have their heights.
+    layout->documentSize();
+    for (const Cut &cut : std::as_const(cuts)) {
+        if (cut.block < 0 || !cut.cell.table)
+            continue;
+        const QTextTableCell cell = cut.cell.cell();
+        const QTextTableCellFormat f = cell.format().toTableCellFormat();
+        const double top = layout->blockBoundingRect(cell.firstCursorPosition().block()).top();
+        const QTextLine line = laid.uncut->findBlockByNumber(cut.block).layout()->lineAt(cut.line);
+        const double cellTop = top - f.topPadding() * factor;
+        const double cellBottom = cellTop + f.doubleProperty(kRowHeightProperty) * factor;
+        CutLine shown;
+        shown.block = cut.block;
+        shown.line = cut.line;
+        shown.origin = QPointF(cut.blockLeft, top + cut.lineTop - line.y());
+        shown.clip =
+            QRectF(cut.blockLeft + line.x() - f.leftPadding() * factor, cellTop,
+                   line.width() + (f.leftPadding() + f.rightPadding()) * factor, cellBottom - cellTop);
+        laid.cut.append(shown);
+    }
 }
 
 // A copy for the device: QTextDocument::clone() gives the first block the
@@ -239,19 +403,19 @@ std::unique_ptr<QTextDocument> copyOf(const QTextDocument &document, QPrinter *p
     return copy;
 }
 
-std::unique_ptr<QTextDocument> laidOutPart(const QTextDocument &part, QPrinter *printer, double width,
-                                           int page, int pages)
+LaidOut laidOutPart(const QTextDocument &part, QPrinter *printer, double width, int page, int pages)
 {
-    std::unique_ptr<QTextDocument> copy = copyOf(part, printer);
+    LaidOut laid{copyOf(part, printer)};
+    QTextDocument *copy = laid.doc.get();
     for (const auto &[mark, value] : {std::pair{kPageNumberMark, page}, std::pair{kPageCountMark, pages}}) {
-        QTextCursor c(copy.get());
+        QTextCursor c(copy);
         while (!(c = copy->find(QString(QChar(mark)), c)).isNull())
             c.insertText(QString::number(value), c.charFormat());
     }
     copy->documentLayout()->setPaintDevice(printer);
     copy->setTextWidth(width);
-    fitRowHeights(*copy, printer->resolution() / 96.0);
-    return copy;
+    fitRowHeights(laid, printer->resolution() / 96.0);
+    return laid;
 }
 
 // Where the pieces of a page go, in device pixels of the paper.
@@ -301,13 +465,12 @@ Sheet sheetFor(QPrinter *printer, const QTextDocument &document, const PageSetup
     return s;
 }
 
-std::unique_ptr<QTextDocument> laidOutBody(QPrinter *printer, const QTextDocument &document,
-                                           const Sheet &sheet)
+LaidOut laidOutBody(QPrinter *printer, const QTextDocument &document, const Sheet &sheet)
 {
-    std::unique_ptr<QTextDocument> copy = copyOf(document, printer);
-    copy->setPageSize(QSizeF(sheet.textWidth, sheet.bodyHeight()));
-    fitRowHeights(*copy, printer->resolution() / 96.0);
-    return copy;
+    LaidOut laid{copyOf(document, printer)};
+    laid->setPageSize(QSizeF(sheet.textWidth, sheet.bodyHeight()));
+    fitRowHeights(laid, printer->resolution() / 96.0);
+    return laid;
 }
 
 // The floating pictures of `source` whose anchors lie on this page of `laidOut`;
@@ -385,7 +548,7 @@ bool DocumentPrinter::render(QPrinter *printer, const QTextDocument &document) c
     const PageSetup setup = setupFor(document);
     printer->setFullPage(true);
     const Sheet sheet = sheetFor(printer, document, setup, !footer_.isEmpty());
-    const std::unique_ptr<QTextDocument> body = laidOutBody(printer, document, sheet);
+    const LaidOut body = laidOutBody(printer, document, sheet);
     QPainter painter;
     if (!painter.begin(printer))
         return false;
@@ -406,9 +569,10 @@ bool DocumentPrinter::render(QPrinter *printer, const QTextDocument &document) c
                                        : QRectF(0, sheet.bottom, sheet.width, sheet.height - sheet.bottom));
             painter.translate(sheet.left, y);
             laid->documentLayout()->draw(&painter, {});
+            drawCutLines(painter, laid, QRectF(-sheet.left, 0, sheet.width, laid->size().height()));
             painter.restore();
             painter.save();
-            drawFloats(painter, *part, *laid, sheet, setup, QPointF(sheet.left, y), 0, 0);
+            drawFloats(painter, *part, *laid.doc, sheet, setup, QPointF(sheet.left, y), 0, 0);
             painter.restore();
         }
         painter.save();
@@ -421,9 +585,10 @@ bool DocumentPrinter::render(QPrinter *printer, const QTextDocument &document) c
         // would be in the PDF even where the painter's clip hides it.
         context.clip = QRectF(-sheet.left, p * bodyHeight + 1, sheet.width, bodyHeight - 2);
         body->documentLayout()->draw(&painter, context);
+        drawCutLines(painter, body, QRectF(-sheet.left, p * bodyHeight, sheet.width, bodyHeight));
         painter.restore();
         painter.save();
-        drawFloats(painter, document, *body, sheet, setup, QPointF(sheet.left, sheet.top), bodyHeight, p);
+        drawFloats(painter, document, *body.doc, sheet, setup, QPointF(sheet.left, sheet.top), bodyHeight, p);
         painter.restore();
         if (!footer_.isEmpty()) {
             const double h = pageFooterHeight(printer);

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -129,6 +130,16 @@ TEST(FilledTemplate, UnusualTemplatesPrintWhatTheyCan)
     QString tallHeader;
     for (int i = 0; i < 300; ++i)
         tallHeader += QStringLiteral("Header line %1\\par ").arg(i);
+    // Tables nested forty deep, each level with its own text.
+    QString deep = QStringLiteral("{\\rtf1\\trowd\\cellx8000\\pard\\intbl\\itap1 level1\\par");
+    for (int d = 2; d <= 40; ++d)
+        deep += QStringLiteral("\\pard\\intbl\\itap%1 level%1\\par").arg(d);
+    for (int d = 40; d >= 2; --d)
+        deep += QStringLiteral("\\pard\\intbl\\itap%1 end%1\\nestcell{\\*\\nesttableprops\\trowd\\cellx%2"
+                               "\\nestrow}{\\nonesttables\\par}")
+                    .arg(d)
+                    .arg(1500 + 50 * d);
+    deep += QStringLiteral("\\pard\\intbl\\itap1 end1\\cell\\row\\pard tail\\par}");
     const struct {
         QString rtf;
         const char *shown;
@@ -148,6 +159,13 @@ TEST(FilledTemplate, UnusualTemplatesPrintWhatTheyCan)
          "tail", nullptr},
         {QStringLiteral("{\\rtf1{\\header\\pard %1}\\pard body text\\par}").arg(tallHeader), "body text",
          nullptr},
+        {deep, "level40", nullptr},
+        // A row of exact height too short for the table nested in it.
+        {QStringLiteral("{\\rtf1\\trowd\\trrh-300\\cellx5000\\pard\\intbl\\itap1 top\\par"
+                        "\\pard\\intbl\\itap2 a\\nestcell{\\*\\nesttableprops\\trowd\\cellx2000\\nestrow}"
+                        "\\pard\\intbl\\itap2 b\\nestcell{\\*\\nesttableprops\\trowd\\cellx2000\\nestrow}"
+                        "\\pard\\intbl\\itap1 end\\cell\\row\\pard tail\\par}"),
+         "tail", "end"},
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {
@@ -160,6 +178,38 @@ TEST(FilledTemplate, UnusualTemplatesPrintWhatTheyCan)
         EXPECT_TRUE(text.contains(QString::fromLatin1(c.shown).simplified())) << text.left(300).toStdString();
         if (c.hidden) {
             EXPECT_FALSE(text.contains(QString::fromLatin1(c.hidden)));
+        }
+    }
+}
+
+// Lines near the foot of a page, in paragraphs and in table rows, whatever
+// the fonts' leading: each printed on one page only, none lost.
+TEST(FilledTemplate, NoLineIsPrintedOnTwoPages)
+{
+    QTemporaryDir dir;
+    for (const bool rows : {false, true}) {
+        for (const char *font : {"Carlito", "Liberation Serif"}) {
+            for (int before = 0; before <= 240; before += 20) {
+                QString rtf =
+                    QStringLiteral("{\\rtf1{\\fonttbl{\\f0 %1;}}\\f0\\fs22 ").arg(QString::fromLatin1(font));
+                for (int i = 0; i < 90; ++i) {
+                    rtf += rows ? QStringLiteral(
+                                      "\\trowd\\trrh%1\\cellx5000\\pard\\intbl\\sb%1 Line%2\\cell\\row ")
+                                      .arg(before)
+                                      .arg(i)
+                                : QStringLiteral("\\pard\\sb%1 Line%2\\par ").arg(before).arg(i);
+                }
+                rtf += QLatin1Char('}');
+                QTextDocument doc;
+                ASSERT_TRUE(readRtf(rtf.toLatin1(), &doc).ok);
+                const QString pdf = dir.filePath(QStringLiteral("lines.pdf"));
+                ASSERT_TRUE(DocumentPrinter(QString()).writePdf(pdf, doc));
+                const QString text = morlenta::test::pdfPages(pdf).join(QLatin1Char(' '));
+                for (int i = 0; i < 90; ++i) {
+                    EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\\bLine%1\\b").arg(i))), 1)
+                        << font << (rows ? " rows" : " paragraphs") << " \\sb" << before << " Line" << i;
+                }
+            }
         }
     }
 }

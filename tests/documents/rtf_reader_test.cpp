@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QTextTable>
 
 #include "support/qt_print.h"
@@ -388,6 +389,96 @@ TEST(RtfReader, MergedCells)
     EXPECT_EQ(cellText(table, 1, 0), QStringLiteral("tall"));
     EXPECT_EQ(cellText(table, 2, 1), QStringLiteral("z"));
     EXPECT_EQ(cellText(table, 2, 2), QStringLiteral("w"));
+}
+
+// The tables directly inside a cell (not those deeper down).
+QList<QTextTable *> tablesIn(const QTextTableCell &cell)
+{
+    QList<QTextTable *> found;
+    for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+        if (auto *t = qobject_cast<QTextTable *>(it.currentFrame()))
+            found.append(t);
+    }
+    return found;
+}
+
+TEST(RtfReader, NestedTablesAreTablesInTheirCell)
+{
+    // As Word writes them: the nested row's definition after its cells, in
+    // \nesttableprops, the outer row's again before \row.
+    const QByteArray outer = "\\trowd\\cellx2800\\cellx9600";
+    const QByteArray nested = "\\trowd\\trgaph108\\clbrdrt\\brdrs\\cellx3000\\cellx4500";
+    const QByteArray rtf = "{\\rtf1 before\\par" + outer +
+                           "\\pard\\intbl\\itap1 Parts\\cell\\pard\\intbl\\itap1 Used:\\par"
+                           "\\pard\\intbl\\itap2 Display\\nestcell 1\\nestcell"
+                           "\\pard\\intbl\\itap2{\\*\\nesttableprops" +
+                           nested +
+                           "\\nestrow}{\\nonesttables\\par}"
+                           "\\pard\\intbl\\itap2 Battery\\nestcell 2\\nestcell"
+                           "\\pard\\intbl\\itap2{\\*\\nesttableprops" +
+                           nested +
+                           "\\nestrow}{\\nonesttables fallback\\par}"
+                           "\\pard\\intbl\\itap1 All new.\\cell\\pard\\intbl\\itap1{" +
+                           outer + "\\row}\\pard after\\par}";
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf(rtf, &doc).ok);
+    QTextTable *table = firstTable(doc);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rows(), 1);
+    ASSERT_EQ(table->columns(), 2);
+    EXPECT_EQ(cellText(table, 0, 0), QStringLiteral("Parts"));
+    const auto widths = table->format().columnWidthConstraints();
+    ASSERT_EQ(widths.size(), 2);
+    EXPECT_NEAR(widths[1].rawValue(), 6800 / 15.0, 0.01) << "the nested row's edges are its own";
+
+    const QList<QTextTable *> inner = tablesIn(table->cellAt(0, 1));
+    ASSERT_EQ(inner.size(), 1);
+    QTextTable *parts = inner.first();
+    ASSERT_EQ(parts->rows(), 2);
+    ASSERT_EQ(parts->columns(), 2);
+    EXPECT_EQ(cellText(parts, 0, 0), QStringLiteral("Display"));
+    EXPECT_EQ(cellText(parts, 1, 1), QStringLiteral("2"));
+    const auto partWidths = parts->format().columnWidthConstraints();
+    ASSERT_EQ(partWidths.size(), 2);
+    EXPECT_NEAR(partWidths[0].rawValue(), 200.0, 0.01);
+    EXPECT_NEAR(partWidths[1].rawValue(), 100.0, 0.01);
+    EXPECT_EQ(parts->format().border(), 1.0);
+    // The cell's own text around the nested table, nothing of the fallback.
+    EXPECT_EQ(table->cellAt(0, 1).firstCursorPosition().block().text(), QStringLiteral("Used:"));
+    EXPECT_EQ(table->cellAt(0, 1).lastCursorPosition().block().text(), QStringLiteral("All new."));
+    EXPECT_FALSE(doc.toPlainText().contains(QStringLiteral("fallback")));
+    EXPECT_EQ(doc.lastBlock().text(), QStringLiteral("after"));
+    EXPECT_EQ(QTextCursor(doc.lastBlock()).currentTable(), nullptr);
+}
+
+TEST(RtfReader, DeeplyNestedTablesKeepTheirText)
+{
+    // Three levels become three tables; far deeper ones stop at a limit and
+    // keep their text in the deepest table.
+    for (const int levels : {3, 40}) {
+        SCOPED_TRACE(levels);
+        QByteArray rtf = "{\\rtf1\\trowd\\cellx8000\\pard\\intbl\\itap1 level1\\par";
+        for (int d = 2; d <= levels; ++d)
+            rtf += "\\pard\\intbl\\itap" + QByteArray::number(d) + " level" + QByteArray::number(d) + "\\par";
+        for (int d = levels; d >= 2; --d) {
+            rtf += "\\pard\\intbl\\itap" + QByteArray::number(d) + " end" + QByteArray::number(d) +
+                   "\\nestcell{\\*\\nesttableprops\\trowd\\cellx" + QByteArray::number(1000 + 100 * d) +
+                   "\\nestrow}{\\nonesttables\\par}";
+        }
+        rtf += "\\pard\\intbl\\itap1 end1\\cell\\row\\pard tail\\par}";
+        QTextDocument doc;
+        ASSERT_TRUE(readRtf(rtf, &doc).ok);
+        const QString text = doc.toPlainText();
+        for (int d = 1; d <= levels; ++d) {
+            EXPECT_TRUE(text.contains(QStringLiteral("level%1").arg(d))) << d;
+            EXPECT_TRUE(text.contains(QStringLiteral("end%1").arg(d))) << d;
+        }
+        int depth = 0;
+        for (QTextTable *t = firstTable(doc); t; t = tablesIn(t->cellAt(0, 0)).value(0))
+            ++depth;
+        EXPECT_EQ(depth, std::min(levels, 6));
+        EXPECT_EQ(doc.lastBlock().text(), QStringLiteral("tail"));
+    }
 }
 
 TEST(RtfReader, Pictures)

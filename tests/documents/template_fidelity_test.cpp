@@ -230,4 +230,5 @@ TEST_P(TemplateFidelity, EveryWordWhereTheWordProcessorPutsIt)
 INSTANTIATE_TEST_SUITE_P(Fixtures, TemplateFidelity,
                          ::testing::Values(Fixture{"serv_order_writer"}, Fixture{"ready_card_writer"},
                                            Fixture{"protocol_wordpad", 72}, Fixture{"headers_pages"},
-                                           Fixture{"wide_table"}));
+                                           Fixture{"wide_table"}, Fixture{"exact_rows"},
+                                           Fixture{"nested_tables"}));
