@@ -109,6 +109,16 @@ void run(int64_t engine, int64_t orders)
 
     bench::SilentPrompt prompt;
     QTemporaryDir dir;
+    {
+        // A short list first, as a clerk's day has them: the first grid of a
+        // process loads the style, the fonts and the engine's caches once.
+        DataGrid warm;
+        warm.setKeyColumn(QStringLiteral("idPor"));
+        warm.show();
+        warm.setQuery(*db, sql + QStringLiteral(" where idPor <= 50"));
+        warm.view()->viewport()->repaint();
+    }
+    QApplication::processEvents();
     const double before = residentMb();
     double pause = 0;
     double first, sums, end, sort, group, expand, exported, during, grouped, afterExport;
