@@ -221,6 +221,12 @@ std::unique_ptr<Database> Database::sibling() const
     return connect(name, Engine::Postgres, location_);
 }
 
+void Database::interrupt()
+{
+    if (sqlite_)
+        sqlite3_interrupt(sqlite_);
+}
+
 void Database::fail(const QSqlError &error, const QString &sql) const
 {
     const bool unique = dialect_->isUniqueViolation(error);

@@ -59,6 +59,9 @@ public:
     // Another connection to the same data (a server's with the same password),
     // for work on a thread of its own: call it on that thread, which then owns it.
     std::unique_ptr<Database> sibling() const;
+    // Stops the statement running on this connection from another thread; it
+    // fails with an error. A server's statement runs to its end.
+    void interrupt();
 
     Engine engine() const { return dialect_->engine(); }
     const Dialect &dialect() const { return *dialect_; }

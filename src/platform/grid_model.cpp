@@ -442,8 +442,14 @@ void GridModel::rebuildFromEngine()
                 Q_EMIT totalsChanged();
             }
         };
-        if (!engine_->sumInBackground(summedSource, ready))
-            QTimer::singleShot(0, this, ready);
+        // Started from the event loop: a window setting up its columns changes
+        // the summed ones one by one, and only the last set is read.
+        QTimer::singleShot(0, this, [this, generation, summedSource, ready] {
+            if (generation != totalsGeneration_ || !pendingTotals_)
+                return;
+            if (!engine_->sumInBackground(summedSource, ready))
+                ready();
+        });
         return;
     }
     std::vector<Group *> open(size_t(levels), nullptr);

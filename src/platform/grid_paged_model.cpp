@@ -41,33 +41,49 @@ struct GridPagedModel::Background {
     QList<int> summed;
     std::mutex lock;
     std::optional<std::vector<double>> sums; // under the lock
+    data::Database *own = nullptr;           // the thread's connection while it reads, under the lock
+    bool stopped = false;                    // under the lock
+    std::function<void()> ready;             // this thread's only
 };
 
 GridPagedModel::GridPagedModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 GridPagedModel::~GridPagedModel()
 {
-    finishBackground();
+    finishBackground(true);
 }
 
-void GridPagedModel::finishBackground()
+void GridPagedModel::finishBackground(bool dropped)
 {
     if (!background_)
         return;
+    if (dropped) {
+        const std::lock_guard<std::mutex> hold(background_->lock);
+        background_->stopped = true;
+        if (background_->own)
+            background_->own->interrupt();
+        background_->sums.reset();
+    }
     if (background_->thread.joinable())
         background_->thread.join();
-    if (background_->sums && db_)
+    if (!dropped && background_->sums && db_)
         totals_[background_->summed] = *background_->sums;
     background_.reset();
 }
 
 bool GridPagedModel::sumInBackground(const QList<int> &summed, std::function<void()> ready)
 {
-    finishBackground();
+    // The same sums on their way: the newer list of the same rows waits for them too.
+    if (background_ && background_->summed == summed && db_) {
+        background_->ready = std::move(ready);
+        return true;
+    }
+    finishBackground(true);
     if (!db_ || summed.isEmpty() || totals_.count(summed) > 0)
         return false;
     background_ = std::make_unique<Background>();
     background_->summed = summed;
+    background_->ready = std::move(ready);
     background_->ticket = ++tickets_;
     Background *work = background_.get();
     const quint64 ticket = work->ticket;
@@ -76,30 +92,41 @@ bool GridPagedModel::sumInBackground(const QList<int> &summed, std::function<voi
     const int columns = int(summed.size());
     data::Database *db = db_;
     // The sibling is opened here: a connection belongs to the thread that opens it.
-    work->thread = std::thread([this, work, ticket, db, sql, params, columns, ready = std::move(ready)] {
+    work->thread = std::thread([this, work, ticket, db, sql, params, columns] {
         std::optional<std::vector<double>> sums;
+        std::unique_ptr<data::Database> own;
         try {
-            std::unique_ptr<data::Database> own = db->sibling();
+            own = db->sibling();
+            {
+                const std::lock_guard<std::mutex> hold(work->lock);
+                if (work->stopped)
+                    throw data::DbError(QString());
+                work->own = own.get();
+            }
             const QVariantList row = own->firstRow(sql, params);
             std::vector<double> out;
             for (int i = 0; i < columns; ++i)
                 out.push_back(row.value(i).toDouble());
             sums = std::move(out);
         } catch (...) {
-            // The window sums on its own connection instead.
+            // Stopped, or no second connection: the window sums on its own.
         }
         {
             const std::lock_guard<std::mutex> hold(work->lock);
+            work->own = nullptr;
             work->sums = std::move(sums);
         }
+        own.reset();
         // Dropped unread if the model is gone by then.
         QMetaObject::invokeMethod(
             this,
-            [this, ticket, ready] {
+            [this, ticket] {
                 if (!background_ || background_->ticket != ticket)
                     return;
+                const std::function<void()> ready = std::move(background_->ready);
                 finishBackground();
-                ready();
+                if (ready)
+                    ready();
             },
             Qt::QueuedConnection);
     });
@@ -128,7 +155,7 @@ QString GridPagedModel::quoted(int column) const
 void GridPagedModel::load(data::Database &db, const QString &sql, const QVariantList &params,
                           const QString &keyColumn, qint64 count)
 {
-    finishBackground();
+    finishBackground(true);
     beginResetModel();
     pages_.clear();
     order_.clear();
@@ -185,7 +212,7 @@ void GridPagedModel::load(data::Database &db, const QString &sql, const QVariant
 
 void GridPagedModel::clear()
 {
-    finishBackground();
+    finishBackground(true);
     beginResetModel();
     pages_.clear();
     totals_.clear();
@@ -458,9 +485,32 @@ int GridPagedModel::rowWhere(int column, const QVariant &value)
     auto kept = found_.constFind(asked);
     if (kept != found_.constEnd())
         return *kept;
-    const int row = findRow(column, value);
+    int row = column == key_ ? rowInMemory(value) : -1;
+    if (row < 0)
+        row = findRow(column, value);
     found_.insert(asked, row);
     return row;
+}
+
+// A record is most often on the rows shown: on the pages held, or on the first
+// one, which the view reads anyway. Counting the rows before it in the engine
+// can take a pass over the whole list when the statement's condition walks another index.
+int GridPagedModel::rowInMemory(const QVariant &key) const
+{
+    const auto search = [&](int number, const Page &p) {
+        const size_t columns = size_t(fields_.size());
+        for (int r = 0; r < p.rows; ++r)
+            if (GridModel::compareValues(value(p, p.cells[size_t(r) * columns + size_t(key_)]), key) == 0)
+                return number * pageRows_ + r;
+        return -1;
+    };
+    for (const auto &[number, p] : pages_)
+        if (const int row = search(number, *p); row >= 0)
+            return row;
+    if (pages_.count(0) == 0)
+        if (const Page *first = page(0))
+            return search(0, *first);
+    return -1;
 }
 
 int GridPagedModel::findRow(int column, const QVariant &value)

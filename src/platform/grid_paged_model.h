@@ -76,10 +76,12 @@ private:
     QVariant converted(const QVariant &value, int column) const;
     void keep(int number, std::unique_ptr<Page> page) const;
     int findRow(int column, const QVariant &value);
+    int rowInMemory(const QVariant &key) const;
     bool deliver(int start, QList<QVariantList> &rows, const std::function<bool(int row)> &visit);
     QString totalsStatement(const QList<int> &summed) const;
     // Waits for the sums being read in the background; their answer is kept.
-    void finishBackground();
+    // Dropped: they are stopped where the engine can stop them, and not kept.
+    void finishBackground(bool dropped = false);
 
     data::Database *db_ = nullptr;
     QString sql_;
