@@ -11,12 +11,6 @@ namespace morlenta::clima {
 
 namespace {
 
-QDate dateOf(const QVariant &v)
-{
-    return v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
-                                            : v.toDate();
-}
-
 bool isSet(const QVariant &v)
 {
     return !v.isNull() && !v.toString().trimmed().isEmpty();
@@ -119,7 +113,7 @@ std::optional<Visit> loadVisit(data::Database &db, qint64 id)
         return std::nullopt;
     Visit v;
     v.id = r[0].toLongLong();
-    v.date = dateOf(r[1]);
+    v.date = data::storedDate(r[1]);
     v.partOfDay = r[2].toString();
     v.notes = r[3].toString();
     v.clientName = r[4].toString();

@@ -38,12 +38,6 @@ namespace morlenta::clima {
 
 namespace {
 
-QDate dateOf(const QVariant &v)
-{
-    return v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
-                                            : v.toDate();
-}
-
 QDate parseDate(const QString &text)
 {
     for (const char *format : {"dd.MM.yyyy", "d.M.yyyy", "dd.MM.yy", "d.M.yy"}) {
@@ -323,7 +317,7 @@ void TfrmShedule::btnSprClick()
     grid->setColumnVisible(QStringLiteral("id"), false);
     grid->setColumnVisible(QStringLiteral("Notes"), false);
     grid->setColumnFormatter(QStringLiteral("DateVisit"),
-                             [](const QVariant &v) { return dateText(dateOf(v)); });
+                             [](const QVariant &v) { return dateText(data::storedDate(v)); });
     grid->setColumnFormatter(QStringLiteral("visited"),
                              [](const QVariant &v) { return v.toBool() ? QStringLiteral("Да") : QString(); });
     grid->setColumnFormatter(QStringLiteral("idContract"),

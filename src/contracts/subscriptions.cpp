@@ -27,11 +27,6 @@ QString feeText() { return QStringLiteral("Tаксата трябва да е п
 QString noDatesText() { return QStringLiteral("Въведете дати за посещения при клиента!"); }
 QString noWeekdaysText() { return QStringLiteral("Отбележете дни от седмицата за посещения при клиента!"); }
 
-QDate dateValue(const QVariant &v)
-{
-    return v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate) : v.toDate();
-}
-
 QDate nextMonthDay(const QDate &d, int day)
 {
     const QDate first = QDate(d.year(), d.month(), 1).addMonths(1);
@@ -182,7 +177,7 @@ std::optional<ContractRow> contractRow(data::Database &db, int dogNo)
         QStringLiteral("select idClient, DateDog, endDate, AnulDate from contracts where DogNo = ?"), {dogNo});
     if (r.isEmpty())
         return std::nullopt;
-    return ContractRow{r[0].toInt(), dateValue(r[1]), dateValue(r[2]), !r[3].isNull()};
+    return ContractRow{r[0].toInt(), data::storedDate(r[1]), data::storedDate(r[2]), !r[3].isNull()};
 }
 
 } // namespace
@@ -340,8 +335,8 @@ std::optional<ContractTerms> termsForChange(data::Database &db, int dogNo, const
     ContractTerms t;
     t.number = QString::number(dogNo);
     t.clientId = r[0].toInt();
-    t.begin = dateValue(r[1]);
-    t.end = dateValue(r[2]);
+    t.begin = data::storedDate(r[1]);
+    t.end = data::storedDate(r[2]);
     t.fee = QString::number(r[3].toDouble(), 'f', 2);
     t.devices = r[4].toString();
     const int kind = r[5].toInt();
@@ -352,7 +347,7 @@ std::optional<ContractTerms> termsForChange(data::Database &db, int dogNo, const
          db.rows(QStringLiteral("select DateVisit from homevisit where idContract = ? and DateVisit >= ? "
                                 "order by DateVisit"),
                  {dogNo, today}))
-        visits.append(dateValue(v[0]));
+        visits.append(data::storedDate(v[0]));
     Schedule &s = t.schedule;
     switch (s.kind) {
     case VisitKind::Weekly:
@@ -411,7 +406,7 @@ std::optional<ContractTerms> termsForChange(data::Database &db, int dogNo, const
     const QVariant pay = db.scalar(
         QStringLiteral("select min(data) from paycontracts where DogNo = ? and payed = ? and data >= ?"),
         {dogNo, false, today});
-    s.payDay = pay.isNull() ? dateValue(r[1]).day() : dateValue(pay).day();
+    s.payDay = pay.isNull() ? data::storedDate(r[1]).day() : data::storedDate(pay).day();
     return t;
 }
 
@@ -457,7 +452,7 @@ TermsResult changeContract(Session &session, int dogNo, const ContractTerms &ter
             for (const QVariantList &v :
                  db.rows(QStringLiteral("select DateVisit from homevisit where idContract = ? and DateVisit >= ?"),
                          {dogNo, today}))
-                kept.insert(dateValue(v[0]));
+                kept.insert(data::storedDate(v[0]));
             for (const QDate &d : c.visits)
                 if (!kept.contains(d))
                     visits.append(d);
@@ -466,7 +461,7 @@ TermsResult changeContract(Session &session, int dogNo, const ContractTerms &ter
             for (const QVariantList &v : db.rows(
                      QStringLiteral("select data from paycontracts where DogNo = ? and data >= ?"),
                      {dogNo, QDate(today.year(), today.month(), 1)}))
-                paidMonths.insert(dateValue(v[0]).year() * 12 + dateValue(v[0]).month());
+                paidMonths.insert(data::storedDate(v[0]).year() * 12 + data::storedDate(v[0]).month());
             QList<QDate> instalments;
             for (const QDate &d : c.instalments)
                 if (!paidMonths.contains(d.year() * 12 + d.month()))
@@ -537,7 +532,7 @@ bool payNextInstalment(Session &session, int dogNo, const QDateTime &now)
     if (due.isEmpty())
         return false;
     const qint64 id = due[0].toLongLong();
-    const QDate date = dateValue(due[1]);
+    const QDate date = data::storedDate(due[1]);
     const double amount = due[2].toDouble();
     const std::optional<ContractRow> row = contractRow(db, dogNo);
     if (!row)
@@ -595,7 +590,7 @@ bool recordVisit(Session &session, qint64 visitId, int clerkId, const QString &n
         db.firstRow(QStringLiteral("select DateVisit, visited from homevisit where id = ?"), {visitId});
     if (v.isEmpty())
         return false;
-    if (!visitRecordable(dateValue(v[0]), v[1].toBool(), today)) {
+    if (!visitRecordable(data::storedDate(v[0]), v[1].toBool(), today)) {
         if (!v[1].toBool())
             session.prompt->warning(QStringLiteral("Не можете да отчетете посещение, което е за\nтолкова "
                                                    "отдалечена дата от днешната!"));

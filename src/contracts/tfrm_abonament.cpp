@@ -39,11 +39,6 @@ QString amountText(const QVariant &v)
     return QString::number(v.toDouble(), 'f', 2);
 }
 
-QDate dateValue(const QVariant &v)
-{
-    return v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate) : v.toDate();
-}
-
 DataGrid *makeGrid(QWidget *parent, const char *name, Session &session)
 {
     auto *g = new DataGrid(parent);
@@ -258,7 +253,7 @@ void TfrmAbonament::loadDetails()
         grPay->setColumnFormatter(QStringLiteral("suma"), amountText);
         grPay->setColumnFormatter(QStringLiteral("payed"), yesText);
         grPay->setColumnFormatter(QStringLiteral("data"),
-                                  [](const QVariant &v) { return dateText(dateValue(v)); });
+                                  [](const QVariant &v) { return dateText(data::storedDate(v)); });
         if (grPay->rowCount() > 0)
             grPay->bestFit();
     }
@@ -269,7 +264,7 @@ void TfrmAbonament::updateCommands()
 {
     const bool any = grid->rowCount() > 0 && grid->currentSourceRow() >= 0;
     const bool running =
-        any && contractRunning(dateValue(grid->currentValue(QStringLiteral("endDate"))), today) &&
+        any && contractRunning(data::storedDate(grid->currentValue(QStringLiteral("endDate"))), today) &&
         grid->currentValue(QStringLiteral("AnulDate")).isNull();
     mnChange->setEnabled(running);
     mnClose->setEnabled(running);
@@ -278,7 +273,7 @@ void TfrmAbonament::updateCommands()
     mnExport->setEnabled(grid->rowCount() > 0);
     mnPrnDates->setEnabled(grDates->rowCount() > 0);
     const bool visit = grDates->currentSourceRow() >= 0 &&
-                       visitRecordable(dateValue(grDates->currentValue(QStringLiteral("DateVisit"))),
+                       visitRecordable(data::storedDate(grDates->currentValue(QStringLiteral("DateVisit"))),
                                        grDates->currentValue(QStringLiteral("visited")).toBool(), today);
     mnVisit->setEnabled(visit);
     btnPay->setEnabled(any);

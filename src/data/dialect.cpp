@@ -282,6 +282,12 @@ QString searchPattern(const QString &typed)
     return likePattern(pattern);
 }
 
+QDate storedDate(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString ? QDate::fromString(value.toString().left(10), Qt::ISODate)
+                                                : value.toDate();
+}
+
 QString likePattern(const QString &userPattern)
 {
     return escapeLike(userPattern, true);

@@ -3,6 +3,7 @@
 // The few places where SQLite and PostgreSQL differ. Everything else is the
 // same SQL on both engines.
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -83,5 +84,7 @@ QString containsPattern(const QString &text);
 QString exactPattern(const QString &text);
 // A pattern that finds the values beginning with `text` (taken literally).
 QString prefixPattern(const QString &text);
+// A date column's value as read: SQLite gives its ISO text, a server a date.
+QDate storedDate(const QVariant &value);
 
 } // namespace morlenta::data

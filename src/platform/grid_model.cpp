@@ -464,16 +464,8 @@ void GridModel::rebuildFromEngine()
                 break;
             }
         for (int l = firstNew; l < levels; ++l) {
-            Group *parent = l == 0 ? root_.get() : open[size_t(l - 1)];
-            auto g = std::make_unique<Group>();
-            g->parent = parent;
-            g->level = l;
-            g->rowInParent = int(parent->groups.size());
-            g->key = row.keys.value(l);
-            g->sums.assign(size_t(ncol), 0.0);
-            g->first = next;
-            open[size_t(l)] = g.get();
-            parent->groups.push_back(std::move(g));
+            open[size_t(l)] = openGroup(l == 0 ? root_.get() : open[size_t(l - 1)], l, row.keys.value(l));
+            open[size_t(l)]->first = next;
         }
         Group *leaf = open[size_t(levels - 1)];
         if (firstNew < levels)
@@ -565,17 +557,9 @@ void GridModel::rebuild()
                     break;
                 }
         }
-        for (int l = firstNew; l < levels; ++l) {
-            Group *parent = l == 0 ? root_.get() : open[size_t(l - 1)];
-            auto g = std::make_unique<Group>();
-            g->parent = parent;
-            g->level = l;
-            g->rowInParent = int(parent->groups.size());
-            g->key = rawValue(r, groupColumns_[l]);
-            g->sums.assign(size_t(ncol), 0.0);
-            open[size_t(l)] = g.get();
-            parent->groups.push_back(std::move(g));
-        }
+        for (int l = firstNew; l < levels; ++l)
+            open[size_t(l)] =
+                openGroup(l == 0 ? root_.get() : open[size_t(l - 1)], l, rawValue(r, groupColumns_[l]));
         Group *leafHolder = levels == 0 ? root_.get() : open[size_t(levels - 1)];
         leafGroup_[size_t(r)] = leafHolder;
         leafPos_[size_t(r)] = int(leafHolder->rows.size());
@@ -592,6 +576,19 @@ void GridModel::rebuild()
                 g->sums[size_t(c)] += v;
         }
     }
+}
+
+// A new last group under `parent`, with no rows or sums yet.
+GridModel::Group *GridModel::openGroup(Group *parent, int level, const QVariant &key)
+{
+    auto g = std::make_unique<Group>();
+    g->parent = parent;
+    g->level = level;
+    g->rowInParent = int(parent->groups.size());
+    g->key = key;
+    g->sums.assign(size_t(columns_.size()), 0.0);
+    parent->groups.push_back(std::move(g));
+    return parent->groups.back().get();
 }
 
 bool GridModel::holdsGroups(const Group *g) const

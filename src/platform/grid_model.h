@@ -168,6 +168,7 @@ private:
     void rebuild();
     void buildColumns();
     void rebuildFromEngine();
+    Group *openGroup(Group *parent, int level, const QVariant &key);
     bool holdsGroups(const Group *g) const;
     size_t leafSize(const Group *g) const;
     int leafRow(const Group *g, size_t i) const;
