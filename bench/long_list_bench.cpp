@@ -136,8 +136,8 @@ void run(int64_t engine, int64_t orders)
         grid.setSummedColumns({QStringLiteral("sumAll")});
         grid.view()->viewport()->repaint();
         first = msSince(t);
-        // The footer's sums follow; the window keeps answering meanwhile.
-        while (grid.gridModel()->totalsPending()) {
+        // The count and the footer's sums follow; the window keeps answering meanwhile.
+        while (grid.gridModel()->totalsPending() || grid.gridModel()->countPending()) {
             QElapsedTimer step;
             step.start();
             QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -170,8 +170,8 @@ void run(int64_t engine, int64_t orders)
     }
     QApplication::processEvents();
     const double after = residentMb();
-    std::printf("%-6s %8lld orders, %8d rows | ms: first %7.1f (bare %7.1f)  sums after %7.1f (longest pause "
-                "%5.1f)  end %7.1f (bare %7.1f)  "
+    std::printf("%-6s %8lld orders, %8d rows | ms: first %7.1f (bare %7.1f)  count and sums after %7.1f "
+                "(longest pause %5.1f)  end %7.1f (bare %7.1f)  "
                 "sort %7.1f (bare %7.1f)  group %7.1f (bare %7.1f)  all groups opened %7.1f  export %8.0f "
                 "(bare %8.0f) | "
                 "MB: before %.0f, open %.0f, grouped and opened %.0f, after export %.0f, closed %.0f\n",

@@ -324,7 +324,7 @@ void TfrmShedule::btnSprClick()
                              [](const QVariant &v) { return v.toInt() > 0 ? v.toString() : QString(); });
     setFilterOpen(false);
     fit();
-    if (grid->rowCount() > 0) {
+    if (!grid->isEmpty()) {
         grid->setCurrentSourceRow(0);
         grid->setFocus();
     }
@@ -342,13 +342,13 @@ void TfrmShedule::reload()
 
 void TfrmShedule::fit()
 {
-    if (grid->rowCount() > 0)
+    if (!grid->isEmpty())
         grid->bestFit();
 }
 
 qint64 TfrmShedule::currentVisit() const
 {
-    return grid->rowCount() > 0 && grid->currentSourceRow() >= 0
+    return !grid->isEmpty() && grid->currentSourceRow() >= 0
                ? grid->currentValue(QStringLiteral("id")).toLongLong()
                : 0;
 }
@@ -467,7 +467,7 @@ void TfrmShedule::mnClimaClick()
 
 void TfrmShedule::mnPrnGridClick()
 {
-    if (grid->rowCount() == 0)
+    if (grid->isEmpty())
         return;
     grid->setPrintTitle(windowTitle(), {Label1->text()});
     grid->printPreview();

@@ -198,7 +198,7 @@ void TfrmAbonament::reload(int number)
                                                               ContractList::Cancelled ||
                                                           ContractList(cmbSpr->currentData().toInt()) ==
                                                               ContractList::All);
-    if (grid->rowCount() > 0) {
+    if (!grid->isEmpty()) {
         int at = 0;
         for (int r = 0; number > 0 && r < grid->rowCount(); ++r)
             if (grid->gridModel()->rawValue(r, grid->gridModel()->columnIndex(QStringLiteral("DogNo"))).toInt() ==
@@ -233,7 +233,7 @@ void TfrmAbonament::loadDetails()
     grDates->setColumnFormatter(QStringLiteral("visited"), yesText);
     grDates->setPrintTitle(QStringLiteral("Посещения по договор №") + QString::number(number) + QStringLiteral(" - ") +
                            client);
-    if (grDates->rowCount() > 0) {
+    if (!grDates->isEmpty()) {
         // The first visit not made yet is where the clerk goes on.
         int at = 0;
         const int col = grDates->gridModel()->columnIndex(QStringLiteral("visited"));
@@ -254,7 +254,7 @@ void TfrmAbonament::loadDetails()
         grPay->setColumnFormatter(QStringLiteral("payed"), yesText);
         grPay->setColumnFormatter(QStringLiteral("data"),
                                   [](const QVariant &v) { return dateText(data::storedDate(v)); });
-        if (grPay->rowCount() > 0)
+        if (!grPay->isEmpty())
             grPay->bestFit();
     }
     updateCommands();
@@ -262,16 +262,16 @@ void TfrmAbonament::loadDetails()
 
 void TfrmAbonament::updateCommands()
 {
-    const bool any = grid->rowCount() > 0 && grid->currentSourceRow() >= 0;
+    const bool any = !grid->isEmpty() && grid->currentSourceRow() >= 0;
     const bool running =
         any && contractRunning(data::storedDate(grid->currentValue(QStringLiteral("endDate"))), today) &&
         grid->currentValue(QStringLiteral("AnulDate")).isNull();
     mnChange->setEnabled(running);
     mnClose->setEnabled(running);
     mnPay->setEnabled(any);
-    mnPrnGrid->setEnabled(grid->rowCount() > 0);
-    mnExport->setEnabled(grid->rowCount() > 0);
-    mnPrnDates->setEnabled(grDates->rowCount() > 0);
+    mnPrnGrid->setEnabled(!grid->isEmpty());
+    mnExport->setEnabled(!grid->isEmpty());
+    mnPrnDates->setEnabled(!grDates->isEmpty());
     const bool visit = grDates->currentSourceRow() >= 0 &&
                        visitRecordable(data::storedDate(grDates->currentValue(QStringLiteral("DateVisit"))),
                                        grDates->currentValue(QStringLiteral("visited")).toBool(), today);

@@ -236,13 +236,13 @@ TfrmExt::TfrmExt(Session &session, const QDate &today, QWidget *parent)
         cmbBackVal->setEnabled(i == 0);
     });
     connect(BitBtn1, &QPushButton::clicked, this, [this] {
-        if (grid->rowCount() == 0)
+        if (grid->isEmpty())
             return;
         grid->setPrintTitle(caption_);
         grid->printPreview();
     });
     connect(BitBtn2, &QPushButton::clicked, this, [this] {
-        if (grid->rowCount() > 0)
+        if (!grid->isEmpty())
             grid->exportWithDialog();
     });
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
@@ -312,7 +312,7 @@ void TfrmExt::load(const QString &sql, const QVariantList &params, const QString
         return v.isNull() ? QString() : currencyLabel(v.toInt());
     });
     grid->finishLoading();
-    if (grid->rowCount() == 0) {
+    if (grid->isEmpty()) {
         if (warnEmpty)
             session_.prompt->warning(QStringLiteral("Няма намерени данни по зададените критерии"));
     } else {
@@ -336,7 +336,7 @@ void TfrmExt::reload()
 
 qint64 TfrmExt::currentId() const
 {
-    if (grid->rowCount() == 0 || grid->currentSourceRow() < 0)
+    if (grid->isEmpty() || grid->currentSourceRow() < 0)
         return 0;
     return grid->currentValue(QStringLiteral("id")).toLongLong();
 }
@@ -347,8 +347,8 @@ void TfrmExt::rowChanged()
     const bool idle = !pBack->isVisible() && !pPay->isVisible();
     btnBack->setEnabled(idle && row && !row->back);
     btnTransact->setEnabled(idle && row && row->back && row->success && !row->payed);
-    BitBtn1->setEnabled(idle && grid->rowCount() > 0);
-    BitBtn2->setEnabled(idle && grid->rowCount() > 0);
+    BitBtn1->setEnabled(idle && !grid->isEmpty());
+    BitBtn2->setEnabled(idle && !grid->isEmpty());
     if (!row) {
         eOrder->clear();
         return;
@@ -640,7 +640,7 @@ void TfrmProtocols::btnSprClick()
     const int filter = cmbFilter->currentIndex();
     const Selection s = protocolSelection(filter, eNomer->text().toLongLong(), today_);
     const qint64 current =
-        dxMasterView->rowCount() > 0 ? dxMasterView->currentValue(QStringLiteral("id")).toLongLong() : 0;
+        !dxMasterView->isEmpty() ? dxMasterView->currentValue(QStringLiteral("id")).toLongLong() : 0;
     ProtocolList list = loadProtocolList(*session_.db, s);
     rows_->setRows(list.fields, std::move(list.rows));
     dxMasterView->setModel(rows_);
@@ -662,7 +662,7 @@ void TfrmProtocols::btnSprClick()
     lastNumber_ = eNomer->text();
     eNomer->clear();
     btnSpr->setEnabled(false);
-    if (grid->rowCount() > 0) {
+    if (!grid->isEmpty()) {
         grid->fullExpand();
         grid->bestFit();
         const int at = current ? grid->sourceRowWhere(QStringLiteral("id"), current) : -1;
@@ -673,15 +673,15 @@ void TfrmProtocols::btnSprClick()
 
 void TfrmProtocols::rowChanged()
 {
-    const bool any = dxMasterView->rowCount() > 0 && dxMasterView->currentSourceRow() >= 0;
+    const bool any = !dxMasterView->isEmpty() && dxMasterView->currentSourceRow() >= 0;
     btnAgain->setEnabled(any && !dxMasterView->currentValue(QStringLiteral("closed")).toBool());
-    BitBtn1->setEnabled(dxMasterView->rowCount() > 0);
+    BitBtn1->setEnabled(!dxMasterView->isEmpty());
     prnProt->setEnabled(printed_.number > 0);
 }
 
 void TfrmProtocols::btnAgainClick()
 {
-    if (!session_.hasRight(Right::Protocols) || dxMasterView->rowCount() == 0 ||
+    if (!session_.hasRight(Right::Protocols) || dxMasterView->isEmpty() ||
         dxMasterView->currentSourceRow() < 0)
         return;
     const qint64 id = dxMasterView->currentValue(QStringLiteral("id")).toLongLong();
@@ -736,7 +736,7 @@ void TfrmProtocols::printProtocol()
 
 void TfrmProtocols::BitBtn1Click()
 {
-    if (dxMasterView->rowCount() == 0)
+    if (dxMasterView->isEmpty())
         return;
     dxMasterView->fullExpand();
     QString second = cmbFilter->currentText();

@@ -56,7 +56,7 @@ void TsrCourse::reload()
     };
     grCourse->setColumnFormatter(QStringLiteral("USD"), rate);
     grCourse->setColumnFormatter(QStringLiteral("EUR"), rate);
-    if (grCourse->rowCount() > 0)
+    if (!grCourse->isEmpty())
         grCourse->setCurrentSourceRow(0);
 }
 

@@ -204,7 +204,7 @@ TsrKasa::TsrKasa(Session &session, QWidget *parent)
             grKasa->printPreview();
     });
     connect(BitBtn2, &QPushButton::clicked, this, [this] {
-        if (grKasa->rowCount() > 0)
+        if (!grKasa->isEmpty())
             grKasa->exportWithDialog();
     });
     connect(btnExit, &QPushButton::clicked, this, &QDialog::accept);
@@ -320,7 +320,7 @@ void TsrKasa::endEntry()
 
 bool TsrKasa::preparePrint()
 {
-    if (grKasa->rowCount() == 0)
+    if (grKasa->isEmpty())
         return false;
     grKasa->setPrintTitle(
         QStringLiteral("Касови опрации за периода"),

@@ -145,11 +145,11 @@ TsrPrihRazh::TsrPrihRazh(Session &session, BookingKind kind, const QDate &today,
     connect(bCancelType, &QPushButton::clicked, this, &TsrPrihRazh::bCancelTypeClick);
     connect(tpClose, &QPushButton::clicked, this, &TsrPrihRazh::tpCloseClick);
     connect(BitBtn1, &QPushButton::clicked, this, [this] {
-        if (grid->rowCount() > 0)
+        if (!grid->isEmpty())
             grid->printPreview();
     });
     connect(BitBtn2, &QPushButton::clicked, this, [this] {
-        if (grid->rowCount() > 0)
+        if (!grid->isEmpty())
             grid->exportWithDialog();
     });
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::close);
@@ -213,7 +213,7 @@ void TsrPrihRazh::Button1Click()
     grid->setSummedColumns({QStringLiteral("suma")});
     grid->setPrintTitle(QString::fromUtf8(c.printHeader),
                         {QStringLiteral("от ") + date1->text() + QStringLiteral(" до ") + date2->text()});
-    if (grid->rowCount() > 0) {
+    if (!grid->isEmpty()) {
         grid->fullExpand();
         grid->setCurrentSourceRow(0);
         if (!grid->restoreLayout())
@@ -221,8 +221,8 @@ void TsrPrihRazh::Button1Click()
         grid->setFocus();
     }
     Button1->setEnabled(false);
-    BitBtn1->setEnabled(grid->rowCount() > 0);
-    BitBtn2->setEnabled(grid->rowCount() > 0);
+    BitBtn1->setEnabled(!grid->isEmpty());
+    BitBtn2->setEnabled(!grid->isEmpty());
 }
 
 void TsrPrihRazh::fillCategories(qint64 current)
@@ -250,8 +250,8 @@ void TsrPrihRazh::setBrowsing(bool on)
         w->setEnabled(on);
     if (on) {
         Button1->setEnabled(false);
-        BitBtn1->setEnabled(grid->rowCount() > 0);
-        BitBtn2->setEnabled(grid->rowCount() > 0);
+        BitBtn1->setEnabled(!grid->isEmpty());
+        BitBtn2->setEnabled(!grid->isEmpty());
     }
     btnNew->setEnabled(on && LookType->count() > 0);
 }

@@ -102,11 +102,11 @@ TsrSprPech::TsrSprPech(Session &session, const QDate &today, QWidget *parent)
     connect(period, &PeriodBoxes::changed, this, [this] { btnSpr->setEnabled(true); });
     connect(btnSpr, &QPushButton::clicked, this, &TsrSprPech::btnSprClick);
     connect(BitBtn3, &QPushButton::clicked, this, [this] {
-        if (grid->rowCount() > 0)
+        if (!grid->isEmpty())
             grid->printPreview();
     });
     connect(BitBtn2, &QPushButton::clicked, this, [this] {
-        if (grid->rowCount() > 0)
+        if (!grid->isEmpty())
             grid->exportWithDialog();
     });
     connect(btnExit, &QPushButton::clicked, this, &QDialog::close);
@@ -135,7 +135,7 @@ void TsrSprPech::btnSprClick()
     grid->setPrintTitle(
         QStringLiteral("Справка печалби за периода"),
         {QStringLiteral("от ") + period->date1->text() + QStringLiteral(" до ") + period->date2->text()});
-    const bool any = grid->rowCount() > 0;
+    const bool any = !grid->isEmpty();
     if (any) {
         grid->setCurrentSourceRow(0);
         grid->fullExpand();

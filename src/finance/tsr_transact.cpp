@@ -196,7 +196,7 @@ TsrTransact::TsrTransact(Session &session, Party party, QWidget *parent)
             grid->printPreview();
     });
     connect(TBItem1, &QPushButton::clicked, this, [this] {
-        if (grid->rowCount() > 0)
+        if (!grid->isEmpty())
             grid->exportWithDialog();
     });
     connect(BitBtn4, &QPushButton::clicked, this, &TsrTransact::close);
@@ -317,7 +317,7 @@ void TsrTransact::endEntry()
 bool TsrTransact::preparePrint()
 {
     const AccountHolder *h = holder();
-    if (!h || grid->rowCount() == 0)
+    if (!h || grid->isEmpty())
         return false;
     grid->fullExpand();
     const auto b = accountBalances(*session_.db, account_.party(), h->id);

@@ -201,7 +201,7 @@ void TfrmTools::updateButtons()
 {
     const bool browsing = !editing();
     const bool current = grid->currentSourceRow() >= 0;
-    const bool any = grid->rowCount() > 0;
+    const bool any = !grid->isEmpty();
     btnEdit->setEnabled(browsing && current);
     btnBrak->setEnabled(browsing && current &&
                         grid->currentValue(QStringLiteral("OnStock")).toInt() != kToolScrapped);
@@ -321,13 +321,13 @@ void TfrmTools::btnBrakClick()
 
 void TfrmTools::btnPrnClick()
 {
-    if (grid->rowCount() > 0)
+    if (!grid->isEmpty())
         grid->printPreview();
 }
 
 void TfrmTools::btnExportClick()
 {
-    if (grid->rowCount() > 0)
+    if (!grid->isEmpty())
         grid->exportWithDialog();
 }
 

@@ -170,7 +170,7 @@ void TfrmPorParts::showEvent(QShowEvent *event)
     eType->clear();
     eCat->clear();
     loadShop(QString(), QString());
-    if (grNal->rowCount() > 0)
+    if (!grNal->isEmpty())
         grNal->setCurrentSourceRow(0);
     applySource();
     placePanels();
@@ -220,7 +220,7 @@ void TfrmPorParts::applySource()
             grClerk->setColumnCaption(QStringLiteral("barcode"), QStringLiteral("Баркод"));
             if (!grClerk->restoreLayout())
                 grClerk->bestFit();
-            if (grClerk->rowCount() > 0)
+            if (!grClerk->isEmpty())
                 grClerk->setCurrentSourceRow(0);
         }
     }
@@ -237,7 +237,7 @@ void TfrmPorParts::btnSearchClick()
     if (cmbSklad->currentIndex() != FromShop)
         return;
     loadShop(eType->text(), eCat->text());
-    if (grNal->rowCount() > 0)
+    if (!grNal->isEmpty())
         grNal->setCurrentSourceRow(0);
 }
 

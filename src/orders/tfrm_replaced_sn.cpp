@@ -65,7 +65,7 @@ TfrmReplacedSN::TfrmReplacedSN(Session &session, QWidget *parent) : QDialog(pare
     connect(Button1, &QPushButton::clicked, this, &TfrmReplacedSN::Button1Click);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(TBItem1, &QAction::triggered, this, [this] {
-        if (grid->rowCount() > 0)
+        if (!grid->isEmpty())
             grid->exportWithDialog();
     });
     connect(grid, &DataGrid::rowActivated, this, [this] {
@@ -92,7 +92,7 @@ void TfrmReplacedSN::load(const QString &text)
     grid->setColumnCaption(QStringLiteral("newSN"), QStringLiteral("Нов сериен номер"));
     grid->setColumnCaption(QStringLiteral("part"), QStringLiteral("Част"));
     grid->bestFit();
-    TBItem1->setEnabled(grid->rowCount() > 0);
+    TBItem1->setEnabled(!grid->isEmpty());
 }
 
 void TfrmReplacedSN::Button1Click()

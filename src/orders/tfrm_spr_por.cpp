@@ -561,7 +561,7 @@ void TfrmSprPor::runQuery(const RegisterQuery &q)
     }
     setEnabled(true);
     lblFilter->setText(q.description);
-    const bool any = dtPor->rowCount() > 0;
+    const bool any = !dtPor->isEmpty();
     for (QAction *a : {prnGrid, popExcel, mnInfo})
         a->setEnabled(any);
     if (!any) {

@@ -121,7 +121,7 @@ void TfrmSymp::reload(int keepId)
 void TfrmSymp::updateButtons()
 {
     const bool browsing = !editing();
-    const bool any = grid->rowCount() > 0;
+    const bool any = !grid->isEmpty();
     const bool current = grid->currentSourceRow() >= 0;
     btnNew->setEnabled(browsing);
     btnEdit->setEnabled(browsing && current);
@@ -211,7 +211,7 @@ void TfrmSymp::btnDeleteClick()
     deleteSymptom(*session_.db, grid->currentValue(QStringLiteral("ID")).toInt());
     reload(0);
     // The row that took the deleted one's place.
-    if (grid->rowCount() > 0)
+    if (!grid->isEmpty())
         grid->setCurrentSourceRow(std::min(row, grid->rowCount() - 1));
     updateButtons();
 }

@@ -96,7 +96,7 @@ void TsrPartsPor::load()
 
 void TsrPartsPor::btnPrintClick()
 {
-    if (grid->rowCount() == 0)
+    if (grid->isEmpty())
         return;
     grid->fullExpand();
     grid->printPreview();
@@ -104,7 +104,7 @@ void TsrPartsPor::btnPrintClick()
 
 void TsrPartsPor::btnExportClick()
 {
-    if (grid->rowCount() > 0)
+    if (!grid->isEmpty())
         grid->exportWithDialog();
 }
 

@@ -282,10 +282,11 @@ void DataGrid::setModel(QAbstractItemModel *source)
     attach(source);
 }
 
-void DataGrid::setLongList(int rows, int pageRows)
+void DataGrid::setLongList(int rows, int pageRows, int countedAtOnce)
 {
     longListRows_ = rows;
     pageRows_ = pageRows;
+    countedAtOnce_ = countedAtOnce;
 }
 
 bool DataGrid::longList() const
@@ -300,7 +301,7 @@ void DataGrid::dropRows()
         rows_->setRows(rows_->fields(), {});
         freed = true;
     }
-    if (paged_ && paged_->rowCount() > 0) {
+    if (paged_ && paged_->rowsKnown() > 0) {
         paged_->clear();
         freed = true;
     }
@@ -315,7 +316,7 @@ void DataGrid::setQuery(data::Database &db, const QString &sql, const QVariantLi
     // The rows of the list before go first, so that two lists are never held at once.
     if (source_ == rows_ && rows_->rowCount() > 0)
         rows_->setRows(rows_->fields(), {});
-    if (paged_ && paged_->rowCount() > 0)
+    if (paged_ && paged_->rowsKnown() > 0)
         paged_->clear();
     returnFreedMemory();
     if (longListRows_ > 0 && !keyColumn_.isEmpty()) {
@@ -332,6 +333,7 @@ void DataGrid::setQuery(data::Database &db, const QString &sql, const QVariantLi
         if (!paged_)
             paged_ = new GridPagedModel(this);
         paged_->setPageSize(pageRows_);
+        paged_->setCountedAtOnce(countedAtOnce_);
         paged_->load(db, sql, params, keyColumn_);
         if (source_ != paged_)
             attach(paged_);
@@ -718,9 +720,20 @@ QVariant DataGrid::currentValue(const QString &column) const
     return row >= 0 ? model_->rawValue(row, this->column(column)) : QVariant();
 }
 
+QModelIndex DataGrid::indexOfSourceRow(int sourceRow) const
+{
+    QModelIndex index = model_->indexOfSourceRow(sourceRow);
+    // A row past those counted so far: the rest of the list is waited for.
+    if (!index.isValid() && sourceRow >= 0 && model_->countPending()) {
+        model_->settleCount();
+        index = model_->indexOfSourceRow(sourceRow);
+    }
+    return index;
+}
+
 void DataGrid::setCurrentSourceRow(int sourceRow)
 {
-    const QModelIndex index = model_->indexOfSourceRow(sourceRow);
+    const QModelIndex index = indexOfSourceRow(sourceRow);
     if (!index.isValid())
         return;
     if (!flatOn_)
@@ -732,7 +745,13 @@ void DataGrid::setCurrentSourceRow(int sourceRow)
 
 int DataGrid::rowCount() const
 {
+    model_->settleCount();
     return model_->leafCount();
+}
+
+bool DataGrid::isEmpty() const
+{
+    return model_->leafCount() == 0;
 }
 
 void DataGrid::rememberState()
@@ -779,7 +798,7 @@ void DataGrid::restoreState()
             if (GridModel::compareValues(model_->rawValue(r, key), currentKey_) == 0)
                 kept = r;
     }
-    const QModelIndex index = model_->indexOfSourceRow(kept);
+    const QModelIndex index = indexOfSourceRow(kept);
     if (index.isValid()) {
         setCurrentSourceRow(kept);
     } else {
@@ -952,6 +971,7 @@ GridTable DataGrid::tableHead() const
 
 GridTable DataGrid::shownTable() const
 {
+    model_->settleCount();
     model_->settleTotals();
     GridTable t = tableHead();
     const QList<int> columns = visualColumns();
@@ -1027,6 +1047,7 @@ void DataGrid::eachRowInOrder(const std::function<bool(int)> &visit) const
 {
     // The engine's list is read through once rather than a page at a time.
     if (GridEngineSource *engine = model_->engine()) {
+        model_->settleCount();
         engine->scan(0, model_->leafCount(), visit);
         return;
     }
@@ -1063,6 +1084,7 @@ bool DataGrid::exportTo(const QString &path)
     const GridTable head = tableHead();
     const QList<int> columns = visualColumns();
     XlsxWriter writer(path, head.columns, exportTitle_);
+    model_->settleCount();
     const int total = model_->leafCount();
     QProgressDialog progress(QStringLiteral("Експорт в Excel, моля изчакайте ..."), QStringLiteral("Отказ"), 0,
                              total, this);

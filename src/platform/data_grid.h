@@ -52,7 +52,9 @@ public:
     void setFirstRows(int rows) { firstRows_ = rows; }
     // A list of more than `rows` rows with a key column (setKeyColumn) stays in
     // the engine and is read `pageRows` at a time as it comes into view (0: never).
-    void setLongList(int rows, int pageRows = 200);
+    // `countedAtOnce`: rows counted before the first ones are shown, the rest
+    // counted aside (0: as suits the engine).
+    void setLongList(int rows, int pageRows = 200, int countedAtOnce = 0);
     // The rows of the current list stay in the engine.
     bool longList() const;
     // The rest of a long list now (before reading every row in the same step).
@@ -113,7 +115,10 @@ public:
     int sourceRowWhere(const QString &column, const QVariant &value) const;
     QVariant currentValue(const QString &column) const;
     void setCurrentSourceRow(int sourceRow);
+    // All the rows: a long list shows its first rows before it is counted, and this waits for the count.
     int rowCount() const;
+    // Whether there are rows at all, without waiting for a count.
+    bool isEmpty() const;
 
     // Layout kept under `key` (a sub-group of the settings); restored at once, so the
     // calculated columns are added before.
@@ -150,6 +155,7 @@ Q_SIGNALS:
     void rowActivated(int sourceRow);
 
 private:
+    QModelIndex indexOfSourceRow(int sourceRow) const;
     void attach(QAbstractItemModel *source);
     void createActions();
     void updateActions();
@@ -174,6 +180,7 @@ private:
     int firstRows_ = 0;
     int longListRows_ = 2000;
     int pageRows_ = 200;
+    int countedAtOnce_ = 0;
     GridPagedModel *paged_ = nullptr;
     GridModel *model_;
     GridTreeView *view_;

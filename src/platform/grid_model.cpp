@@ -155,8 +155,12 @@ void GridModel::setSourceModel(QAbstractItemModel *source)
 {
     if (source_)
         disconnect(source_, nullptr, this, nullptr);
+    if (engine_)
+        engine_->onCounted(nullptr);
     source_ = source;
     engine_ = dynamic_cast<GridEngineSource *>(source);
+    if (engine_)
+        engine_->onCounted([this] { rowsCounted(); });
     if (source_) {
         auto reset = [this] { sourceReset(); };
         connect(source_, &QAbstractItemModel::modelReset, this, reset);
@@ -422,7 +426,7 @@ void GridModel::rebuildFromEngine()
 
     const int levels = int(groupColumns_.size());
     if (levels == 0) {
-        root_->count = source_->rowCount();
+        root_->count = engine_->rowsKnown();
         if (summed.empty())
             return;
         // Summing a long list reads all of it: the first rows are shown before.
@@ -477,6 +481,31 @@ void GridModel::rebuildFromEngine()
         }
         next += int(row.count);
     }
+}
+
+void GridModel::settleCount()
+{
+    if (countPending())
+        engine_->settleCount();
+}
+
+// The rest of a long list comes after its first rows: appended, so that the
+// view keeps its place and current row.
+void GridModel::rowsCounted()
+{
+    if (!engine_)
+        return;
+    if (groupColumns_.isEmpty()) {
+        const int n = engine_->rowsKnown();
+        if (n > root_->count) {
+            beginInsertRows({}, root_->count, n - 1);
+            root_->count = n;
+            endInsertRows();
+        } else if (n < root_->count) {
+            sourceReset();
+        }
+    }
+    Q_EMIT totalsChanged();
 }
 
 void GridModel::settleTotals()
@@ -686,9 +715,10 @@ QModelIndex GridModel::indexOfGroupPath(const QVariantList &path) const
     return index;
 }
 
-std::vector<int> GridModel::rowsInOrder() const
+std::vector<int> GridModel::rowsInOrder()
 {
     std::vector<int> out;
+    settleCount();
     if (engine_) {
         // The engine's rows are numbered in the order shown.
         out.resize(size_t(root_->count));

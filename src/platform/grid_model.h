@@ -51,6 +51,14 @@ public:
         (void)ready;
         return false;
     }
+    // The rows counted so far: a long list is counted while its first rows are
+    // shown, and `counting()` until the listener has heard the full count.
+    virtual int rowsKnown() const = 0;
+    virtual bool counting() const { return false; }
+    // Waits for the count; the listener hears of it before this returns.
+    virtual void settleCount() {}
+    // Called on this thread once the full count is known.
+    virtual void onCounted(std::function<void()> counted) { (void)counted; }
     // The row of the current order whose `column` holds `value`; -1 when none.
     virtual int rowWhere(int column, const QVariant &value) = 0;
     // The column holds whole numbers only.
@@ -120,6 +128,10 @@ public:
     // then the totals are pending (the footer shows none); settleTotals() sums now.
     bool totalsPending() const { return bool(pendingTotals_); }
     void settleTotals();
+    // An engine's list is counted while its first rows are shown: until then
+    // leafCount() is the rows known so far; settleCount() waits for them all.
+    bool countPending() const { return engine_ && engine_->counting(); }
+    void settleCount();
     double groupSum(const QModelIndex &group, int column) const;
     int groupCount(const QModelIndex &group) const;
     // The keys of a group and its parents, to find the same group after a rebuild.
@@ -128,8 +140,8 @@ public:
     // true while the model is rebuilt because the source's rows changed (not
     // for a new sort or grouping): source row numbers then no longer mean the same rows.
     bool rebuildingFromSource() const { return fromSource_; }
-    // Every source row in the order shown, groups flattened.
-    std::vector<int> rowsInOrder() const;
+    // Every source row in the order shown, groups flattened; waits for the count.
+    std::vector<int> rowsInOrder();
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -168,6 +180,7 @@ private:
     void rebuild();
     void buildColumns();
     void rebuildFromEngine();
+    void rowsCounted();
     Group *openGroup(Group *parent, int level, const QVariant &key);
     bool holdsGroups(const Group *g) const;
     size_t leafSize(const Group *g) const;

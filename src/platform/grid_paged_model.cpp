@@ -33,17 +33,18 @@ struct GridPagedModel::Page {
     int rows = 0;
 };
 
-// The totals of a long list read on a thread of their own, over a connection
-// of their own: summing a million rows takes longer than a window may stand still.
+// A count or the totals of a long list, read on a thread of their own over a
+// connection of their own: a pass over a million rows takes longer than a
+// window may stand still.
 struct GridPagedModel::Background {
     quint64 ticket = 0;
     std::thread thread;
     QList<int> summed;
     std::mutex lock;
-    std::optional<std::vector<double>> sums; // under the lock
-    data::Database *own = nullptr;           // the thread's connection while it reads, under the lock
-    bool stopped = false;                    // under the lock
-    std::function<void()> ready;             // this thread's only
+    std::optional<QVariantList> row; // under the lock
+    data::Database *own = nullptr;   // the thread's connection while it reads, under the lock
+    bool stopped = false;            // under the lock
+    std::function<void()> ready;     // this thread's only
 };
 
 GridPagedModel::GridPagedModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -51,23 +52,71 @@ GridPagedModel::GridPagedModel(QObject *parent) : QAbstractTableModel(parent) {}
 GridPagedModel::~GridPagedModel()
 {
     finishBackground(true);
+    dropCount();
+}
+
+void GridPagedModel::stop(Background &work)
+{
+    const std::lock_guard<std::mutex> hold(work.lock);
+    work.stopped = true;
+    if (work.own)
+        work.own->interrupt();
+    work.row.reset();
+}
+
+std::unique_ptr<GridPagedModel::Background> GridPagedModel::readAside(const QString &sql,
+                                                                      std::function<void(quint64)> done)
+{
+    auto work = std::make_unique<Background>();
+    work->ticket = ++tickets_;
+    Background *w = work.get();
+    const quint64 ticket = w->ticket;
+    const QVariantList params = params_;
+    data::Database *db = db_;
+    // The sibling is opened there: a connection belongs to the thread that opens it.
+    w->thread = std::thread([this, w, ticket, db, sql, params, done = std::move(done)] {
+        std::optional<QVariantList> row;
+        std::unique_ptr<data::Database> own;
+        try {
+            own = db->sibling();
+            {
+                const std::lock_guard<std::mutex> hold(w->lock);
+                if (w->stopped)
+                    throw data::DbError(QString());
+                w->own = own.get();
+            }
+            row = own->firstRow(sql, params);
+        } catch (...) {
+            // Stopped, or no second connection: the window reads it itself.
+        }
+        {
+            const std::lock_guard<std::mutex> hold(w->lock);
+            w->own = nullptr;
+            if (!w->stopped)
+                w->row = std::move(row);
+        }
+        own.reset();
+        // Dropped unread if the model is gone by then.
+        QMetaObject::invokeMethod(
+            this, [done, ticket] { done(ticket); }, Qt::QueuedConnection);
+    });
+    return work;
 }
 
 void GridPagedModel::finishBackground(bool dropped)
 {
     if (!background_)
         return;
-    if (dropped) {
-        const std::lock_guard<std::mutex> hold(background_->lock);
-        background_->stopped = true;
-        if (background_->own)
-            background_->own->interrupt();
-        background_->sums.reset();
-    }
+    if (dropped)
+        stop(*background_);
     if (background_->thread.joinable())
         background_->thread.join();
-    if (!dropped && background_->sums && db_)
-        totals_[background_->summed] = *background_->sums;
+    if (!dropped && background_->row && db_) {
+        std::vector<double> sums;
+        for (int i = 0; i < background_->summed.size(); ++i)
+            sums.push_back(background_->row->value(i).toDouble());
+        totals_[background_->summed] = std::move(sums);
+    }
     background_.reset();
 }
 
@@ -81,56 +130,52 @@ bool GridPagedModel::sumInBackground(const QList<int> &summed, std::function<voi
     finishBackground(true);
     if (!db_ || summed.isEmpty() || totals_.count(summed) > 0)
         return false;
-    background_ = std::make_unique<Background>();
+    background_ = readAside(totalsStatement(summed), [this](quint64 ticket) {
+        if (!background_ || background_->ticket != ticket)
+            return;
+        const std::function<void()> ready = std::move(background_->ready);
+        finishBackground();
+        if (ready)
+            ready();
+    });
     background_->summed = summed;
     background_->ready = std::move(ready);
-    background_->ticket = ++tickets_;
-    Background *work = background_.get();
-    const quint64 ticket = work->ticket;
-    const QString sql = totalsStatement(summed);
-    const QVariantList params = params_;
-    const int columns = int(summed.size());
-    data::Database *db = db_;
-    // The sibling is opened here: a connection belongs to the thread that opens it.
-    work->thread = std::thread([this, work, ticket, db, sql, params, columns] {
-        std::optional<std::vector<double>> sums;
-        std::unique_ptr<data::Database> own;
-        try {
-            own = db->sibling();
-            {
-                const std::lock_guard<std::mutex> hold(work->lock);
-                if (work->stopped)
-                    throw data::DbError(QString());
-                work->own = own.get();
-            }
-            const QVariantList row = own->firstRow(sql, params);
-            std::vector<double> out;
-            for (int i = 0; i < columns; ++i)
-                out.push_back(row.value(i).toDouble());
-            sums = std::move(out);
-        } catch (...) {
-            // Stopped, or no second connection: the window sums on its own.
-        }
-        {
-            const std::lock_guard<std::mutex> hold(work->lock);
-            work->own = nullptr;
-            work->sums = std::move(sums);
-        }
-        own.reset();
-        // Dropped unread if the model is gone by then.
-        QMetaObject::invokeMethod(
-            this,
-            [this, ticket] {
-                if (!background_ || background_->ticket != ticket)
-                    return;
-                const std::function<void()> ready = std::move(background_->ready);
-                finishBackground();
-                if (ready)
-                    ready();
-            },
-            Qt::QueuedConnection);
-    });
     return true;
+}
+
+void GridPagedModel::takeCount()
+{
+    if (!counter_)
+        return;
+    if (counter_->thread.joinable())
+        counter_->thread.join();
+    const std::optional<QVariantList> row = std::move(counter_->row);
+    counter_.reset();
+    rows_ = int(row ? row->value(0).toLongLong()
+                    : db_->scalar(QStringLiteral("select count(*) from ") + source(), params_).toLongLong());
+    smallPart_ = db_->engine() == data::Engine::Sqlite && rows_ <= kSmallPart;
+}
+
+void GridPagedModel::dropCount()
+{
+    countPending_ = false;
+    countTicket_ = 0;
+    if (!counter_)
+        return;
+    stop(*counter_);
+    if (counter_->thread.joinable())
+        counter_->thread.join();
+    counter_.reset();
+}
+
+void GridPagedModel::settleCount()
+{
+    if (!countPending_)
+        return;
+    takeCount();
+    countPending_ = false;
+    if (counted_)
+        counted_();
 }
 
 void GridPagedModel::setPageSize(int rows, int keptPages)
@@ -156,6 +201,7 @@ void GridPagedModel::load(data::Database &db, const QString &sql, const QVariant
                           const QString &keyColumn, qint64 count)
 {
     finishBackground(true);
+    dropCount();
     beginResetModel();
     pages_.clear();
     order_.clear();
@@ -203,16 +249,32 @@ void GridPagedModel::load(data::Database &db, const QString &sql, const QVariant
     dateColumn_.assign(size_t(n), 0);
     for (int i = 0; i < n; ++i)
         dateColumn_[size_t(i)] = anyDate[size_t(i)] && allDates[size_t(i)];
-    rows_ =
-        int(count >= 0 ? count
-                       : db.scalar(QStringLiteral("select count(*) from ") + source(), params).toLongLong());
-    smallPart_ = db.engine() == data::Engine::Sqlite && rows_ <= kSmallPart;
+    // Counting a million rows takes longer than showing the first ones: the
+    // count goes on aside.
+    const bool sqlite = db.engine() == data::Engine::Sqlite;
+    const int known = countedAtOnce_ > 0 ? countedAtOnce_ : sqlite ? kSmallPart + 1 : pageRows_;
+    rows_ = int(count >= 0 ? count
+                           : db.scalar(QStringLiteral("select count(*) from (select 1 from ") + source() +
+                                           QStringLiteral(" limit ") + QString::number(known) +
+                                           QStringLiteral(") c"),
+                                       params)
+                                 .toLongLong());
+    if (count < 0 && rows_ >= known) {
+        countPending_ = true;
+        counter_ = readAside(QStringLiteral("select count(*) from ") + source(), [this](quint64 ticket) {
+            if (ticket == countTicket_ && countPending_)
+                settleCount();
+        });
+        countTicket_ = counter_->ticket;
+    }
+    smallPart_ = sqlite && !countPending_ && rows_ <= kSmallPart;
     endResetModel();
 }
 
 void GridPagedModel::clear()
 {
     finishBackground(true);
+    dropCount();
     beginResetModel();
     pages_.clear();
     totals_.clear();
@@ -227,7 +289,17 @@ void GridPagedModel::clear()
 
 int GridPagedModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : rows_;
+    if (parent.isValid())
+        return 0;
+    const_cast<GridPagedModel *>(this)->takeCount();
+    return rows_;
+}
+
+QModelIndex GridPagedModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || column >= fields_.size())
+        return {};
+    return createIndex(row, column);
 }
 
 int GridPagedModel::columnCount(const QModelIndex &parent) const
@@ -386,12 +458,15 @@ const GridPagedModel::Page *GridPagedModel::page(int number) const
     if (!db_)
         return nullptr;
     const int first = number * pageRows_;
+    if (counter_ && first + pageRows_ > rows_)
+        const_cast<GridPagedModel *>(this)->takeCount();
     const int size = std::min(pageRows_, rows_ - first);
     if (size <= 0)
         return nullptr;
     // Past the middle the rows are read from the end, in the reverse order, so
-    // that the engine never steps over more than half of the list.
-    const bool fromEnd = first > rows_ / 2 && key_ >= 0 && !(order_.isEmpty() && ordered_);
+    // that the engine never steps over more than half of the list; where the
+    // end is not counted yet, from the start.
+    const bool fromEnd = !counter_ && first > rows_ / 2 && key_ >= 0 && !(order_.isEmpty() && ordered_);
     const int offset = fromEnd ? rows_ - first - size : first;
     QList<QVariantList> rows = db_->rows(QStringLiteral("select * from ") + source() + orderClause(fromEnd) +
                                              QStringLiteral(" limit ? offset ?"),
@@ -404,7 +479,12 @@ const GridPagedModel::Page *GridPagedModel::page(int number) const
 
 QVariant GridPagedModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole) || index.row() >= rows_)
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    // A group's rows may lie past those counted so far.
+    if (index.row() >= rows_ && counter_)
+        const_cast<GridPagedModel *>(this)->takeCount();
+    if (index.row() >= rows_)
         return {};
     const Page *p = page(index.row() / pageRows_);
     const int r = index.row() % pageRows_;
@@ -622,6 +702,7 @@ void GridPagedModel::scan(int first, int count, const std::function<bool(int row
 {
     if (!db_ || count <= 0)
         return;
+    takeCount();
     first = std::clamp(first, 0, rows_);
     count = std::min(count, rows_ - first);
     const QString sql = QStringLiteral("select * from ") + source() + orderClause(false) +

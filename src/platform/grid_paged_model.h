@@ -28,7 +28,8 @@ public:
     ~GridPagedModel() override;
 
     // The rows of a statement, identified by `keyColumn` (unique, never null),
-    // which also breaks ties of every order. `count` rows (-1: counted here).
+    // which also breaks ties of every order. `count` rows (-1: counted on a
+    // thread of its own while the first rows are shown).
     void load(data::Database &db, const QString &sql, const QVariantList &params, const QString &keyColumn,
               qint64 count = -1);
     // Drops the rows and the statement.
@@ -36,8 +37,15 @@ public:
     // Rows per page and how many pages stay in memory.
     void setPageSize(int rows, int keptPages = 12);
     int loadedPages() const { return int(pages_.size()); }
+    // Rows counted before the first ones are shown; the rest are counted aside.
+    // 0: on SQLite up to where a list stops being a small part of its table,
+    // which decides how its pages are ordered; on a server, a page.
+    void setCountedAtOnce(int rows) { countedAtOnce_ = std::max(0, rows); }
 
+    // All the rows: waits for the count. The grid reads rowsKnown() instead.
     int rowCount(const QModelIndex &parent = {}) const override;
+    // Not bounded by rowCount(), which would wait for the count.
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -47,6 +55,10 @@ public:
     std::vector<double> totals(const QList<int> &summed) override;
     bool totalsKnown(const QList<int> &summed) const override { return totals_.count(summed) > 0; }
     bool sumInBackground(const QList<int> &summed, std::function<void()> ready) override;
+    int rowsKnown() const override { return rows_; }
+    bool counting() const override { return countPending_; }
+    void settleCount() override;
+    void onCounted(std::function<void()> counted) override { counted_ = std::move(counted); }
     int rowWhere(int column, const QVariant &value) override;
     bool integral(int column) const override;
     // Reads the rows [first, first + count) through, page by page, for print
@@ -55,6 +67,7 @@ public:
 
 private:
     struct Page;
+    struct Background;
     enum Kind : quint8 { Null, Int, Double, Bool, Text, Date, DateTime };
     struct Cell {
         union {
@@ -82,6 +95,13 @@ private:
     // Waits for the sums being read in the background; their answer is kept.
     // Dropped: they are stopped where the engine can stop them, and not kept.
     void finishBackground(bool dropped = false);
+    // A statement's first row read on a thread over a second connection;
+    // `done` is called on this thread afterwards unless the model is gone.
+    std::unique_ptr<Background> readAside(const QString &sql, std::function<void(quint64 ticket)> done);
+    static void stop(Background &work);
+    // Waits for the count without telling the listener (it hears of it from the event loop).
+    void takeCount();
+    void dropCount();
 
     data::Database *db_ = nullptr;
     QString sql_;
@@ -91,6 +111,7 @@ private:
     int rows_ = 0;
     int pageRows_ = 200;
     int keptPages_ = 12;
+    int countedAtOnce_ = 0;
     QList<GridOrder> order_;
     bool ordered_ = false; // the statement has an order of its own
     bool smallPart_ = false;
@@ -101,8 +122,11 @@ private:
     std::vector<char> dateColumn_;
     std::vector<char> integral_;
     mutable std::map<int, std::unique_ptr<Page>> pages_;
-    struct Background;
     std::unique_ptr<Background> background_;
+    std::unique_ptr<Background> counter_;
+    bool countPending_ = false; // until the listener has heard the count
+    quint64 countTicket_ = 0;
+    std::function<void()> counted_;
     quint64 tickets_ = 0;
 };
 

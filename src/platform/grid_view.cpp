@@ -187,6 +187,8 @@ QModelIndex GridFlatView::moveCursor(CursorAction action, Qt::KeyboardModifiers 
     switch (action) {
     case MoveHome:
     case MoveEnd: {
+        if (auto *grid = qobject_cast<GridModel *>(model()); grid && action == MoveEnd)
+            grid->settleCount();
         const int rows = model() ? model()->rowCount(rootIndex()) : 0;
         if (rows == 0)
             return {};
@@ -346,8 +348,10 @@ void GridFooter::paintEvent(QPaintEvent *)
                 right = x;
         }
         const QRect r(offset + left + 4, 0, right - left - 8, height());
-        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Записи: %1").arg(model_->leafCount()));
+        p.drawText(
+            r, Qt::AlignLeft | Qt::AlignVCenter,
+            QStringLiteral("Записи: %1")
+                .arg(model_->countPending() ? QStringLiteral("…") : QString::number(model_->leafCount())));
     }
 }
 

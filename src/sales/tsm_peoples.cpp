@@ -154,7 +154,7 @@ TsmPeoples::TsmPeoples(Session &session, QWidget *parent) : QDialog(parent), ses
         grid->printPreview();
     });
     connect(btnExp, &QPushButton::clicked, this, [this] {
-        if (grid->rowCount() > 0)
+        if (!grid->isEmpty())
             grid->exportWithDialog();
     });
     connect(btnExit, &QPushButton::clicked, this, &TsmPeoples::close);
@@ -240,8 +240,8 @@ void TsmPeoples::setEditing(bool on)
     }
     for (QWidget *w : std::initializer_list<QWidget *>{grid, btnNew, btnDel, btnPrn, btnExp, btnExit})
         w->setEnabled(!on);
-    btnEdit->setEnabled(!on && grid->rowCount() > 0);
-    btnDel->setEnabled(!on && grid->rowCount() > 0);
+    btnEdit->setEnabled(!on && !grid->isEmpty());
+    btnDel->setEnabled(!on && !grid->isEmpty());
 }
 
 void TsmPeoples::startEdit(const ClientFirm &f)

@@ -422,7 +422,7 @@ void TsrPackSale::showEvent(QShowEvent *event)
     loadParts(QStringLiteral("select * from parts where amnt > 0"), {}, true);
     loadLines();
     // An empty package starts in the catalogue: there is nothing else to do yet.
-    if (gridLines->rowCount() == 0)
+    if (gridLines->isEmpty())
         tbNomClick();
     else
         gridLines->view()->setFocus();
@@ -523,7 +523,7 @@ void TsrPackSale::tbNomClick()
     else if (!catalogueShown())
         reloadParts();
     setCatalogueShown(true);
-    if (gridParts->currentSourceRow() < 0 && gridParts->rowCount() > 0)
+    if (gridParts->currentSourceRow() < 0 && !gridParts->isEmpty())
         gridParts->setCurrentSourceRow(0);
 }
 
@@ -584,7 +584,7 @@ void TsrPackSale::btnSprClick()
     if (!pSearch->isVisible())
         return;
     BitBtn1Click();
-    if (gridParts->rowCount() == 0) {
+    if (gridParts->isEmpty()) {
         showSearch(true);
         return;
     }
@@ -624,7 +624,7 @@ void TsrPackSale::resizeEvent(QResizeEvent *event)
 
 void TsrPackSale::btnAddClick()
 {
-    if (saleShown() || pSearch->isVisible() || gridParts->rowCount() == 0 || gridParts->currentSourceRow() < 0)
+    if (saleShown() || pSearch->isVisible() || gridParts->isEmpty() || gridParts->currentSourceRow() < 0)
         return;
     const qint64 id = gridParts->currentValue(QStringLiteral("id")).toLongLong();
     article_ = loadSaleArticle(*session_.db, id);
@@ -830,7 +830,7 @@ void TsrPackSale::btnCancelClick()
 
 void TsrPackSale::btnDelClick()
 {
-    if (saleShown() || catalogueShown() || gridLines->rowCount() == 0 || gridLines->currentSourceRow() < 0)
+    if (saleShown() || catalogueShown() || gridLines->isEmpty() || gridLines->currentSourceRow() < 0)
         return;
     const qint64 lineId = gridLines->currentValue(QStringLiteral("id")).toLongLong();
     const int position = gridLines->currentSourceRow();
@@ -842,14 +842,14 @@ void TsrPackSale::btnDelClick()
     }
     reloadParts();
     loadLines();
-    if (gridLines->rowCount() > 0)
+    if (!gridLines->isEmpty())
         gridLines->setCurrentSourceRow(std::min(position, gridLines->rowCount() - 1));
     gridLines->view()->setFocus();
 }
 
 void TsrPackSale::mnPrintClick()
 {
-    if (saleShown() || gridLines->rowCount() == 0)
+    if (saleShown() || gridLines->isEmpty())
         return;
     GoodsReceipt receipt;
     receipt.number = nextReceiptNumber(*session_.db);
@@ -864,7 +864,7 @@ void TsrPackSale::mnPrintClick()
 
 void TsrPackSale::btnRecClick()
 {
-    if (saleShown() || catalogueShown() || gridLines->rowCount() == 0)
+    if (saleShown() || catalogueShown() || gridLines->isEmpty())
         return;
     TendPackSale end(session_, idClient_, this);
     if (end.exec() != QDialog::Accepted)
@@ -925,7 +925,7 @@ void TsrPackSale::btnCloseClick()
 {
     if (saleShown())
         return;
-    if (gridLines->rowCount() > 0 &&
+    if (!gridLines->isEmpty() &&
         !session_.prompt->yesNo(QStringLiteral("Желаете ли да излезете без запис на продажбата?"),
                                 QStringLiteral("Изход без запис")))
         return;
@@ -943,7 +943,7 @@ void TsrPackSale::reject()
         BitBtn1Click();
         return;
     }
-    if (catalogueShown() && gridLines->rowCount() > 0) {
+    if (catalogueShown() && !gridLines->isEmpty()) {
         btnHideClick();
         return;
     }

@@ -297,7 +297,7 @@ void TsrSale::btnSprClick()
     if (!pSearch->isVisible())
         return;
     BitBtn1Click();
-    if (grid->rowCount() == 0) {
+    if (grid->isEmpty()) {
         showSearch(true);
         return;
     }
@@ -337,7 +337,7 @@ void TsrSale::resizeEvent(QResizeEvent *event)
 
 void TsrSale::btnSaleClick()
 {
-    if (saleShown() || pSearch->isVisible() || grid->rowCount() == 0)
+    if (saleShown() || pSearch->isVisible() || grid->isEmpty())
         return;
     // The row being sold stays marked while the list is disabled under the panel.
     if (const QModelIndex current = grid->view()->currentIndex(); current.isValid())

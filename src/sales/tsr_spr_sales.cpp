@@ -137,11 +137,11 @@ TsrSprSales::TsrSprSales(Session &session, QWidget *parent) : QDialog(parent), s
             date1->setFocus();
     });
     connect(BitBtn3, &QPushButton::clicked, this, [this] {
-        if (grid->rowCount() > 0)
+        if (!grid->isEmpty())
             grid->printPreview();
     });
     connect(BitBtn2, &QPushButton::clicked, this, [this] {
-        if (grid->rowCount() > 0)
+        if (!grid->isEmpty())
             grid->exportWithDialog();
     });
     connect(BitBtn4, &QPushButton::clicked, this, &QDialog::close);
@@ -279,7 +279,7 @@ void TsrSprSales::run(const QString &fillWait)
         grid->setColumnFormatter(QStringLiteral("idVal"),
                                  [](const QVariant &v) { return currencyLabel(v.isNull() ? 1 : v.toInt()); });
         grid->setPrintTitle(QStringLiteral("Справка продажби"), {lastPeriod_});
-        if (grid->rowCount() > 0) {
+        if (!grid->isEmpty()) {
             // A new report starts at its first row; a refreshed one keeps its row where it can.
             if (fillWait.isEmpty() || grid->currentSourceRow() < 0)
                 grid->setCurrentSourceRow(0);
@@ -288,7 +288,7 @@ void TsrSprSales::run(const QString &fillWait)
                 grid->bestFit();
         }
     }
-    const bool any = grid->rowCount() > 0;
+    const bool any = !grid->isEmpty();
     btnBack->setEnabled(any);
     BitBtn3->setEnabled(any);
     BitBtn2->setEnabled(any);
@@ -299,7 +299,7 @@ void TsrSprSales::run(const QString &fillWait)
 
 void TsrSprSales::btnBackClick()
 {
-    if (grid->rowCount() == 0 || grid->currentSourceRow() < 0)
+    if (grid->isEmpty() || grid->currentSourceRow() < 0)
         return;
     const qint64 saleId = grid->currentValue(QStringLiteral("id")).toLongLong();
     const std::optional<LoggedSale> line = loggedSale(*session_.db, saleId);
@@ -319,7 +319,7 @@ void TsrSprSales::btnBackClick()
     // The row as it is now: lowered, removed, or changed by another computer.
     run(QStringLiteral("Попълване на таблицата ..."));
     // A removed row leaves the focus on the one that took its place.
-    if (grid->rowCount() > 0 && grid->currentValue(QStringLiteral("id")).toLongLong() != saleId)
+    if (!grid->isEmpty() && grid->currentValue(QStringLiteral("id")).toLongLong() != saleId)
         grid->setCurrentSourceRow(std::min(position, grid->rowCount() - 1));
 }
 

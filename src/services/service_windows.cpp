@@ -175,7 +175,7 @@ void TfrmShortServ::load(qint64 current)
     for (const char *c : {"pr1", "pr2"})
         grid->setColumnFormatter(QLatin1String(c), [](const QVariant &v) { return money(v.toDouble()); });
     const int at = std::max(0, current ? grid->sourceRowWhere(QStringLiteral("id"), current) : 0);
-    if (grid->rowCount() > 0) {
+    if (!grid->isEmpty()) {
         grid->setCurrentSourceRow(at);
         grid->view()->selectionModel()->select(grid->view()->currentIndex(),
                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -238,7 +238,7 @@ void TfrmShortServ::opNewClick()
 
 void TfrmShortServ::opEditClick()
 {
-    if (!session_.hasRight(Right::EditPriceLists) || editing() || grid->rowCount() == 0 ||
+    if (!session_.hasRight(Right::EditPriceLists) || editing() || grid->isEmpty() ||
         grid->currentSourceRow() < 0)
         return;
     editedId_ = grid->currentValue(QStringLiteral("id")).toLongLong();
@@ -265,7 +265,7 @@ QList<int> TfrmShortServ::selectedRows() const
 
 void TfrmShortServ::opDeleteClick()
 {
-    if (!session_.hasRight(Right::EditPriceLists) || editing() || grid->rowCount() == 0)
+    if (!session_.hasRight(Right::EditPriceLists) || editing() || grid->isEmpty())
         return;
     const QList<int> rows = selectedRows();
     if (rows.isEmpty())
@@ -328,7 +328,7 @@ void TfrmShortServ::btnNoClick()
 
 void TfrmShortServ::cbOkClick()
 {
-    if (!picker_ || editing() || grid->rowCount() == 0)
+    if (!picker_ || editing() || grid->isEmpty())
         return;
     if (chosenClerk() == 0) {
         session_.prompt->show(Prompt::messageCaption(), QStringLiteral("Изберете техник!"), PromptIcon::Warning);
@@ -543,11 +543,11 @@ TfrmSprShorts::TfrmSprShorts(Session &session, const QDate &today, QWidget *pare
     layout->addWidget(Grid, 1);
     connect(btnSpr, &QPushButton::clicked, this, &TfrmSprShorts::btnSprClick);
     connect(BitBtn1, &QPushButton::clicked, this, [this] {
-        if (Grid->rowCount() > 0)
+        if (!Grid->isEmpty())
             Grid->printPreview();
     });
     connect(BitBtn2, &QPushButton::clicked, this, [this] {
-        if (Grid->rowCount() > 0)
+        if (!Grid->isEmpty())
             Grid->exportWithDialog();
     });
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
@@ -594,7 +594,7 @@ void TfrmSprShorts::btnSprClick()
     if (dateOf(date2).isValid())
         period += QStringLiteral("до ") + dateText(dateOf(date2));
     Grid->setPrintTitle(QStringLiteral("Справка услуги"), period.isEmpty() ? QStringList() : QStringList{period});
-    if (Grid->rowCount() > 0) {
+    if (!Grid->isEmpty()) {
         Grid->setCurrentSourceRow(0);
         Grid->fullExpand();
         Grid->bestFit();
@@ -653,7 +653,7 @@ TfrmOtherServ::TfrmOtherServ(Session &session, QWidget *parent) : QDialog(parent
     connect(eAdres, &QLineEdit::returnPressed, this, &TfrmOtherServ::bRecClick);
     resize(560, 420);
     load(0);
-    if (grid->rowCount() == 0)
+    if (grid->isEmpty())
         btnIns->setFocus();
     else
         grid->view()->setFocus();
@@ -666,7 +666,7 @@ void TfrmOtherServ::load(qint64 current)
     grid->setColumnCaption(QStringLiteral("Name"), QStringLiteral("Име"));
     grid->setColumnCaption(QStringLiteral("Address"), QStringLiteral("Адрес"));
     const int at = std::max(0, current ? grid->sourceRowWhere(QStringLiteral("id"), current) : 0);
-    if (grid->rowCount() > 0)
+    if (!grid->isEmpty())
         grid->setCurrentSourceRow(at);
     grid->bestFit();
 }
@@ -698,7 +698,7 @@ void TfrmOtherServ::btnInsClick()
 
 void TfrmOtherServ::btnEditClick()
 {
-    if (editing() || grid->rowCount() == 0 || grid->currentSourceRow() < 0)
+    if (editing() || grid->isEmpty() || grid->currentSourceRow() < 0)
         return;
     editedId_ = grid->currentValue(QStringLiteral("id")).toLongLong();
     eName->setText(grid->currentValue(QStringLiteral("Name")).toString());

@@ -207,11 +207,11 @@ TfrmOtchWarr::TfrmOtchWarr(Session &session, const QDate &today, QWidget *parent
     connect(grid, &DataGrid::currentRecordChanged, this, &TfrmOtchWarr::rowChanged);
     connect(grid, &DataGrid::rowActivated, this, [this] { btnShowOtchetClick(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] {
-        if (grid->rowCount() > 0)
+        if (!grid->isEmpty())
             grid->printPreview();
     });
     connect(BitBtn2, &QPushButton::clicked, this, [this] {
-        if (grid->rowCount() > 0)
+        if (!grid->isEmpty())
             grid->exportWithDialog();
     });
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
@@ -304,7 +304,7 @@ void TfrmOtchWarr::Button1Click()
     grid->setColumnFormatter(QStringLiteral("ready"),
                              [](const QVariant &v) { return v.toBool() ? QStringLiteral("да") : QStringLiteral("не"); });
     grid->setPrintTitle(QStringLiteral("Отчети по гаранции"), {cmbGarant->currentText(), filterCaption()});
-    if (grid->rowCount() > 0) {
+    if (!grid->isEmpty()) {
         const int at = current ? grid->sourceRowWhere(QStringLiteral("id"), current) : -1;
         grid->setCurrentSourceRow(std::max(0, at));
         grid->bestFit();
@@ -316,7 +316,7 @@ void TfrmOtchWarr::Button1Click()
 
 void TfrmOtchWarr::rowChanged()
 {
-    btnShowOtchet->setEnabled(grid->rowCount() > 0 && grid->currentSourceRow() >= 0 &&
+    btnShowOtchet->setEnabled(!grid->isEmpty() && grid->currentSourceRow() >= 0 &&
                               !grid->currentValue(QStringLiteral("ready")).toBool());
 }
 

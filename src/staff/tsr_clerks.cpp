@@ -57,7 +57,7 @@ TsrClerks::TsrClerks(Session &session, QWidget *parent) : QDialog(parent), sessi
     connect(btnExit, &QPushButton::clicked, this, &QDialog::accept);
 
     reload();
-    if (grNames->rowCount() == 0) {
+    if (grNames->isEmpty()) {
         brnIns->setFocus();
     } else {
         grNames->setCurrentSourceRow(0);
@@ -76,7 +76,7 @@ void TsrClerks::reload()
     grNames->setColumnCaption(QStringLiteral("Percent"), QStringLiteral("Процент"));
     for (const char *hidden : {"id", "worker", "Active"})
         grNames->setColumnVisible(QLatin1String(hidden), false);
-    btnEdit->setEnabled(grNames->rowCount() > 0);
+    btnEdit->setEnabled(!grNames->isEmpty());
 }
 
 int TsrClerks::brnInsClick()

@@ -265,11 +265,11 @@ TsrZapl::TsrZapl(Session &session, const QDate &today, QWidget *parent)
     connect(spYear, &QSpinBox::valueChanged, this, &TsrZapl::btnSearchClick);
     connect(btnPay, &QPushButton::clicked, this, &TsrZapl::btnPayClick);
     connect(btnPrn, &QPushButton::clicked, this, [this] {
-        if (grItems->rowCount() > 0)
+        if (!grItems->isEmpty())
             grItems->printPreview();
     });
     connect(btnExp, &QPushButton::clicked, this, [this] {
-        if (grItems->rowCount() > 0)
+        if (!grItems->isEmpty())
             grItems->exportWithDialog();
     });
     connect(btnExit, &QPushButton::clicked, this, &QDialog::close);
@@ -396,7 +396,7 @@ void TsrSprZapl::reload()
     const SalaryReport report = paidSalaries(dateOf(dateFrom), dateOf(dateTo));
     grid->setQuery(*session_.db, report.sql, report.params);
     if (btnPrn) {
-        const bool any = grid->rowCount() > 0;
+        const bool any = !grid->isEmpty();
         btnPrn->setEnabled(any);
         btnExp->setEnabled(any);
     }

@@ -61,7 +61,7 @@ TfrmNalSN::TfrmNalSN(Session &session, QWidget *parent) : QDialog(parent), sessi
     // The search button sits behind the other controls: Enter in the text runs it.
     connect(eSearch, &QLineEdit::returnPressed, this, &TfrmNalSN::Button1Click);
     connect(TBItem1, &QAction::triggered, this, [this] {
-        if (grid->rowCount() > 0)
+        if (!grid->isEmpty())
             grid->exportWithDialog();
     });
     connect(N1, &QAction::triggered, grid, &DataGrid::expandOne);

@@ -103,14 +103,14 @@ TfrmPartMoves::TfrmPartMoves(Session &session, QWidget *parent) : QDialog(parent
     connect(date2, &QDateEdit::dateChanged, this, [this] { dateChanged(false); });
     connect(btnSpr, &QPushButton::clicked, this, &TfrmPartMoves::btnSprClick);
     connect(BitBtn3, &QPushButton::clicked, this, [this] {
-        if (grid->rowCount() == 0)
+        if (grid->isEmpty())
             return;
         grid->setPrintTitle(QStringLiteral("Справка части в поръчки"));
         grid->setPrintFooter(session_.printFooter);
         preview(*grid);
     });
     connect(BitBtn2, &QPushButton::clicked, this, [this] {
-        if (grid->rowCount() > 0)
+        if (!grid->isEmpty())
             exportGrid(*grid);
     });
     connect(BitBtn4, &QPushButton::clicked, this, &TfrmPartMoves::close);

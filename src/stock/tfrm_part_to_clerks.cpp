@@ -213,7 +213,7 @@ TfrmPartToClerks::TfrmPartToClerks(Session &session, QWidget *parent)
     connect(ctlgSearch, &QLineEdit::returnPressed, this, [this] { search(true); });
     connect(btnDel, &QPushButton::clicked, this, &TfrmPartToClerks::btnDelClick);
     connect(mnPrint, &QPushButton::clicked, this, [this] {
-        if (gridSale->rowCount() == 0)
+        if (gridSale->isEmpty())
             return;
         gridSale->fullExpand();
         gridSale->setPrintTitle(QStringLiteral("Резервни части в техниците"));
@@ -250,7 +250,7 @@ void TfrmPartToClerks::showEvent(QShowEvent *event)
     shownOnce_ = true;
     cmbClerks->setCurrentIndex(cmbClerks->count() > 0 ? 0 : -1);
     pNom->resize(pNom->minimumWidth(), 340);
-    if (gridSale->rowCount() > 0) {
+    if (!gridSale->isEmpty()) {
         pNom->hide();
         gridSale->fullExpand();
         selectFirst(gridSale);
@@ -308,7 +308,7 @@ void TfrmPartToClerks::tbNomClick()
     pNom->show();
     pNom->raise();
     updateEnabled();
-    if (grNal->rowCount() > 0) {
+    if (!grNal->isEmpty()) {
         if (grNal->currentSourceRow() < 0)
             selectFirst(grNal);
         grNal->view()->setFocus();

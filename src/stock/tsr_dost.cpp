@@ -131,7 +131,7 @@ void TsrDost::setEditing(bool on)
         pEdit->hide();
         btnIns->setFocus();
     }
-    btnEdit->setEnabled(!on && grid->rowCount() > 0);
+    btnEdit->setEnabled(!on && !grid->isEmpty());
     btnIns->setEnabled(!on);
     btnExit->setEnabled(!on);
     grid->setEnabled(!on);
@@ -198,7 +198,7 @@ void TsrDost::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     // An empty list starts with its first supplier.
-    if (!editing() && grid->rowCount() == 0)
+    if (!editing() && grid->isEmpty())
         btnInsClick();
 }
 

@@ -247,7 +247,7 @@ void TsrDostParts::buildCatalogue()
         loadCatalogue(on ? PartsCatalogue::inStockList() : PartsCatalogue::fullList(), true);
     });
     connect(mnChPrice, &QPushButton::clicked, this, [this] {
-        if (dxDBGrid1->rowCount() == 0)
+        if (dxDBGrid1->isEmpty())
             return;
         pPrices->move(width() - pPrices->width() - 12, 12);
         pPrices->show();
@@ -426,7 +426,7 @@ void TsrDostParts::loadCatalogue(const Statement &s, bool full)
             QLatin1String(c), [](const QVariant &v) { return currencyLabel(v.isNull() ? 1 : v.toInt()); });
     if (!dxDBGrid1->restoreLayout())
         dxDBGrid1->bestFit();
-    if (dxDBGrid1->rowCount() > 0)
+    if (!dxDBGrid1->isEmpty())
         dxDBGrid1->setCurrentSourceRow(0);
 }
 
@@ -487,7 +487,7 @@ void TsrDostParts::tbNomClick()
     if (!fullList_)
         loadCatalogue(PartsCatalogue::fullList(), true);
     showCatalogue(true);
-    if (dxDBGrid1->rowCount() == 0)
+    if (dxDBGrid1->isEmpty())
         btnNew->setFocus();
     else
         dxDBGrid1->setFocus();
@@ -557,7 +557,7 @@ void TsrDostParts::btnSprClick()
         s->sql = QStringLiteral("select * from (") + s->sql + QStringLiteral(") found where amnt > 0");
     loadCatalogue(*s, false);
     showCatalogue(true);
-    if (dxDBGrid1->rowCount() == 0)
+    if (dxDBGrid1->isEmpty())
         searchStr->setFocus();
     else
         dxDBGrid1->setFocus();

@@ -574,7 +574,7 @@ void TsrParts::btnSprClick()
     }
     loadList(*s, searchStr->text().isEmpty());
     BitBtn1Click();
-    if (grid->rowCount() == 0) {
+    if (grid->isEmpty()) {
         showSearch(true);
         return;
     }
@@ -584,7 +584,7 @@ void TsrParts::btnSprClick()
 
 void TsrParts::mnExportClick()
 {
-    if (grid->rowCount() > 0)
+    if (!grid->isEmpty())
         grid->exportWithDialog();
 }
 

@@ -116,11 +116,11 @@ TsrSprDost::TsrSprDost(Session &session, QWidget *parent) : QDialog(parent), ses
             date1->setFocus();
     });
     connect(BitBtn3, &QPushButton::clicked, this, [this] {
-        if (grid->rowCount() > 0)
+        if (!grid->isEmpty())
             grid->printPreview();
     });
     connect(Button3, &QPushButton::clicked, this, [this] {
-        if (grid->rowCount() > 0)
+        if (!grid->isEmpty())
             grid->exportWithDialog();
     });
     connect(BitBtn4, &QPushButton::clicked, this, &QDialog::close);
@@ -213,7 +213,7 @@ void TsrSprDost::btnSprClick()
                              [](const QVariant &v) { return currencyLabel(v.isNull() ? 1 : v.toInt()); });
     grid->setPrintTitle(QStringLiteral("Справка доставки за периода"),
                         {QStringLiteral("от ") + date1->text() + QStringLiteral(" до ") + date2->text()});
-    const bool any = grid->rowCount() > 0;
+    const bool any = !grid->isEmpty();
     BitBtn3->setEnabled(any);
     Button3->setEnabled(any);
     if (any) {

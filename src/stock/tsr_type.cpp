@@ -122,7 +122,7 @@ void TsrType::setPanelShown(bool shown)
     btnIns->setEnabled(!shown);
     btnExit->setEnabled(!shown);
     grid->setEnabled(!shown);
-    btnEdit->setEnabled(!shown && grid->rowCount() > 0);
+    btnEdit->setEnabled(!shown && !grid->isEmpty());
     btnRec->setEnabled(shown);
     btnCancel->setEnabled(shown);
 }

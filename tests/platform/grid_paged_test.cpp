@@ -56,7 +56,7 @@ protected:
     void open(DataGrid &grid, bool inEngine, const QString &where = {}, const QVariantList &params = {})
     {
         grid.setKeyColumn(QStringLiteral("id"));
-        grid.setLongList(inEngine ? 4 : 0, 3);
+        grid.setLongList(inEngine ? 4 : 0, 3, 3);
         grid.setQuery(db(), QStringLiteral("select * from gridp") + where + QStringLiteral(" order by id"), params);
         grid.setSummedColumns({QStringLiteral("amnt"), QStringLiteral("price")});
         ASSERT_EQ(grid.longList(), inEngine);
@@ -266,6 +266,46 @@ TEST_P(PagedGrid, TotalsReadAsideBelongToTheListShown)
     grid.clearRows();
     QTest::qWait(50);
     EXPECT_EQ(grid.rowCount(), 0);
+}
+
+TEST_P(PagedGrid, FirstRowsComeBeforeTheCountAndTheRestJoinThem)
+{
+    DataGrid grid;
+    grid.resize(600, 400);
+    grid.show();
+    GridModel *m = grid.gridModel();
+    const auto currentId = [&] { return grid.currentValue(QStringLiteral("id")).toInt(); };
+    open(grid, true);
+    EXPECT_TRUE(m->countPending());
+    EXPECT_EQ(m->leafCount(), 3);
+    grid.setCurrentSourceRow(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!m->countPending(), 10000);
+    EXPECT_EQ(grid.view()->model()->rowCount(), 11);
+    EXPECT_EQ(currentId(), 2);
+
+    // Before the count: End, a record past the rows known, the count itself,
+    // print and export all see the whole list.
+    open(grid, true);
+    ASSERT_TRUE(m->countPending());
+    QTest::keyClick(grid.view(), Qt::Key_End);
+    EXPECT_EQ(currentId(), 11);
+    open(grid, true);
+    grid.setCurrentSourceRow(grid.sourceRowWhere(QStringLiteral("id"), 9));
+    EXPECT_EQ(currentId(), 9);
+    open(grid, true);
+    EXPECT_EQ(grid.rowCount(), 11);
+    open(grid, true);
+    EXPECT_EQ(grid.flatTable().lines.size(), 11);
+    open(grid, true);
+    EXPECT_EQ(grid.shownTable().lines.size(), 12); // and the totals
+
+    // The count of a list replaced before it came changes nothing.
+    open(grid, true);
+    open(grid, true, QStringLiteral(" where amnt >= ?"), {3});
+    QTRY_VERIFY_WITH_TIMEOUT(!m->countPending(), 10000);
+    QTest::qWait(50);
+    EXPECT_EQ(m->leafCount(), 5);
+    EXPECT_EQ(grid.view()->model()->rowCount(), 5);
 }
 
 MORLENTA_ON_BOTH_ENGINES(PagedGrid);
