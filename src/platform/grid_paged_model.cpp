@@ -208,6 +208,8 @@ void GridPagedModel::load(data::Database &db, const QString &sql, const QVariant
     totals_.clear();
     groups_ = {};
     found_.clear();
+    grouped_ = false;
+    current_ = QVariant();
     db_ = &db;
     sql_ = sql;
     // Without a sort of its own the list keeps the statement's order where it has one.
@@ -345,6 +347,7 @@ void GridPagedModel::setOrder(const QList<GridOrder> &order)
     order_ = order;
     pages_.clear();
     found_.clear();
+    grouped_ = false;
 }
 
 QVariant GridPagedModel::converted(const QVariant &value, int column) const
@@ -511,10 +514,18 @@ std::vector<GridGroupRow> GridPagedModel::groups(const QList<GridOrder> &by, con
     QString sql = QStringLiteral("select ") + keys.join(QStringLiteral(", ")) + QStringLiteral(", count(*)");
     for (int c : summed)
         sql += QStringLiteral(", sum(") + quoted(c) + QLatin1Char(')');
+    // The current record's place comes in the same pass: counted on its own,
+    // the rows before it would take a second pass over the list.
+    QVariantList params;
+    const QString before = current_.isValid() && key_ >= 0 ? rowsBefore(current_, params) : QString();
+    if (!before.isEmpty())
+        sql += QStringLiteral(", sum(case when ") + before + QStringLiteral(" then 1 else 0 end)");
+    params += params_;
     sql += QStringLiteral(" from ") + source() + QStringLiteral(" group by ") +
            keys.join(QStringLiteral(", ")) + QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
-    QSqlQuery q = db_->exec(sql, params_);
+    QSqlQuery q = db_->exec(sql, params);
     const int levels = int(by.size());
+    qint64 place = 0;
     while (q.next()) {
         GridGroupRow g;
         for (int l = 0; l < levels; ++l) {
@@ -524,9 +535,14 @@ std::vector<GridGroupRow> GridPagedModel::groups(const QList<GridOrder> &by, con
         g.count = q.value(levels).toLongLong();
         for (int s = 0; s < summed.size(); ++s)
             g.sums.push_back(q.value(levels + 1 + s).toDouble());
+        if (!before.isEmpty())
+            place += q.value(levels + 1 + int(summed.size())).toLongLong();
         out.push_back(std::move(g));
     }
     groups_ = {asked, out};
+    grouped_ = true;
+    if (!before.isEmpty())
+        found_.insert(QString::number(key_) + QLatin1Char(':') + current_.toString(), int(place));
     return out;
 }
 
@@ -562,6 +578,8 @@ int GridPagedModel::rowWhere(int column, const QVariant &value)
         return -1;
     // The grid asks again after every change of its columns; the answer stands until the order changes.
     const QString asked = QString::number(column) + QLatin1Char(':') + value.toString();
+    if (column == key_)
+        current_ = value;
     auto kept = found_.constFind(asked);
     if (kept != found_.constEnd())
         return *kept;
@@ -587,7 +605,8 @@ int GridPagedModel::rowInMemory(const QVariant &key) const
     for (const auto &[number, p] : pages_)
         if (const int row = search(number, *p); row >= 0)
             return row;
-    if (pages_.count(0) == 0)
+    // Closed groups show none of their rows.
+    if (pages_.count(0) == 0 && !grouped_)
         if (const Page *first = page(0))
             return search(0, *first);
     return -1;
@@ -605,7 +624,21 @@ int GridPagedModel::findRow(int column, const QVariant &value)
                         QVariantList(params_) << value);
         return found.isNull() ? -1 : found.toInt();
     }
-    // By the key: the rows before it in the current order are counted, column by column.
+    // By the key: the rows before it in the current order are counted.
+    QVariantList params = params_;
+    const QString before = rowsBefore(value, params);
+    if (before.isEmpty())
+        return -1;
+    return db_
+        ->scalar(QStringLiteral("select count(*) from ") + source() + QStringLiteral(" where ") + before,
+                 params)
+        .toInt();
+}
+
+// The condition of the rows before the record with key `key` in the current
+// order, column by column; its parameters go to `params`. Empty: no such record.
+QString GridPagedModel::rowsBefore(const QVariant &key, QVariantList &params) const
+{
     QStringList columns;
     for (const GridOrder &o : order_)
         columns << quoted(o.column);
@@ -614,17 +647,16 @@ int GridPagedModel::findRow(int column, const QVariant &value)
         at = db_->firstRow(QStringLiteral("select ") + columns.join(QStringLiteral(", ")) +
                                QStringLiteral(" from ") + source() + QStringLiteral(" where ") +
                                quoted(key_) + QStringLiteral(" = ?"),
-                           QVariantList(params_) << value);
+                           QVariantList(params_) << key);
         if (at.isEmpty())
-            return -1;
+            return {};
     } else if (db_->firstRow(QStringLiteral("select 1 from ") + source() + QStringLiteral(" where ") +
                                  quoted(key_) + QStringLiteral(" = ?"),
-                             QVariantList(params_) << value)
+                             QVariantList(params_) << key)
                    .isEmpty()) {
-        return -1;
+        return {};
     }
     QStringList before;
-    QVariantList params = params_;
     QString same; // the earlier columns equal to the row's
     QVariantList sameParams;
     for (int i = 0; i < order_.size(); ++i) {
@@ -658,15 +690,11 @@ int GridPagedModel::findRow(int column, const QVariant &value)
     const QString keyBefore = quoted(key_) + QStringLiteral(" < ?");
     before << (same.isEmpty() ? keyBefore : same + QStringLiteral(" and ") + keyBefore);
     params += sameParams;
-    params << value;
+    params << key;
     QStringList wrapped;
     for (const QString &b : std::as_const(before))
         wrapped << QStringLiteral("(") + b + QStringLiteral(")");
-    return db_
-        ->scalar(QStringLiteral("select count(*) from ") + source() + QStringLiteral(" where ") +
-                     wrapped.join(QStringLiteral(" or ")),
-                 params)
-        .toInt();
+    return wrapped.join(QStringLiteral(" or "));
 }
 
 bool GridPagedModel::integral(int column) const

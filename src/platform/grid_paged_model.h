@@ -89,6 +89,7 @@ private:
     QVariant converted(const QVariant &value, int column) const;
     void keep(int number, std::unique_ptr<Page> page) const;
     int findRow(int column, const QVariant &value);
+    QString rowsBefore(const QVariant &key, QVariantList &params) const;
     int rowInMemory(const QVariant &key) const;
     bool deliver(int start, QList<QVariantList> &rows, const std::function<bool(int row)> &visit);
     QString totalsStatement(const QList<int> &summed) const;
@@ -116,6 +117,8 @@ private:
     bool ordered_ = false; // the statement has an order of its own
     bool smallPart_ = false;
     QHash<QString, int> found_; // rowWhere's answers in the current order
+    QVariant current_;          // the key last looked for: the current record
+    bool grouped_ = false;      // the current order's groups were asked for
     std::map<QList<int>, std::vector<double>> totals_;
     std::pair<std::pair<QList<GridOrder>, QList<int>>, std::vector<GridGroupRow>> groups_;
     // Text columns that hold ISO dates: parsed once, as their page is read.

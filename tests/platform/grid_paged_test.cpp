@@ -225,6 +225,16 @@ TEST_P(PagedGrid, LongListIsFlatUntilGroupedAndKeepsItsColumnsAndRecord)
     EXPECT_EQ(grid.gridModel()->sortColumn(), grid.gridModel()->columnIndex(QStringLiteral("price")));
     EXPECT_EQ(grid.treeView()->header()->sortIndicatorSection(), grid.gridModel()->sortColumn());
 
+    // The record's place comes with the groups, in the group of empty values too.
+    for (int id : {7, 11, 1}) {
+        grid.setGroupColumns({});
+        grid.setCurrentSourceRow(grid.sourceRowWhere(QStringLiteral("id"), id));
+        grid.setGroupColumns({QStringLiteral("kind")});
+        EXPECT_EQ(grid.currentValue(QStringLiteral("id")).toInt(), id);
+    }
+    grid.setGroupColumns({QStringLiteral("maker")});
+    grid.setCurrentSourceRow(grid.sourceRowWhere(QStringLiteral("id"), 8));
+
     grid.setGroupColumns({});
     ASSERT_TRUE(qobject_cast<QTableView *>(grid.view()));
     EXPECT_EQ(grid.treeView()->model(), nullptr);
