@@ -218,6 +218,7 @@ void keepSpacingAroundTables(QTextDocument &doc)
         if (beside(before) && before.blockFormat().bottomMargin() > 0) {
             QTextBlockFormat b = before.blockFormat();
             f.setTopMargin(f.topMargin() + b.bottomMargin());
+            f.setProperty(kSpaceAboveTableProperty, b.bottomMargin());
             b.setBottomMargin(0);
             QTextCursor(before).setBlockFormat(b);
             changed = true;
@@ -328,6 +329,34 @@ double contentBottom(QAbstractTextDocumentLayout &layout, const QTextBlock &bloc
         return rect.bottom();
     const QTextLine line = lines->lineAt(lines->lineCount() - 1);
     return rect.top() + line.y() + lineAdvance(block, line, layout.paintDevice());
+}
+
+// A table that the layout took on to the next page starts it without the
+// space of the paragraph before, which stays at the foot of the page before,
+// as in word processors; a break of its own keeps it on the new page.
+void startPagesWithoutSpace(QTextDocument &doc)
+{
+    const double pageHeight = doc.pageSize().height();
+    if (pageHeight <= 0 || pageHeight >= QWIDGETSIZE_MAX)
+        return;
+    QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    for (QTextFrame *child : doc.rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(child);
+        if (!table || !table->format().hasProperty(kSpaceAboveTableProperty))
+            continue;
+        // The first row on a later page than the paragraph before ends.
+        const QTextBlock before = doc.findBlock(table->firstPosition()).previous();
+        const QTextBlock first = table->cellAt(0, 0).firstCursorPosition().block();
+        if (!before.isValid() ||
+            std::floor(layout->blockBoundingRect(first).top() / pageHeight) <=
+                std::floor((layout->blockBoundingRect(before).bottom() - 1) / pageHeight))
+            continue;
+        QTextTableFormat f = table->format();
+        f.setTopMargin(f.topMargin() - f.doubleProperty(kSpaceAboveTableProperty));
+        f.clearProperty(kSpaceAboveTableProperty);
+        f.setPageBreakPolicy(f.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+        table->setFormat(f);
+    }
 }
 
 // A line that a row of exact height shows only in part: drawn from the
@@ -569,6 +598,8 @@ void fitRowHeights(LaidOut &laid, double factor)
     for (auto &[cell, f] : changes)
         cell.setFormat(f);
 
+    layout->documentSize();
+    startPagesWithoutSpace(doc);
     // Where the lines shown in part go, now that the rows have their heights.
     layout->documentSize();
     for (const Cut &cut : std::as_const(cuts)) {
