@@ -302,7 +302,12 @@ void matchLineHeights(QTextDocument &doc, QPaintDevice *device)
         switch (f.lineHeightType()) {
         case QTextBlockFormat::SingleHeight: break;
         case QTextBlockFormat::ProportionalHeight: wanted *= f.lineHeight() / 100.0; break;
-        case QTextBlockFormat::MinimumHeight: wanted = std::max(wanted, f.lineHeight() * scaling); break;
+        case QTextBlockFormat::MinimumHeight:
+            // Taller than the font's line: the same either way, the text at the line's foot.
+            if (f.lineHeight() * scaling >= raw)
+                continue;
+            wanted = std::max(wanted, f.lineHeight() * scaling);
+            break;
         case QTextBlockFormat::LineDistanceHeight: wanted += f.lineHeight() * scaling; break;
         default: continue; // a fixed height is the same everywhere
         }
