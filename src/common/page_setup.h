@@ -58,6 +58,8 @@ inline constexpr int kFloatAnchorProperty = 0x100000 + 71; // QTextFormat::UserP
 inline constexpr int kRowHeightProperty = 0x100000 + 72;
 // Set (true) when that height is the row's exact one: what does not fit is cut off.
 inline constexpr int kRowHeightExactProperty = 0x100000 + 73;
+// Printing: the space of the paragraph before a table, held in the table's top margin.
+inline constexpr int kSpaceAboveTableProperty = 0x100000 + 74;
 
 void setPageSetup(QTextDocument &doc, const PageSetup &setup);
 void clearPageSetup(QTextDocument &doc);

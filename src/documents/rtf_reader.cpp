@@ -1348,12 +1348,14 @@ void Reader::word(Kw kw, bool hasParam, int param)
         if (m_row.padding < 0)
             m_row.padding = std::clamp(param, 0, 1440);
         return;
+    // A cell's \clpadl is its top padding and \clpadt its left one: so Word
+    // writes and reads them, and so the word processors that follow it.
     case Kw::Trpaddl:
-    case Kw::Clpadl: m_row.padding = std::clamp(param, 0, 1440); return;
+    case Kw::Clpadt: m_row.padding = std::clamp(param, 0, 1440); return;
     case Kw::Trpaddr:
     case Kw::Clpadr: m_row.padRight = std::clamp(param, 0, 1440); return;
     case Kw::Trpaddt:
-    case Kw::Clpadt: m_row.padTop = std::clamp(param, 0, 1440); return;
+    case Kw::Clpadl: m_row.padTop = std::clamp(param, 0, 1440); return;
     case Kw::Trpaddb:
     case Kw::Clpadb: m_row.padBottom = std::clamp(param, 0, 1440); return;
     case Kw::Trrh: m_row.height = std::clamp(param, -31680, 31680); return;

@@ -17,6 +17,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
@@ -151,6 +152,17 @@ QTextDocument *partForPage(const QTextDocument &doc, const PageSetup &setup, boo
     return common;
 }
 
+// Whether two paragraphs stand in the same run of text: one frame, and in a
+// table the same cell.
+bool sameFlow(const QTextBlock &a, const QTextBlock &b)
+{
+    const QTextCursor ca(a), cb(b);
+    if (ca.currentFrame() != cb.currentFrame())
+        return false;
+    QTextTable *table = ca.currentTable();
+    return !table || table->cellAt(a.position()) == table->cellAt(b.position());
+}
+
 // The layout scales fonts, tables, pictures, tab stops, line heights and the
 // space above and below a paragraph to the device, but takes a paragraph's side indents
 // as device pixels; they are given at 96 dpi like every other length.
@@ -164,9 +176,7 @@ void scaleParagraphs(QTextDocument &doc, double factor)
         f.setLeftMargin(f.leftMargin() * factor);
         f.setRightMargin(f.rightMargin() * factor);
         f.setTextIndent(f.textIndent() * factor);
-        if (previous.isValid() && previous.next() == block &&
-            QTextCursor(previous).currentFrame() == QTextCursor(block).currentFrame() &&
-            !QTextCursor(block).currentTable()) {
+        if (previous.isValid() && previous.next() == block && sameFlow(previous, block)) {
             QTextBlockFormat before = previous.blockFormat();
             f.setTopMargin(f.topMargin() + before.bottomMargin());
             before.setBottomMargin(0);
@@ -183,6 +193,174 @@ void tablesIn(QTextFrame *frame, QList<QTextTable *> &tables)
         if (auto *table = qobject_cast<QTextTable *>(child))
             tables.append(table);
         tablesIn(child, tables);
+    }
+}
+
+// The layout drops the space below the paragraph before a table and above
+// the one after it, where word processors keep both; the table's own margins
+// take them. The empty paragraph the layout hides after a table is left.
+void keepSpacingAroundTables(QTextDocument &doc)
+{
+    QList<QTextTable *> tables;
+    tablesIn(doc.rootFrame(), tables);
+    for (QTextTable *table : std::as_const(tables)) {
+        QTextFrame *parent = table->parentFrame();
+        auto *parentTable = qobject_cast<QTextTable *>(parent);
+        const QTextTableCell cell =
+            parentTable ? parentTable->cellAt(table->lastPosition() + 1) : QTextTableCell();
+        const auto beside = [&](const QTextBlock &b) {
+            return b.isValid() && QTextCursor(b).currentFrame() == parent &&
+                   (!parentTable || parentTable->cellAt(b.position()) == cell);
+        };
+        QTextTableFormat f = table->format();
+        bool changed = false;
+        const QTextBlock before = doc.findBlock(table->firstPosition()).previous();
+        if (beside(before) && before.blockFormat().bottomMargin() > 0) {
+            QTextBlockFormat b = before.blockFormat();
+            f.setTopMargin(f.topMargin() + b.bottomMargin());
+            f.setProperty(kSpaceAboveTableProperty, b.bottomMargin());
+            b.setBottomMargin(0);
+            QTextCursor(before).setBlockFormat(b);
+            changed = true;
+        }
+        const QTextBlock after = doc.findBlock(table->lastPosition() + 1);
+        if (beside(after) && after.length() > 1 && after.blockFormat().topMargin() > 0) {
+            QTextBlockFormat b = after.blockFormat();
+            f.setBottomMargin(f.bottomMargin() + b.topMargin());
+            b.setTopMargin(0);
+            QTextCursor(after).setBlockFormat(b);
+            changed = true;
+        }
+        if (changed)
+            table->setFormat(f);
+    }
+}
+
+quint16 bigEndian16(const QByteArray &table, int at)
+{
+    return at + 2 <= table.size() ? quint16((uchar(table[at]) << 8) | uchar(table[at + 1])) : 0;
+}
+
+// How much taller, in device pixels, the layout makes a line of this font
+// than word processors do. The layout adds the font's line gap to its
+// Windows ascent and descent, which for many fonts (Carlito, Caladea) already
+// hold that gap; word processors take the ascent, descent and line gap of
+// the font's horizontal header, or the typographic ones where the font asks
+// for those, as the layout then does too.
+double extraLineHeight(const QFont &font, QPaintDevice *device)
+{
+    const QFont onDevice(font, device);
+    const QFontMetricsF m(onDevice, device);
+    const QRawFont raw = QRawFont::fromFont(onDevice);
+    if (!raw.isValid() || raw.unitsPerEm() <= 0)
+        return 0;
+    const QByteArray hhea = raw.fontTable("hhea");
+    const QByteArray os2 = raw.fontTable("OS/2");
+    constexpr int kUseTypoMetrics = 1 << 7;
+    if (hhea.size() < 10 || (os2.size() >= 74 && (bigEndian16(os2, 62) & kUseTypoMetrics)))
+        return 0;
+    const double ascent = qint16(bigEndian16(hhea, 4)), descent = -qint16(bigEndian16(hhea, 6));
+    const double gap = std::max(0, int(qint16(bigEndian16(hhea, 8))));
+    if (ascent + descent <= 0)
+        return 0;
+    const double em = raw.pixelSize() / raw.unitsPerEm();
+    return m.ascent() + m.descent() + m.leading() - (ascent + descent + gap) * em;
+}
+
+// Lines as tall as word processors make them: the block's tallest font sets
+// how much the layout's lines are to be shortened (or lengthened).
+void matchLineHeights(QTextDocument &doc, QPaintDevice *device)
+{
+    const double scaling = device->logicalDpiY() / 96.0;
+    QHash<QString, double> known;
+    const auto extra = [&](const QFont &font) {
+        const QString key = font.key();
+        if (const auto it = known.constFind(key); it != known.cend())
+            return *it;
+        return *known.insert(key, extraLineHeight(font, device));
+    };
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat f = block.blockFormat();
+        double raw = -1, excess = 0;
+        const auto consider = [&](const QTextCharFormat &c) {
+            const QFont font(c.font(), device);
+            const QFontMetricsF m(font, device);
+            const double h = m.ascent() + m.descent() + m.leading();
+            if (h > raw) {
+                raw = h;
+                excess = extra(c.font());
+            }
+        };
+        if (block.length() <= 1)
+            consider(block.charFormat());
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            consider(it.fragment().charFormat());
+        if (std::abs(excess) < 0.01 * scaling)
+            continue;
+        // The line's height as word processors have it, in device pixels.
+        double wanted = raw - excess;
+        switch (f.lineHeightType()) {
+        case QTextBlockFormat::SingleHeight: break;
+        case QTextBlockFormat::ProportionalHeight: wanted *= f.lineHeight() / 100.0; break;
+        case QTextBlockFormat::MinimumHeight:
+            // Taller than the font's line: the same either way, the text at the line's foot.
+            if (f.lineHeight() * scaling >= raw)
+                continue;
+            wanted = std::max(wanted, f.lineHeight() * scaling);
+            break;
+        case QTextBlockFormat::LineDistanceHeight: wanted += f.lineHeight() * scaling; break;
+        default: continue; // a fixed height is the same everywhere
+        }
+        f.setLineHeight((wanted - raw) / scaling, QTextBlockFormat::LineDistanceHeight);
+        QTextCursor(block).setBlockFormat(f);
+    }
+}
+
+// How far a line takes the text down: its advance, which a shortened line
+// makes less than the line's own height.
+double lineAdvance(const QTextBlock &block, const QTextLine &line, const QPaintDevice *device)
+{
+    const double scaling = device ? device->logicalDpiY() / 96.0 : 1.0;
+    const double raw = std::ceil(line.ascent() + line.descent() + line.leading());
+    return block.blockFormat().lineHeight(raw, scaling);
+}
+
+// Where the text of a cell ends: below its last line's advance.
+double contentBottom(QAbstractTextDocumentLayout &layout, const QTextBlock &block)
+{
+    const QRectF rect = layout.blockBoundingRect(block);
+    const QTextLayout *lines = block.layout();
+    if (!lines || lines->lineCount() == 0)
+        return rect.bottom();
+    const QTextLine line = lines->lineAt(lines->lineCount() - 1);
+    return rect.top() + line.y() + lineAdvance(block, line, layout.paintDevice());
+}
+
+// A table that the layout took on to the next page starts it without the
+// space of the paragraph before, which stays at the foot of the page before,
+// as in word processors; a break of its own keeps it on the new page.
+void startPagesWithoutSpace(QTextDocument &doc)
+{
+    const double pageHeight = doc.pageSize().height();
+    if (pageHeight <= 0 || pageHeight >= QWIDGETSIZE_MAX)
+        return;
+    QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    for (QTextFrame *child : doc.rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(child);
+        if (!table || !table->format().hasProperty(kSpaceAboveTableProperty))
+            continue;
+        // The first row on a later page than the paragraph before ends.
+        const QTextBlock before = doc.findBlock(table->firstPosition()).previous();
+        const QTextBlock first = table->cellAt(0, 0).firstCursorPosition().block();
+        if (!before.isValid() ||
+            std::floor(layout->blockBoundingRect(first).top() / pageHeight) <=
+                std::floor((layout->blockBoundingRect(before).bottom() - 1) / pageHeight))
+            continue;
+        QTextTableFormat f = table->format();
+        f.setTopMargin(f.topMargin() - f.doubleProperty(kSpaceAboveTableProperty));
+        f.clearProperty(kSpaceAboveTableProperty);
+        f.setPageBreakPolicy(f.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+        table->setFormat(f);
     }
 }
 
@@ -227,6 +405,62 @@ struct CellRef {
     QTextTableCell cell() const { return table->cellAt(row, column); }
 };
 
+// The width of a cell's top or bottom edge where the layout collapses the
+// borders of neighbouring cells: the wider of the two, each its own border,
+// else the table's grid.
+double edgeWidth(QTextTable *table, const QTextTableCell &cell, bool top)
+{
+    const QTextTableFormat tf = table->format();
+    const bool grid = tf.borderCollapse() && tf.border() >= 1;
+    const auto own = [&](const QTextTableCell &c, bool upper) {
+        if (!c.isValid())
+            return 0.0;
+        const QTextFormat f = c.format();
+        const int style =
+            upper ? QTextFormat::TableCellTopBorderStyle : QTextFormat::TableCellBottomBorderStyle;
+        const int width = upper ? QTextFormat::TableCellTopBorder : QTextFormat::TableCellBottomBorder;
+        if (f.hasProperty(style))
+            return f.hasProperty(width) ? f.doubleProperty(width) : 3.0;
+        if (!grid)
+            return 0.0;
+        const bool outermost = upper ? c.row() == 0 : c.row() + c.rowSpan() >= table->rows();
+        return outermost && tf.border() > 1 ? tf.border() : 1.0;
+    };
+    const double mine = own(cell, top);
+    if (!tf.borderCollapse())
+        return mine;
+    const int row = top ? cell.row() - 1 : cell.row() + cell.rowSpan();
+    const QTextTableCell next =
+        row >= 0 && row < table->rows() ? table->cellAt(row, cell.column()) : QTextTableCell();
+    return std::max(mine, own(next, !top));
+}
+
+// A row's height holds its borders; the layout gives each cell half of the
+// borders above and below it.
+double cellBorders(QTextTable *table, const QTextTableCell &cell)
+{
+    return (edgeWidth(table, cell, true) + edgeWidth(table, cell, false)) / 2;
+}
+
+// The layout gives a table with collapsed borders one pixel of its frame's
+// border around the cells, which word processors do not have.
+void dropFrameBorders(QTextDocument &doc)
+{
+    QList<QTextTable *> tables;
+    tablesIn(doc.rootFrame(), tables);
+    for (QTextTable *table : std::as_const(tables)) {
+        QTextTableFormat f = table->format();
+        const double b = f.border();
+        if (!f.borderCollapse() || b <= 0)
+            continue;
+        f.setTopMargin(f.topMargin() - b);
+        f.setBottomMargin(f.bottomMargin() - b);
+        f.setLeftMargin(f.leftMargin() - b);
+        f.setRightMargin(f.rightMargin() - b);
+        table->setFormat(f);
+    }
+}
+
 // Cells of rows with a height are padded to it, above, below or both as the
 // cell's text sits; `factor` is device pixels per document pixel. In a row of
 // exact height, what does not fit is cut off as word processors do: lines
@@ -260,12 +494,13 @@ void fitRowHeights(LaidOut &laid, double factor)
                 const QTextTableCellFormat f = cell.format().toTableCellFormat();
                 if (!f.boolProperty(kRowHeightExactProperty))
                     continue;
-                const double available =
-                    (f.doubleProperty(kRowHeightProperty) - f.topPadding() - f.bottomPadding()) * factor;
+                const double available = (f.doubleProperty(kRowHeightProperty) - f.topPadding() -
+                                          f.bottomPadding() - cellBorders(table, cell)) *
+                                         factor;
                 const QTextBlock first = cell.firstCursorPosition().block();
                 const QTextBlock last = cell.lastCursorPosition().block();
                 const double top = layout->blockBoundingRect(first).top();
-                if (layout->blockBoundingRect(last).bottom() - top <= available + 0.5)
+                if (contentBottom(*layout, last) - top <= available + 0.5)
                     continue;
                 Cut cut{{table, r, c}};
                 bool found = false;
@@ -275,7 +510,7 @@ void fitRowHeights(LaidOut &laid, double factor)
                     for (int i = 0; i < lines->lineCount() && !found; ++i) {
                         const QTextLine line = lines->lineAt(i);
                         const double lineTop = rect.top() + line.y() - top;
-                        if (lineTop + line.height() <= available + 0.5)
+                        if (lineTop + lineAdvance(b, line, layout->paintDevice()) <= available + 0.5)
                             continue;
                         found = true;
                         cut.from = i > 0        ? b.position() + line.textStart()
@@ -350,10 +585,10 @@ void fitRowHeights(LaidOut &laid, double factor)
                 if (!height.isValid())
                     continue;
                 const QRectF first = layout->blockBoundingRect(cell.firstCursorPosition().block());
-                const QRectF last = layout->blockBoundingRect(cell.lastCursorPosition().block());
-                const double content = last.bottom() - first.top();
-                const double extra =
-                    height.toDouble() - (f.topPadding() + f.bottomPadding()) - content / factor;
+                const double content =
+                    contentBottom(*layout, cell.lastCursorPosition().block()) - first.top();
+                const double extra = height.toDouble() - (f.topPadding() + f.bottomPadding()) -
+                                     cellBorders(table, cell) - content / factor;
                 if (extra <= 0.1)
                     continue;
                 const double above = f.verticalAlignment() == QTextCharFormat::AlignMiddle   ? extra / 2
@@ -368,6 +603,8 @@ void fitRowHeights(LaidOut &laid, double factor)
     for (auto &[cell, f] : changes)
         cell.setFormat(f);
 
+    layout->documentSize();
+    startPagesWithoutSpace(doc);
     // Where the lines shown in part go, now that the rows have their heights.
     layout->documentSize();
     for (const Cut &cut : std::as_const(cuts)) {
@@ -399,6 +636,9 @@ std::unique_ptr<QTextDocument> copyOf(const QTextDocument &document, QPrinter *p
     first.setBlockFormat(document.begin().blockFormat());
     first.setBlockCharFormat(document.begin().charFormat());
     scaleParagraphs(*copy, printer->resolution() / 96.0);
+    keepSpacingAroundTables(*copy);
+    dropFrameBorders(*copy);
+    matchLineHeights(*copy, printer);
     copy->documentLayout()->setPaintDevice(printer);
     return copy;
 }

@@ -368,6 +368,31 @@ TEST(RtfReader, CellWidthsWithoutEdgesComeFromThePreferredWidths)
     }
 }
 
+TEST(RtfReader, CellPaddingsAsWordReadsThem)
+{
+    // A cell's \clpadl is its top padding and \clpadt its left one, as Word
+    // writes and reads them; the row's \trpadd* mean what they say.
+    const struct {
+        const char *row;
+        double top, left;
+    } cases[] = {
+        {"\\clpadl60\\clpadfl3\\clpadt150\\clpadft3\\clpadb30\\clpadfb3", 60, 150},
+        {"\\trpaddt45\\trpaddft3\\trpaddl90\\trpaddfl3", 45, 90},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        QTextDocument doc;
+        ASSERT_TRUE(
+            readRtf(QByteArray("{\\rtf1\\trowd") + c.row + "\\cellx3000\\pard\\intbl x\\cell\\row}", &doc)
+                .ok);
+        QTextTable *table = firstTable(doc);
+        ASSERT_NE(table, nullptr);
+        const QTextTableCellFormat f = table->cellAt(0, 0).format().toTableCellFormat();
+        EXPECT_NEAR(f.topPadding(), c.top / 15, 0.01);
+        EXPECT_NEAR(f.leftPadding(), c.left / 15, 0.01);
+    }
+}
+
 TEST(RtfReader, MergedCells)
 {
     QTextDocument doc;

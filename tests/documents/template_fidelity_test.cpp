@@ -231,4 +231,5 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TemplateFidelity,
                          ::testing::Values(Fixture{"serv_order_writer"}, Fixture{"ready_card_writer"},
                                            Fixture{"protocol_wordpad", 72}, Fixture{"headers_pages"},
                                            Fixture{"wide_table"}, Fixture{"exact_rows"},
-                                           Fixture{"nested_tables"}));
+                                           Fixture{"nested_tables"}, Fixture{"table_spacing"},
+                                           Fixture{"table_page_top"}));
