@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -594,9 +595,13 @@ void DataGrid::bestFit()
     bold.setBold(true);
     const QFontMetrics boldFm(bold);
     // A list in the engine is measured by its first rows: reading it all would cost what it avoids.
-    std::vector<int> order = model_->rowsInOrder();
-    if (model_->engine() && order.size() > 1000)
-        order.resize(1000);
+    std::vector<int> order;
+    if (model_->engine()) {
+        order.resize(size_t(std::min(model_->leafCount(), 1000)));
+        std::iota(order.begin(), order.end(), 0);
+    } else {
+        order = model_->rowsInOrder();
+    }
     const size_t step = std::max<size_t>(1, order.size() / 5000);
     const int first = firstShownSection(header());
     const int depth = int(model_->groupColumns().size());
@@ -623,11 +628,25 @@ void DataGrid::bestFit()
                 w = qMax(w, fm.horizontalAdvance(text) + pad);
             }
         }
-        if (model_->isSummed(c))
+        if (model_->isSummed(c) && !model_->totalsPending())
             w = qMax(w, boldFm.horizontalAdvance(model_->sumText(c, model_->total(c))) + pad);
         if (c == first && depth > 0)
             w += view_->indentation() * (depth + 1);
         header()->resizeSection(c, qMin(w, 600));
+    }
+    if (model_->totalsPending()) {
+        // A long list's sums come a moment later: their columns widen for them then.
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(model_, &GridModel::totalsChanged, this, [this, boldFm, pad, once] {
+            if (model_->totalsPending())
+                return;
+            disconnect(*once);
+            for (int c : visualColumns())
+                if (model_->isSummed(c)) {
+                    const int w = boldFm.horizontalAdvance(model_->sumText(c, model_->total(c))) + pad;
+                    header()->resizeSection(c, qMax(header()->sectionSize(c), qMin(w, 600)));
+                }
+        });
     }
     if (depth == 0)
         return;
