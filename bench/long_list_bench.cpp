@@ -105,7 +105,9 @@ void run(int64_t engine, int64_t orders)
          from + QStringLiteral("order by PorDate") + nullsLast + QStringLiteral(", idPor limit 200"),
          QStringLiteral("select Marka, count(*), sum(sumAll) from (") + sql +
              QStringLiteral(") t group by Marka order by Marka"),
-         from + QStringLiteral("order by idPor")});
+         from + QStringLiteral("order by idPor"),
+         from + QStringLiteral("order by PorDate") + nullsLast + QStringLiteral(", idPor limit 200 offset ") +
+             QString::number(orders / 2)});
 
     bench::SilentPrompt prompt;
     QTemporaryDir dir;
@@ -121,7 +123,7 @@ void run(int64_t engine, int64_t orders)
     QApplication::processEvents();
     const double before = residentMb();
     double pause = 0;
-    double first, sums, end, sort, group, expand, exported, during, grouped, afterExport;
+    double first, sums, end, sort, middle, group, expand, exported, during, grouped, afterExport;
     int rows;
     {
         DataGrid grid;
@@ -153,6 +155,13 @@ void run(int64_t engine, int64_t orders)
         grid.sortBy(QStringLiteral("PorDate"), Qt::DescendingOrder);
         grid.view()->viewport()->repaint();
         sort = msSince(t);
+        // The middle of the sorted list, once the keys in its order are read aside.
+        QThread::msleep(2000);
+        QApplication::processEvents();
+        t.restart();
+        grid.setCurrentSourceRow(rows / 2);
+        grid.view()->viewport()->repaint();
+        middle = msSince(t);
         during = residentMb();
         // Grouped as the clerk first sees it (groups closed), then every group opened.
         grid.setGroupColumns({QStringLiteral("Marka")});
@@ -172,12 +181,13 @@ void run(int64_t engine, int64_t orders)
     const double after = residentMb();
     std::printf("%-6s %8lld orders, %8d rows | ms: first %7.1f (bare %7.1f)  count and sums after %7.1f "
                 "(longest pause %5.1f)  end %7.1f (bare %7.1f)  "
-                "sort %7.1f (bare %7.1f)  group %7.1f (bare %7.1f)  all groups opened %7.1f  export %8.0f "
+                "sort %7.1f (bare %7.1f)  middle %7.1f (bare %7.1f)  group %7.1f (bare %7.1f)  all groups "
+                "opened %7.1f  export %8.0f "
                 "(bare %8.0f) | "
                 "MB: before %.0f, open %.0f, grouped and opened %.0f, after export %.0f, closed %.0f\n",
                 bench::onServer(engine) ? "pg" : "sqlite", (long long)orders, rows, first, bare[0], sums,
-                pause, end, bare[1], sort, bare[2], group, bare[3], expand, exported, bare[4], before, during,
-                grouped, afterExport, after);
+                pause, end, bare[1], sort, bare[2], middle, bare[5], group, bare[3], expand, exported,
+                bare[4], before, during, grouped, afterExport, after);
     std::fflush(stdout);
 }
 

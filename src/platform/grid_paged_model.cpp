@@ -42,6 +42,7 @@ struct GridPagedModel::Background {
     QList<int> summed;
     std::mutex lock;
     std::optional<QVariantList> row; // under the lock
+    std::vector<qint64> keys;        // under the lock: a column of every row, when asked for
     data::Database *own = nullptr;   // the thread's connection while it reads, under the lock
     bool stopped = false;            // under the lock
     std::function<void()> ready;     // this thread's only
@@ -53,6 +54,7 @@ GridPagedModel::~GridPagedModel()
 {
     finishBackground(true);
     dropCount();
+    dropKeys();
 }
 
 void GridPagedModel::stop(Background &work)
@@ -64,8 +66,8 @@ void GridPagedModel::stop(Background &work)
     work.row.reset();
 }
 
-std::unique_ptr<GridPagedModel::Background> GridPagedModel::readAside(const QString &sql,
-                                                                      std::function<void(quint64)> done)
+std::unique_ptr<GridPagedModel::Background>
+GridPagedModel::readAside(const QString &sql, std::function<void(quint64)> done, bool column)
 {
     auto work = std::make_unique<Background>();
     work->ticket = ++tickets_;
@@ -74,8 +76,9 @@ std::unique_ptr<GridPagedModel::Background> GridPagedModel::readAside(const QStr
     const QVariantList params = params_;
     data::Database *db = db_;
     // The sibling is opened there: a connection belongs to the thread that opens it.
-    w->thread = std::thread([this, w, ticket, db, sql, params, done = std::move(done)] {
+    w->thread = std::thread([this, w, ticket, db, sql, params, column, done = std::move(done)] {
         std::optional<QVariantList> row;
+        std::vector<qint64> keys;
         std::unique_ptr<data::Database> own;
         try {
             own = db->sibling();
@@ -85,15 +88,24 @@ std::unique_ptr<GridPagedModel::Background> GridPagedModel::readAside(const QStr
                     throw data::DbError(QString());
                 w->own = own.get();
             }
-            row = own->firstRow(sql, params);
+            if (column) {
+                QSqlQuery q = own->exec(sql, params);
+                while (q.next())
+                    keys.push_back(q.value(0).toLongLong());
+                row = QVariantList();
+            } else {
+                row = own->firstRow(sql, params);
+            }
         } catch (...) {
             // Stopped, or no second connection: the window reads it itself.
         }
         {
             const std::lock_guard<std::mutex> hold(w->lock);
             w->own = nullptr;
-            if (!w->stopped)
+            if (!w->stopped) {
                 w->row = std::move(row);
+                w->keys = std::move(keys);
+            }
         }
         own.reset();
         // Dropped unread if the model is gone by then.
@@ -202,6 +214,7 @@ void GridPagedModel::load(data::Database &db, const QString &sql, const QVariant
 {
     finishBackground(true);
     dropCount();
+    dropKeys();
     beginResetModel();
     pages_.clear();
     order_.clear();
@@ -277,6 +290,7 @@ void GridPagedModel::clear()
 {
     finishBackground(true);
     dropCount();
+    dropKeys();
     beginResetModel();
     pages_.clear();
     totals_.clear();
@@ -348,6 +362,85 @@ void GridPagedModel::setOrder(const QList<GridOrder> &order)
     pages_.clear();
     found_.clear();
     grouped_ = false;
+    dropKeys();
+    // Far into a list sorted by anything but its key, every page would make the
+    // engine sort the rows before it again (seconds at a million): the keys in
+    // this order are read aside once, and those pages read by their keys.
+    const bool byKeyAlone = order_.isEmpty() || (order_.size() == 1 && order_[0].column == key_);
+    if (!db_ || byKeyAlone || key_ < 0 || !integral(key_) || (rows_ <= kSmallPart && !countPending_))
+        return;
+    // From the event loop: the sort or grouping shows its first rows before.
+    const quint64 generation = ++keysGeneration_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation != keysGeneration_ || !db_ || keyReader_ || !keys_.empty())
+                return;
+            keyReader_ = readAside(
+                QStringLiteral("select ") + quoted(key_) + QStringLiteral(" from ") + source() +
+                    orderClause(false),
+                [this](quint64 ticket) {
+                    if (keyReader_ && keyReader_->ticket == ticket)
+                        takeKeys();
+                },
+                true);
+        },
+        Qt::QueuedConnection);
+}
+
+void GridPagedModel::takeKeys()
+{
+    if (!keyReader_)
+        return;
+    if (keyReader_->thread.joinable())
+        keyReader_->thread.join();
+    if (keyReader_->row)
+        keys_ = std::move(keyReader_->keys);
+    keyReader_.reset();
+}
+
+void GridPagedModel::dropKeys()
+{
+    ++keysGeneration_;
+    if (keyReader_) {
+        stop(*keyReader_);
+        if (keyReader_->thread.joinable())
+            keyReader_->thread.join();
+        keyReader_.reset();
+    }
+    keys_.clear();
+    keys_.shrink_to_fit();
+}
+
+// The rows [first, first + size) by their keys, in the order of the keys read aside.
+QList<QVariantList> GridPagedModel::rowsByKeys(int first, int size) const
+{
+    QStringList marks;
+    QVariantList params = params_;
+    QHash<qint64, int> place;
+    for (int i = 0; i < size; ++i) {
+        const qint64 key = keys_[size_t(first + i)];
+        place.insert(key, i);
+        marks << QStringLiteral("?");
+        params << key;
+    }
+    QList<QVariantList> found =
+        db_->rows(QStringLiteral("select * from ") + source() + QStringLiteral(" where ") + quoted(key_) +
+                      QStringLiteral(" in (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                  params);
+    QList<QVariantList> rows(size);
+    int placed = 0;
+    for (QVariantList &r : found) {
+        const auto at = place.constFind(r.value(key_).toLongLong());
+        if (at != place.constEnd() && rows[*at].isEmpty()) {
+            rows[*at] = std::move(r);
+            ++placed;
+        }
+    }
+    // A record gone since the keys were read: the page is read the usual way.
+    if (placed != size)
+        return {};
+    return rows;
 }
 
 QVariant GridPagedModel::converted(const QVariant &value, int column) const
@@ -471,11 +564,22 @@ const GridPagedModel::Page *GridPagedModel::page(int number) const
     // end is not counted yet, from the start.
     const bool fromEnd = !counter_ && first > rows_ / 2 && key_ >= 0 && !(order_.isEmpty() && ordered_);
     const int offset = fromEnd ? rows_ - first - size : first;
-    QList<QVariantList> rows = db_->rows(QStringLiteral("select * from ") + source() + orderClause(fromEnd) +
-                                             QStringLiteral(" limit ? offset ?"),
-                                         QVariantList(params_) << size << offset);
-    if (fromEnd)
-        std::reverse(rows.begin(), rows.end());
+    const int near = pageRows_ * 5;
+    QList<QVariantList> rows;
+    if ((keyReader_ || !keys_.empty()) && first >= near && first + size <= rows_ - near) {
+        auto *self = const_cast<GridPagedModel *>(this);
+        self->takeCount();
+        self->takeKeys();
+        if (keys_.size() == size_t(rows_))
+            rows = rowsByKeys(first, size);
+    }
+    if (rows.isEmpty()) {
+        rows = db_->rows(QStringLiteral("select * from ") + source() + orderClause(fromEnd) +
+                             QStringLiteral(" limit ? offset ?"),
+                         QVariantList(params_) << size << offset);
+        if (fromEnd)
+            std::reverse(rows.begin(), rows.end());
+    }
     keep(number, read(rows));
     return pages_[number].get();
 }
@@ -584,6 +688,11 @@ int GridPagedModel::rowWhere(int column, const QVariant &value)
     if (kept != found_.constEnd())
         return *kept;
     int row = column == key_ ? rowInMemory(value) : -1;
+    if (row < 0 && column == key_ && !keys_.empty() && !keyReader_ && keys_.size() == size_t(rows_)) {
+        const auto at = std::find(keys_.begin(), keys_.end(), value.toLongLong());
+        if (at != keys_.end())
+            row = int(at - keys_.begin());
+    }
     if (row < 0)
         row = findRow(column, value);
     found_.insert(asked, row);

@@ -98,7 +98,12 @@ private:
     void finishBackground(bool dropped = false);
     // A statement's first row read on a thread over a second connection;
     // `done` is called on this thread afterwards unless the model is gone.
-    std::unique_ptr<Background> readAside(const QString &sql, std::function<void(quint64 ticket)> done);
+    // `column`: the first column of every row, as whole numbers, instead.
+    std::unique_ptr<Background> readAside(const QString &sql, std::function<void(quint64 ticket)> done,
+                                          bool column = false);
+    void takeKeys();
+    void dropKeys();
+    QList<QVariantList> rowsByKeys(int first, int size) const;
     static void stop(Background &work);
     // Waits for the count without telling the listener (it hears of it from the event loop).
     void takeCount();
@@ -127,6 +132,9 @@ private:
     mutable std::map<int, std::unique_ptr<Page>> pages_;
     std::unique_ptr<Background> background_;
     std::unique_ptr<Background> counter_;
+    std::unique_ptr<Background> keyReader_;
+    std::vector<qint64> keys_;  // every row's key in the current order, once read aside
+    quint64 keysGeneration_ = 0;
     bool countPending_ = false; // until the listener has heard the count
     quint64 countTicket_ = 0;
     std::function<void()> counted_;

@@ -318,6 +318,33 @@ TEST_P(PagedGrid, FirstRowsComeBeforeTheCountAndTheRestJoinThem)
     EXPECT_EQ(grid.view()->model()->rowCount(), 5);
 }
 
+TEST_P(PagedGrid, FarPagesOfASortedListComeByTheirKeysInTheOrderShown)
+{
+    for (int id = 12; id <= 60; ++id)
+        db().execute(
+            QStringLiteral("insert into gridp (id, kind, maker, amnt, price) values (?, ?, ?, ?, ?)"),
+            {id, QStringLiteral("Капак"), QStringLiteral("Nokia"), id, double((id * 7) % 13)});
+    DataGrid grid;
+    open(grid, true);
+    grid.sortBy(QStringLiteral("price"), Qt::DescendingOrder);
+    QCoreApplication::processEvents(); // the keys in this order are read aside from the event loop
+    // Highest price first, ties by the key.
+    std::vector<std::pair<double, int>> expected;
+    for (int r = 0; r < 60; ++r)
+        expected.push_back(
+            {db().scalar(QStringLiteral("select price from gridp where id = ?"), {r + 1}).toDouble(), r + 1});
+    std::sort(expected.begin(), expected.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    const int id = grid.gridModel()->columnIndex(QStringLiteral("id"));
+    ASSERT_EQ(grid.rowCount(), 60);
+    for (int r = 0; r < 60; ++r)
+        EXPECT_EQ(grid.gridModel()->rawValue(r, id).toInt(), expected[size_t(r)].second) << "row " << r;
+    // A record deep in the list is found by its key's place.
+    grid.setCurrentSourceRow(grid.sourceRowWhere(QStringLiteral("id"), expected[30].second));
+    EXPECT_EQ(grid.currentSourceRow(), 30);
+}
+
 MORLENTA_ON_BOTH_ENGINES(PagedGrid);
 
 } // namespace
