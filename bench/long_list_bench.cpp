@@ -156,6 +156,7 @@ void run(int64_t engine, int64_t orders)
         grid.view()->viewport()->repaint();
         sort = msSince(t);
         // The middle of the sorted list, once the keys in its order are read aside.
+        QApplication::processEvents();
         QThread::msleep(2000);
         QApplication::processEvents();
         t.restart();
