@@ -735,9 +735,19 @@ void GridPagedModel::scan(int first, int count, const std::function<bool(int row
     count = std::min(count, rows_ - first);
     const QString sql = QStringLiteral("select * from ") + source() + orderClause(false) +
                         QStringLiteral(" limit ? offset ?");
-    if (db_->engine() == data::Engine::Sqlite) {
-        // One statement stepped through: the file is read once.
-        QSqlQuery q = db_->exec(sql, QVariantList(params_) << count << first);
+    // One statement stepped through: the rows are read once, in order. A
+    // server's connection serves one statement at a time and the visitor may
+    // ask others, so there it runs on a connection of its own.
+    std::unique_ptr<data::Database> own;
+    if (db_->engine() != data::Engine::Sqlite) {
+        try {
+            own = db_->sibling();
+        } catch (const data::DbError &) {
+            // No second connection: pieces on this one.
+        }
+    }
+    if (db_->engine() == data::Engine::Sqlite || own) {
+        QSqlQuery q = (own ? own.get() : db_)->exec(sql, QVariantList(params_) << count << first);
         const int n = int(fields_.size());
         QList<QVariantList> batch;
         int start = first;
@@ -757,8 +767,7 @@ void GridPagedModel::scan(int first, int count, const std::function<bool(int row
         deliver(start, batch, visit);
         return;
     }
-    // A server's connection serves one statement at a time, and the visitor may
-    // ask others: the rows come in large pieces read whole.
+    // The rows come in large pieces read whole.
     const int piece = pageRows_ * keptPages_ * 4;
     // In the key's order each piece starts after the last key read, so the
     // server never steps over the rows read before.
