@@ -124,7 +124,24 @@ void XlsxWriter::Impl::start()
             changed.notify_all();
             write(batch, utf8);
         }
-        const lxw_error packed = workbook_close(book);
+        bool drop;
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            drop = dropped;
+        }
+        lxw_error packed = LXW_NO_ERROR;
+        if (drop) {
+            // Packing what was written only to delete it would keep the
+            // clerk waiting after a cancel: the sheet's rows are let go unread.
+            if (sheet && sheet->optimize_tmpfile) {
+                std::fclose(sheet->optimize_tmpfile);
+                sheet->optimize_tmpfile = nullptr;
+                sheet->file = nullptr;
+            }
+            lxw_workbook_free(book);
+        } else {
+            packed = workbook_close(book);
+        }
         const std::lock_guard<std::mutex> hold(lock);
         result = packed;
         closed = true;

@@ -737,9 +737,10 @@ void GridPagedModel::scan(int first, int count, const std::function<bool(int row
                         QStringLiteral(" limit ? offset ?");
     // One statement stepped through: the rows are read once, in order. A
     // server's connection serves one statement at a time and the visitor may
-    // ask others, so there it runs on a connection of its own.
+    // ask others, so there it runs on a connection of its own, unless this
+    // one is inside a transaction whose changes that one would not see.
     std::unique_ptr<data::Database> own;
-    if (db_->engine() != data::Engine::Sqlite) {
+    if (db_->engine() != data::Engine::Sqlite && db_->transactionDepth() == 0) {
         try {
             own = db_->sibling();
         } catch (const data::DbError &) {
