@@ -192,6 +192,7 @@ void runExport(int64_t engine, int64_t orders)
     t.start();
     grid.exportTo(path);
     const double byKey = msSince(t);
+    const double afterKey = residentMb();
     const double size = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
     grid.sortBy(QStringLiteral("PorDate"), Qt::DescendingOrder);
     grid.view()->viewport()->repaint();
@@ -209,9 +210,10 @@ void runExport(int64_t engine, int64_t orders)
         writerFloor(*grid.gridModel(), grid.rowCount(), dir.filePath(QStringLiteral("floor.xlsx")));
     std::printf(
         "%-6s %8lld orders, %8d rows | export ms: by key %8.0f (bare read %6.0f), by date %8.0f (bare "
-        "read %6.0f); writer alone %8.0f | %.1f MB file | MB: before %.0f, after export %.0f\n",
+        "read %6.0f); writer alone %8.0f | %.1f MB file | MB: before %.0f, after export by key %.0f, sorted "
+        "and exported %.0f\n",
         bench::onServer(engine) ? "pg" : "sqlite", (long long)orders, grid.rowCount(), byKey, bare[0], sorted,
-        bare[1], floor, size, before, after);
+        bare[1], floor, size, before, afterKey, after);
     std::fflush(stdout);
 }
 
