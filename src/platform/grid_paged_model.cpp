@@ -737,10 +737,12 @@ void GridPagedModel::scan(int first, int count, const std::function<bool(int row
                         QStringLiteral(" limit ? offset ?");
     // One statement stepped through: the rows are read once, in order. A
     // server's connection serves one statement at a time and the visitor may
-    // ask others, so there it runs on a connection of its own, unless this
-    // one is inside a transaction whose changes that one would not see.
+    // ask others, so a run longer than one piece runs there on a connection
+    // of its own, unless this one is inside a transaction whose changes that
+    // one would not see.
+    const int piece = pageRows_ * keptPages_ * 4;
     std::unique_ptr<data::Database> own;
-    if (db_->engine() != data::Engine::Sqlite && db_->transactionDepth() == 0) {
+    if (db_->engine() != data::Engine::Sqlite && count > piece && db_->transactionDepth() == 0) {
         try {
             own = db_->sibling();
         } catch (const data::DbError &) {
@@ -769,7 +771,6 @@ void GridPagedModel::scan(int first, int count, const std::function<bool(int row
         return;
     }
     // The rows come in large pieces read whole.
-    const int piece = pageRows_ * keptPages_ * 4;
     // In the key's order each piece starts after the last key read, so the
     // server never steps over the rows read before.
     const bool byKey = order_.isEmpty() && !ordered_ && key_ >= 0;
