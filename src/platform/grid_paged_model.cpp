@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -128,7 +129,8 @@ bool GridPagedModel::sumInBackground(const QList<int> &summed, std::function<voi
         return true;
     }
     finishBackground(true);
-    if (!db_ || summed.isEmpty() || totals_.count(summed) > 0)
+    // Inside a transaction only this connection sees its rows: summed here.
+    if (!db_ || summed.isEmpty() || totals_.count(summed) > 0 || db_->transactionDepth() > 0)
         return false;
     background_ = readAside(totalsStatement(summed), [this](quint64 ticket) {
         if (!background_ || background_->ticket != ticket)
@@ -252,16 +254,21 @@ void GridPagedModel::load(data::Database &db, const QString &sql, const QVariant
     for (int i = 0; i < n; ++i)
         dateColumn_[size_t(i)] = anyDate[size_t(i)] && allDates[size_t(i)];
     // Counting a million rows takes longer than showing the first ones: the
-    // count goes on aside.
+    // count goes on aside, but for a connection inside a transaction, whose
+    // rows another connection does not see.
     const bool sqlite = db.engine() == data::Engine::Sqlite;
-    const int known = countedAtOnce_ > 0 ? countedAtOnce_ : sqlite ? kSmallPart + 1 : pageRows_;
+    const bool aside = db.transactionDepth() == 0;
+    const int known = !aside               ? std::numeric_limits<int>::max()
+                      : countedAtOnce_ > 0 ? countedAtOnce_
+                      : sqlite             ? kSmallPart + 1
+                                           : pageRows_;
     rows_ = int(count >= 0 ? count
                            : db.scalar(QStringLiteral("select count(*) from (select 1 from ") + source() +
                                            QStringLiteral(" limit ") + QString::number(known) +
                                            QStringLiteral(") c"),
                                        params)
                                  .toLongLong());
-    if (count < 0 && rows_ >= known) {
+    if (count < 0 && aside && rows_ >= known) {
         countPending_ = true;
         counter_ = readAside(QStringLiteral("select count(*) from ") + source(), [this](quint64 ticket) {
             if (ticket == countTicket_ && countPending_)
