@@ -12,6 +12,8 @@
 #include "data/database.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QAction>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -1102,15 +1104,17 @@ bool DataGrid::exportTo(const QString &path)
     // Row by row into the file: a list of any length costs a row's memory.
     const GridTable head = tableHead();
     const QList<int> columns = visualColumns();
-    XlsxWriter writer(path, head.columns, exportTitle_);
     model_->settleCount();
     const int total = model_->leafCount();
+    XlsxWriter writer(path, head.columns, exportTitle_, total);
     QProgressDialog progress(QStringLiteral("Експорт в Excel, моля изчакайте ..."), QStringLiteral("Отказ"), 0,
                              total, this);
     progress.setWindowTitle(QStringLiteral("Експорт"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     progress.setAutoReset(false);
+    QElapsedTimer since;
+    since.start();
     bool cancelled = false;
     int done = 0;
     if (writer.ok()) {
@@ -1121,8 +1125,9 @@ bool DataGrid::exportTo(const QString &path)
             cells.clear();
             for (int c : columns) {
                 const QVariant v = model_->rawValue(row, c);
+                // Only a text is written as the grid shows it.
+                cells << (XlsxWriter::writtenAsText(v) ? model_->displayText(c, v) : QString());
                 values << v;
-                cells << model_->displayText(c, v);
             }
             writer.addRow(values, cells);
             if (++done % 1000 == 0) {
@@ -1132,12 +1137,26 @@ bool DataGrid::exportTo(const QString &path)
             return !cancelled;
         });
     }
-    progress.close();
-    if (cancelled)
+    if (cancelled) {
+        progress.close();
         return false; // the unfinished file goes with the writer
+    }
+    // The rows are read; the file is packed meanwhile, the window still answering.
+    progress.setLabelText(QStringLiteral("Записване на файла, моля изчакайте ..."));
+    progress.setRange(0, 0);
     QString error;
-    if (writer.finish(&error))
-        return true;
+    const bool written = writer.finish(&error, [&] {
+        if (!progress.isVisible() && since.elapsed() >= progress.minimumDuration())
+            progress.show();
+        // As the dialog's own steps: events only while it keeps the window from the clerk.
+        if (progress.isVisible())
+            QCoreApplication::processEvents();
+        cancelled = cancelled || progress.wasCanceled();
+        return !cancelled;
+    });
+    progress.close();
+    if (written || cancelled)
+        return written;
     prompt().error(QStringLiteral("Файлът не може да бъде записан: %1\n%2").arg(path, error));
     return false;
 }

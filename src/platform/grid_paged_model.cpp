@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -140,7 +141,8 @@ bool GridPagedModel::sumInBackground(const QList<int> &summed, std::function<voi
         return true;
     }
     finishBackground(true);
-    if (!db_ || summed.isEmpty() || totals_.count(summed) > 0)
+    // Inside a transaction only this connection sees its rows: summed here.
+    if (!db_ || summed.isEmpty() || totals_.count(summed) > 0 || db_->transactionDepth() > 0)
         return false;
     background_ = readAside(totalsStatement(summed), [this](quint64 ticket) {
         if (!background_ || background_->ticket != ticket)
@@ -265,16 +267,21 @@ void GridPagedModel::load(data::Database &db, const QString &sql, const QVariant
     for (int i = 0; i < n; ++i)
         dateColumn_[size_t(i)] = anyDate[size_t(i)] && allDates[size_t(i)];
     // Counting a million rows takes longer than showing the first ones: the
-    // count goes on aside.
+    // count goes on aside, but for a connection inside a transaction, whose
+    // rows another connection does not see.
     const bool sqlite = db.engine() == data::Engine::Sqlite;
-    const int known = countedAtOnce_ > 0 ? countedAtOnce_ : sqlite ? kSmallPart + 1 : pageRows_;
+    const bool aside = db.transactionDepth() == 0;
+    const int known = !aside               ? std::numeric_limits<int>::max()
+                      : countedAtOnce_ > 0 ? countedAtOnce_
+                      : sqlite             ? kSmallPart + 1
+                                           : pageRows_;
     rows_ = int(count >= 0 ? count
                            : db.scalar(QStringLiteral("select count(*) from (select 1 from ") + source() +
                                            QStringLiteral(" limit ") + QString::number(known) +
                                            QStringLiteral(") c"),
                                        params)
                                  .toLongLong());
-    if (count < 0 && rows_ >= known) {
+    if (count < 0 && aside && rows_ >= known) {
         countPending_ = true;
         counter_ = readAside(QStringLiteral("select count(*) from ") + source(), [this](quint64 ticket) {
             if (ticket == countTicket_ && countPending_)
@@ -844,9 +851,22 @@ void GridPagedModel::scan(int first, int count, const std::function<bool(int row
     count = std::min(count, rows_ - first);
     const QString sql = QStringLiteral("select * from ") + source() + orderClause(false) +
                         QStringLiteral(" limit ? offset ?");
-    if (db_->engine() == data::Engine::Sqlite) {
-        // One statement stepped through: the file is read once.
-        QSqlQuery q = db_->exec(sql, QVariantList(params_) << count << first);
+    // One statement stepped through: the rows are read once, in order. A
+    // server's connection serves one statement at a time and the visitor may
+    // ask others, so a run longer than one piece runs there on a connection
+    // of its own, unless this one is inside a transaction whose changes that
+    // one would not see.
+    const int piece = pageRows_ * keptPages_ * 4;
+    std::unique_ptr<data::Database> own;
+    if (db_->engine() != data::Engine::Sqlite && count > piece && db_->transactionDepth() == 0) {
+        try {
+            own = db_->sibling();
+        } catch (const data::DbError &) {
+            // No second connection: pieces on this one.
+        }
+    }
+    if (db_->engine() == data::Engine::Sqlite || own) {
+        QSqlQuery q = (own ? own.get() : db_)->exec(sql, QVariantList(params_) << count << first);
         const int n = int(fields_.size());
         QList<QVariantList> batch;
         int start = first;
@@ -866,9 +886,7 @@ void GridPagedModel::scan(int first, int count, const std::function<bool(int row
         deliver(start, batch, visit);
         return;
     }
-    // A server's connection serves one statement at a time, and the visitor may
-    // ask others: the rows come in large pieces read whole.
-    const int piece = pageRows_ * keptPages_ * 4;
+    // The rows come in large pieces read whole.
     // In the key's order each piece starts after the last key read, so the
     // server never steps over the rows read before.
     const bool byKey = order_.isEmpty() && !ordered_ && key_ >= 0;

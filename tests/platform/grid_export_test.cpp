@@ -1,8 +1,10 @@
 #include "platform/grid_export.h"
 
+#include "data/transaction.h"
 #include "grid_fixture.h"
 #include "platform/data_grid.h"
 #include "platform/grid_table.h"
+#include "support/db_fixture.h"
 #include "support/fake_prompt.h"
 
 #include <QFile>
@@ -205,6 +207,69 @@ TEST(ExportWriter, AnExportStoppedBeforeTheEndLeavesNoFileAndAnOldOneAsItWas)
     EXPECT_EQ(s.text(QStringLiteral("A1")), QStringLiteral("№"));
     EXPECT_EQ(s.text(QStringLiteral("A4")), QStringLiteral("30"));
 }
+
+namespace {
+
+class LongListExport : public test::DbTest {};
+
+} // namespace
+
+// A list left in the engine is written as the same list held in memory:
+// sorted across its pages, each value as the spreadsheet's own type.
+TEST_P(LongListExport, WritesTheRowsInTheOrderShownWithTheirTypes)
+{
+    db().execute(QStringLiteral("create table longx (id integer primary key, kind varchar(30), amnt integer, "
+                                "price double precision, taken date)"));
+    {
+        data::Transaction tx(db());
+        for (int id = 1; id <= 650; ++id)
+            db().execute(
+                QStringLiteral("insert into longx (id, kind, amnt, price, taken) values (?, ?, ?, ?, ?)"),
+                {id, id % 7 ? QVariant(QStringLiteral("Дисплей %1").arg(id % 13)) : QVariant(), id % 5,
+                 double(id % 37) + 0.25,
+                 id % 11 ? QVariant(QDate(2026, 1, 1).addDays(id % 90))
+                         : QVariant(QMetaType(QMetaType::QDate))});
+        tx.commit();
+    }
+    QTemporaryDir dir;
+    QList<Sheet> sheets;
+    for (bool inEngine : {true, false}) {
+        DataGrid grid;
+        test::FakePrompt prompt;
+        grid.setPrompt(&prompt);
+        grid.setKeyColumn(QStringLiteral("id"));
+        grid.setLongList(inEngine ? 100 : 0);
+        grid.setQuery(db(), QStringLiteral("select * from longx order by id"));
+        ASSERT_EQ(grid.longList(), inEngine);
+        grid.sortBy(QStringLiteral("price"), Qt::DescendingOrder);
+        const QString path =
+            dir.filePath(inEngine ? QStringLiteral("engine.xlsx") : QStringLiteral("memory.xlsx"));
+        ASSERT_TRUE(grid.exportTo(path));
+        sheets << readSheet(path);
+    }
+    const Sheet &engine = sheets[0];
+    ASSERT_EQ(engine.cells.size(), sheets[1].cells.size());
+    for (auto it = engine.cells.cbegin(); it != engine.cells.cend(); ++it) {
+        const Cell other = sheets[1].cells.value(it.key());
+        EXPECT_TRUE(it->type == other.type && it->style == other.style && it->value == other.value)
+            << it.key().toStdString();
+    }
+    // Highest price first, the key breaking ties: 36.25 are ids 36, 73, ...
+    EXPECT_EQ(engine.text(QStringLiteral("A2")), QStringLiteral("36"));
+    EXPECT_EQ(engine.text(QStringLiteral("A3")), QStringLiteral("73"));
+    EXPECT_EQ(engine.text(QStringLiteral("A651")), QStringLiteral("629"));
+    EXPECT_FALSE(engine.cells.contains(QStringLiteral("A652")));
+    const Cell price = engine.cells.value(QStringLiteral("D2"));
+    EXPECT_TRUE(price.type.isEmpty()) << "a number, not text";
+    EXPECT_EQ(price.value, QStringLiteral("36.25"));
+    EXPECT_EQ(engine.cells.value(QStringLiteral("B2")).type, QStringLiteral("inlineStr"));
+    EXPECT_EQ(engine.text(QStringLiteral("B2")), QStringLiteral("Дисплей 10"));
+    const Cell taken = engine.cells.value(QStringLiteral("E2"));
+    EXPECT_EQ(engine.numFmtOfStyle.value(taken.style), QStringLiteral("dd.mm.yyyy"));
+    EXPECT_EQ(taken.value.toInt(), QDate(1899, 12, 30).daysTo(QDate(2026, 1, 1).addDays(36)));
+}
+
+MORLENTA_ON_BOTH_ENGINES(LongListExport);
 
 TEST(ExportNames, TheProposedNameKeepsTheStemInTheDocumentsFolder)
 {

@@ -3,6 +3,7 @@
 // and the same current record, read a few rows at a time.
 
 #include "data/database.h"
+#include "data/transaction.h"
 #include "platform/data_grid.h"
 #include "platform/grid_paged_model.h"
 #include "platform/grid_table.h"
@@ -157,19 +158,27 @@ TEST_P(PagedGrid, CurrentRecordStaysByItsKeyAndFarPagesAreDropped)
     EXPECT_LE(rows->loadedPages(), 2);
     EXPECT_EQ(rows->index(0, 0).data(), grid.gridModel()->rawValue(0, 0));
 
-    // Read through for export in the key's order, in several pieces on a server.
+    // Read through for export in the key's order: on a server in one statement
+    // on a connection of its own, or inside a transaction in several pieces
+    // on this one, which alone sees the transaction's rows.
     grid.setGroupColumns({});
     grid.sortBy(QString());
+    data::Transaction tx(db());
     for (int id = 12; id <= 60; ++id)
         db().execute(QStringLiteral("insert into gridp (id, kind, maker, amnt, price) values (?, ?, ?, ?, ?)"),
                      {id, QStringLiteral("Капак"), QStringLiteral("Nokia"), id, 1.0});
-    grid.setQuery(db(), QStringLiteral("select * from gridp"));
-    ASSERT_TRUE(grid.longList());
-    rows->setPageSize(3, 2);
-    const GridTable all = grid.flatTable();
-    ASSERT_EQ(all.lines.size(), 60);
-    for (int i = 0; i < 60; ++i)
-        EXPECT_EQ(all.lines[i].values.value(0).toInt(), i + 1);
+    for (bool committed : {false, true}) {
+        SCOPED_TRACE(committed ? "committed" : "in the transaction");
+        if (committed)
+            tx.commit();
+        grid.setQuery(db(), QStringLiteral("select * from gridp"));
+        ASSERT_TRUE(grid.longList());
+        rows->setPageSize(3, 2);
+        const GridTable all = grid.flatTable();
+        ASSERT_EQ(all.lines.size(), 60);
+        for (int i = 0; i < 60; ++i)
+            EXPECT_EQ(all.lines[i].values.value(0).toInt(), i + 1);
+    }
 
     // A short list goes back to memory, and an empty one shows nothing.
     grid.setQuery(db(), QStringLiteral("select * from gridp where id <= ?"), {2});
