@@ -374,7 +374,9 @@ void GridPagedModel::setOrder(const QList<GridOrder> &order)
     // engine sort the rows before it again (seconds at a million): the keys in
     // this order are read aside once, and those pages read by their keys.
     const bool byKeyAlone = order_.isEmpty() || (order_.size() == 1 && order_[0].column == key_);
-    if (!db_ || byKeyAlone || key_ < 0 || !integral(key_) || (rows_ <= kSmallPart && !countPending_))
+    // Inside a transaction only this connection sees its rows in their order.
+    if (!db_ || byKeyAlone || key_ < 0 || !integral(key_) || (rows_ <= kSmallPart && !countPending_) ||
+        db_->transactionDepth() > 0)
         return;
     // From the event loop: the sort or grouping shows its first rows before.
     const quint64 generation = ++keysGeneration_;

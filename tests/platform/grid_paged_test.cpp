@@ -334,24 +334,34 @@ TEST_P(PagedGrid, FarPagesOfASortedListComeByTheirKeysInTheOrderShown)
             QStringLiteral("insert into gridp (id, kind, maker, amnt, price) values (?, ?, ?, ?, ?)"),
             {id, QStringLiteral("Капак"), QStringLiteral("Nokia"), id, double((id * 7) % 13)});
     DataGrid grid;
-    open(grid, true);
-    grid.sortBy(QStringLiteral("price"), Qt::DescendingOrder);
-    QCoreApplication::processEvents(); // the keys in this order are read aside from the event loop
-    // Highest price first, ties by the key.
-    std::vector<std::pair<double, int>> expected;
-    for (int r = 0; r < 60; ++r)
-        expected.push_back(
-            {db().scalar(QStringLiteral("select price from gridp where id = ?"), {r + 1}).toDouble(), r + 1});
-    std::sort(expected.begin(), expected.end(), [](const auto &a, const auto &b) {
-        return a.first != b.first ? a.first > b.first : a.second < b.second;
-    });
-    const int id = grid.gridModel()->columnIndex(QStringLiteral("id"));
-    ASSERT_EQ(grid.rowCount(), 60);
-    for (int r = 0; r < 60; ++r)
-        EXPECT_EQ(grid.gridModel()->rawValue(r, id).toInt(), expected[size_t(r)].second) << "row " << r;
-    // A record deep in the list is found by its key's place.
-    grid.setCurrentSourceRow(grid.sourceRowWhere(QStringLiteral("id"), expected[30].second));
-    EXPECT_EQ(grid.currentSourceRow(), 30);
+    // Prices changed in a transaction: only this connection sees the new order.
+    for (bool committed : {false, true}) {
+        SCOPED_TRACE(committed ? "committed" : "in the transaction");
+        data::Transaction tx(db());
+        db().execute(QStringLiteral("update gridp set price = ? - price where id > ?"), {13.0, 11});
+        if (committed)
+            tx.commit();
+        open(grid, true);
+        grid.sortBy(QStringLiteral("price"), Qt::DescendingOrder);
+        QCoreApplication::processEvents(); // the keys in this order are read aside from the event loop
+        // Highest price first, ties by the key.
+        std::vector<std::pair<double, int>> expected;
+        for (int r = 0; r < 60; ++r)
+            expected.push_back(
+                {db().scalar(QStringLiteral("select price from gridp where id = ?"), {r + 1}).toDouble(),
+                 r + 1});
+        std::sort(expected.begin(), expected.end(), [](const auto &a, const auto &b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        ASSERT_EQ(grid.rowCount(), 60);
+        const int id = grid.gridModel()->columnIndex(QStringLiteral("id"));
+        for (int r = 0; r < 60; ++r)
+            EXPECT_EQ(grid.gridModel()->rawValue(r, id).toInt(), expected[size_t(r)].second) << "row " << r;
+        // A record deep in the list is found by its key's place.
+        grid.setCurrentSourceRow(grid.sourceRowWhere(QStringLiteral("id"), expected[30].second));
+        EXPECT_EQ(grid.currentSourceRow(), 30);
+        grid.clearRows();
+    }
 }
 
 MORLENTA_ON_BOTH_ENGINES(PagedGrid);
