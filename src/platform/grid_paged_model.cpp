@@ -378,23 +378,30 @@ void GridPagedModel::setOrder(const QList<GridOrder> &order)
     if (!db_ || byKeyAlone || key_ < 0 || !integral(key_) || (rows_ <= kSmallPart && !countPending_) ||
         db_->transactionDepth() > 0)
         return;
-    // From the event loop: the sort or grouping shows its first rows before.
+    // From the event loop: the sort or grouping shows its first rows before,
+    // unless a far page is wanted first.
+    keysWanted_ = true;
     const quint64 generation = ++keysGeneration_;
     QMetaObject::invokeMethod(
         this,
         [this, generation] {
-            if (generation != keysGeneration_ || !db_ || keyReader_ || !keys_.empty())
-                return;
-            keyReader_ = readAside(
-                QStringLiteral("select ") + quoted(key_) + QStringLiteral(" from ") + source() +
-                    orderClause(false),
-                [this](quint64 ticket) {
-                    if (keyReader_ && keyReader_->ticket == ticket)
-                        takeKeys();
-                },
-                true);
+            if (generation == keysGeneration_)
+                readKeys();
         },
         Qt::QueuedConnection);
+}
+
+void GridPagedModel::readKeys()
+{
+    if (!keysWanted_ || !db_ || keyReader_ || !keys_.empty())
+        return;
+    keyReader_ = readAside(
+        QStringLiteral("select ") + quoted(key_) + QStringLiteral(" from ") + source() + orderClause(false),
+        [this](quint64 ticket) {
+            if (keyReader_ && keyReader_->ticket == ticket)
+                takeKeys();
+        },
+        true);
 }
 
 void GridPagedModel::takeKeys()
@@ -405,12 +412,15 @@ void GridPagedModel::takeKeys()
         keyReader_->thread.join();
     if (keyReader_->row)
         keys_ = std::move(keyReader_->keys);
+    else
+        keysWanted_ = false; // no second connection: pages come the usual way
     keyReader_.reset();
 }
 
 void GridPagedModel::dropKeys()
 {
     ++keysGeneration_;
+    keysWanted_ = false;
     if (keyReader_) {
         stop(*keyReader_);
         if (keyReader_->thread.joinable())
@@ -575,9 +585,10 @@ const GridPagedModel::Page *GridPagedModel::page(int number) const
     const int offset = fromEnd ? rows_ - first - size : first;
     const int near = pageRows_ * 5;
     QList<QVariantList> rows;
-    if ((keyReader_ || !keys_.empty()) && first >= near && first + size <= rows_ - near) {
+    if (keysWanted_ && first >= near && first + size <= rows_ - near) {
         auto *self = const_cast<GridPagedModel *>(this);
         self->takeCount();
+        self->readKeys();
         self->takeKeys();
         if (keys_.size() == size_t(rows_))
             rows = rowsByKeys(first, size);

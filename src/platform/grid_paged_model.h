@@ -101,6 +101,7 @@ private:
     // `column`: the first column of every row, as whole numbers, instead.
     std::unique_ptr<Background> readAside(const QString &sql, std::function<void(quint64 ticket)> done,
                                           bool column = false);
+    void readKeys();
     void takeKeys();
     void dropKeys();
     QList<QVariantList> rowsByKeys(int first, int size) const;
@@ -135,6 +136,7 @@ private:
     std::unique_ptr<Background> keyReader_;
     std::vector<qint64> keys_;  // every row's key in the current order, once read aside
     quint64 keysGeneration_ = 0;
+    bool keysWanted_ = false;   // the current order reads its keys aside
     bool countPending_ = false; // until the listener has heard the count
     quint64 countTicket_ = 0;
     std::function<void()> counted_;
