@@ -585,7 +585,11 @@ const GridPagedModel::Page *GridPagedModel::page(int number) const
     const int offset = fromEnd ? rows_ - first - size : first;
     const int near = pageRows_ * 5;
     QList<QVariantList> rows;
-    if (keysWanted_ && first >= near && first + size <= rows_ - near) {
+    // SQLite reads the keys sooner than it sorts the rows before a far page; a
+    // server the other way round, so there the page is read by its offset
+    // until the keys are at hand.
+    const bool sqlite = db_->engine() == data::Engine::Sqlite;
+    if (keysWanted_ && first >= near && first + size <= rows_ - near && (sqlite || !keys_.empty())) {
         auto *self = const_cast<GridPagedModel *>(this);
         self->takeCount();
         self->readKeys();

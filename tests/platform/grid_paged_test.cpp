@@ -343,7 +343,8 @@ TEST_P(PagedGrid, FarPagesOfASortedListComeByTheirKeysInTheOrderShown)
             tx.commit();
         open(grid, true);
         grid.sortBy(QStringLiteral("price"), Qt::DescendingOrder);
-        QCoreApplication::processEvents(); // the keys in this order are read aside from the event loop
+        // The keys in this order are read aside from the event loop (a server uses them once they came).
+        QTest::qWait(300);
         // Highest price first, ties by the key.
         std::vector<std::pair<double, int>> expected;
         for (int r = 0; r < 60; ++r)
