@@ -431,6 +431,49 @@ void GridPagedModel::dropKeys()
     keys_.shrink_to_fit();
 }
 
+// The rows [first, first + size) when they all lie in one group of the groups
+// shown: read from that group alone, from its nearer end. Empty: they do not.
+QList<QVariantList> GridPagedModel::rowsInGroup(int first, int size) const
+{
+    const QList<GridOrder> &by = groups_.first.first;
+    if (!grouped_ || by.isEmpty() || order_.mid(0, by.size()) != by)
+        return {};
+    qint64 start = 0;
+    for (const GridGroupRow &g : groups_.second) {
+        if (first >= start + g.count) {
+            start += g.count;
+            continue;
+        }
+        if (first + size > start + g.count)
+            return {};
+        QStringList where;
+        QVariantList params = params_;
+        for (int l = 0; l < by.size(); ++l) {
+            const QVariant key = g.keys.value(l);
+            // A date group's key is the parsed date; its column holds text.
+            if (dateColumn_[size_t(by[l].column)])
+                return {};
+            if (key.isNull()) {
+                where << quoted(by[l].column) + QStringLiteral(" is null");
+            } else {
+                where << quoted(by[l].column) + QStringLiteral(" = ?");
+                params << key;
+            }
+        }
+        const int inGroup = int(first - start);
+        const bool fromEnd = inGroup > g.count / 2 && key_ >= 0;
+        QList<QVariantList> rows =
+            db_->rows(QStringLiteral("select * from ") + source() + QStringLiteral(" where ") +
+                          where.join(QStringLiteral(" and ")) + orderClause(fromEnd) +
+                          QStringLiteral(" limit ? offset ?"),
+                      params << size << (fromEnd ? int(g.count) - inGroup - size : inGroup));
+        if (fromEnd)
+            std::reverse(rows.begin(), rows.end());
+        return rows.size() == size ? rows : QList<QVariantList>();
+    }
+    return {};
+}
+
 // The rows [first, first + size) by their keys, in the order of the keys read aside.
 QList<QVariantList> GridPagedModel::rowsByKeys(int first, int size) const
 {
@@ -588,8 +631,13 @@ const GridPagedModel::Page *GridPagedModel::page(int number) const
     // SQLite reads the keys sooner than it sorts the rows before a far page; a
     // server the other way round, so there the page is read by its offset
     // until the keys are at hand.
+    // Inside one group only the group's rows are sorted, which is sooner still
+    // while the keys are not at hand.
     const bool sqlite = db_->engine() == data::Engine::Sqlite;
-    if (keysWanted_ && first >= near && first + size <= rows_ - near && (sqlite || !keys_.empty())) {
+    const bool far = first >= near && first + size <= rows_ - near;
+    if (far && keys_.empty())
+        rows = rowsInGroup(first, size);
+    if (rows.isEmpty() && keysWanted_ && far && (sqlite || !keys_.empty())) {
         auto *self = const_cast<GridPagedModel *>(this);
         self->takeCount();
         self->readKeys();
@@ -631,8 +679,10 @@ std::vector<GridGroupRow> GridPagedModel::groups(const QList<GridOrder> &by, con
         return out;
     // A new sort inside the groups leaves them as they are.
     const std::pair<QList<GridOrder>, QList<int>> asked{by, summed};
-    if (groups_.first == asked)
+    if (groups_.first == asked) {
+        grouped_ = true;
         return groups_.second;
+    }
     QStringList keys, order;
     for (const GridOrder &o : by) {
         keys << quoted(o.column);

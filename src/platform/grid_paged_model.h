@@ -105,6 +105,7 @@ private:
     void takeKeys();
     void dropKeys();
     QList<QVariantList> rowsByKeys(int first, int size) const;
+    QList<QVariantList> rowsInGroup(int first, int size) const;
     static void stop(Background &work);
     // Waits for the count without telling the listener (it hears of it from the event loop).
     void takeCount();

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace morlenta;
 using morlenta::test::DbTest;
 
@@ -363,6 +365,26 @@ TEST_P(PagedGrid, FarPagesOfASortedListComeByTheirKeysInTheOrderShown)
         EXPECT_EQ(grid.currentSourceRow(), 30);
         grid.clearRows();
     }
+
+    // Grouped, a far page inside one group is read from that group alone.
+    open(grid, true);
+    grid.sortBy(QStringLiteral("price"), Qt::DescendingOrder);
+    grid.setGroupColumns({QStringLiteral("maker")});
+    std::vector<std::tuple<QString, double, int>> grouped;
+    for (int r = 1; r <= 60; ++r) {
+        const QVariantList row =
+            db().firstRow(QStringLiteral("select maker, price from gridp where id = ?"), {r});
+        grouped.emplace_back(row.value(0).toString(), row.value(1).toDouble(), r);
+    }
+    std::sort(grouped.begin(), grouped.end(), [](const auto &a, const auto &b) {
+        if (std::get<0>(a) != std::get<0>(b))
+            return std::get<0>(a) < std::get<0>(b);
+        return std::get<1>(a) != std::get<1>(b) ? std::get<1>(a) > std::get<1>(b)
+                                                : std::get<2>(a) < std::get<2>(b);
+    });
+    const int id = grid.gridModel()->columnIndex(QStringLiteral("id"));
+    for (int r = 0; r < 60; ++r)
+        EXPECT_EQ(grid.gridModel()->rawValue(r, id).toInt(), std::get<2>(grouped[size_t(r)])) << "row " << r;
 }
 
 MORLENTA_ON_BOTH_ENGINES(PagedGrid);
