@@ -88,6 +88,29 @@ QList<double> bareTimes(int64_t engine, int64_t orders, const QStringList &state
     return out;
 }
 
+data::Database *shop(int64_t engine, int64_t orders)
+{
+    data::Database *db = bench::shopOf(engine, orders);
+    if (!db)
+        std::printf("%s %lld: no server named\n", bench::onServer(engine) ? "pg" : "sqlite",
+                    (long long)orders);
+    return db;
+}
+
+// A short list first, as a clerk's day has them: the first grid of a process
+// loads the style, the fonts and the engine's caches once.
+void warmUp(data::Database &db, const QString &sql)
+{
+    {
+        DataGrid warm;
+        warm.setKeyColumn(QStringLiteral("idPor"));
+        warm.show();
+        warm.setQuery(db, sql + QStringLiteral(" where idPor <= 50"));
+        warm.view()->viewport()->repaint();
+    }
+    QApplication::processEvents();
+}
+
 double msSince(QElapsedTimer &t)
 {
     const double ms = double(t.nsecsElapsed()) / 1e6;
@@ -157,12 +180,9 @@ double writerFloor(const GridModel &model, int rows, const QString &path)
 // in the full run, each written whole beside the bare read in the same order.
 void runExport(int64_t engine, int64_t orders)
 {
-    data::Database *db = bench::shopOf(engine, orders);
-    if (!db) {
-        std::printf("%s %lld: no server named\n", bench::onServer(engine) ? "pg" : "sqlite",
-                    (long long)orders);
+    data::Database *db = shop(engine, orders);
+    if (!db)
         return;
-    }
     const QString sql = orders::RegisterQuery{}.sql();
     const QString from = QStringLiteral("select * from (") + sql + QStringLiteral(") t ");
     const QList<double> bare = bareTimes(engine, orders,
@@ -170,14 +190,7 @@ void runExport(int64_t engine, int64_t orders)
                                           from + QStringLiteral("order by PorDate desc nulls last, idPor")});
     bench::SilentPrompt prompt;
     QTemporaryDir dir;
-    {
-        DataGrid warm;
-        warm.setKeyColumn(QStringLiteral("idPor"));
-        warm.show();
-        warm.setQuery(*db, sql + QStringLiteral(" where idPor <= 50"));
-        warm.view()->viewport()->repaint();
-    }
-    QApplication::processEvents();
+    warmUp(*db, sql);
     DataGrid grid;
     grid.setPrompt(&prompt);
     grid.setKeyColumn(QStringLiteral("idPor"));
@@ -219,12 +232,9 @@ void runExport(int64_t engine, int64_t orders)
 
 void run(int64_t engine, int64_t orders)
 {
-    data::Database *db = bench::shopOf(engine, orders);
-    if (!db) {
-        std::printf("%s %lld: no server named\n", bench::onServer(engine) ? "pg" : "sqlite",
-                    (long long)orders);
+    data::Database *db = shop(engine, orders);
+    if (!db)
         return;
-    }
     const QString sql = orders::RegisterQuery{}.sql();
     const QString from = QStringLiteral("select * from (") + sql + QStringLiteral(") t ");
     const QString nullsLast = QStringLiteral(" desc nulls last");
@@ -241,16 +251,7 @@ void run(int64_t engine, int64_t orders)
 
     bench::SilentPrompt prompt;
     QTemporaryDir dir;
-    {
-        // A short list first, as a clerk's day has them: the first grid of a
-        // process loads the style, the fonts and the engine's caches once.
-        DataGrid warm;
-        warm.setKeyColumn(QStringLiteral("idPor"));
-        warm.show();
-        warm.setQuery(*db, sql + QStringLiteral(" where idPor <= 50"));
-        warm.view()->viewport()->repaint();
-    }
-    QApplication::processEvents();
+    warmUp(*db, sql);
     const double before = residentMb();
     double pause = 0;
     double first, sums, end, sort, middle, group, expand, exported, during, grouped, afterExport;
