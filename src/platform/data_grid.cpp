@@ -596,6 +596,10 @@ void DataGrid::bestFit()
     QFont bold = footer_->font();
     bold.setBold(true);
     const QFontMetrics boldFm(bold);
+    const int pad = 16;
+    const auto sumWidth = [this, boldFm, pad](int c) {
+        return boldFm.horizontalAdvance(model_->sumText(c, model_->total(c))) + pad;
+    };
     // A list in the engine is measured by its first rows: reading it all would cost what it avoids.
     std::vector<int> order;
     if (model_->engine()) {
@@ -607,7 +611,6 @@ void DataGrid::bestFit()
     const size_t step = std::max<size_t>(1, order.size() / 5000);
     const int first = firstShownSection(header());
     const int depth = int(model_->groupColumns().size());
-    const int pad = 16;
     // Shaping text is the cost here: each text is measured once, and where the
     // font's digits are all as wide, texts differing only in digits (dates,
     // amounts, numbers) count as one.
@@ -631,7 +634,7 @@ void DataGrid::bestFit()
             }
         }
         if (model_->isSummed(c) && !model_->totalsPending())
-            w = qMax(w, boldFm.horizontalAdvance(model_->sumText(c, model_->total(c))) + pad);
+            w = qMax(w, sumWidth(c));
         if (c == first && depth > 0)
             w += view_->indentation() * (depth + 1);
         header()->resizeSection(c, qMin(w, 600));
@@ -639,15 +642,13 @@ void DataGrid::bestFit()
     if (model_->totalsPending()) {
         // A long list's sums come a moment later: their columns widen for them then.
         auto once = std::make_shared<QMetaObject::Connection>();
-        *once = connect(model_, &GridModel::totalsChanged, this, [this, boldFm, pad, once] {
+        *once = connect(model_, &GridModel::totalsChanged, this, [this, sumWidth, once] {
             if (model_->totalsPending())
                 return;
             disconnect(*once);
             for (int c : visualColumns())
-                if (model_->isSummed(c)) {
-                    const int w = boldFm.horizontalAdvance(model_->sumText(c, model_->total(c))) + pad;
-                    header()->resizeSection(c, qMax(header()->sectionSize(c), qMin(w, 600)));
-                }
+                if (model_->isSummed(c))
+                    header()->resizeSection(c, qMax(header()->sectionSize(c), qMin(sumWidth(c), 600)));
         });
     }
     if (depth == 0)

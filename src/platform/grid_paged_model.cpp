@@ -58,6 +58,26 @@ GridPagedModel::~GridPagedModel()
     dropKeys();
 }
 
+void GridPagedModel::join(Background &work)
+{
+    if (work.thread.joinable())
+        work.thread.join();
+}
+
+void GridPagedModel::drop(std::unique_ptr<Background> &work)
+{
+    if (!work)
+        return;
+    stop(*work);
+    join(*work);
+    work.reset();
+}
+
+bool GridPagedModel::othersSeeRows() const
+{
+    return db_ && db_->transactionDepth() == 0;
+}
+
 void GridPagedModel::stop(Background &work)
 {
     const std::lock_guard<std::mutex> hold(work.lock);
@@ -118,13 +138,14 @@ GridPagedModel::readAside(const QString &sql, std::function<void(quint64)> done,
 
 void GridPagedModel::finishBackground(bool dropped)
 {
+    if (dropped) {
+        drop(background_);
+        return;
+    }
     if (!background_)
         return;
-    if (dropped)
-        stop(*background_);
-    if (background_->thread.joinable())
-        background_->thread.join();
-    if (!dropped && background_->row && db_) {
+    join(*background_);
+    if (background_->row && db_) {
         std::vector<double> sums;
         for (int i = 0; i < background_->summed.size(); ++i)
             sums.push_back(background_->row->value(i).toDouble());
@@ -142,7 +163,7 @@ bool GridPagedModel::sumInBackground(const QList<int> &summed, std::function<voi
     }
     finishBackground(true);
     // Inside a transaction only this connection sees its rows: summed here.
-    if (!db_ || summed.isEmpty() || totals_.count(summed) > 0 || db_->transactionDepth() > 0)
+    if (!othersSeeRows() || summed.isEmpty() || totals_.count(summed) > 0)
         return false;
     background_ = readAside(totalsStatement(summed), [this](quint64 ticket) {
         if (!background_ || background_->ticket != ticket)
@@ -161,8 +182,7 @@ void GridPagedModel::takeCount()
 {
     if (!counter_)
         return;
-    if (counter_->thread.joinable())
-        counter_->thread.join();
+    join(*counter_);
     const std::optional<QVariantList> row = std::move(counter_->row);
     counter_.reset();
     rows_ = int(row ? row->value(0).toLongLong()
@@ -174,12 +194,7 @@ void GridPagedModel::dropCount()
 {
     countPending_ = false;
     countTicket_ = 0;
-    if (!counter_)
-        return;
-    stop(*counter_);
-    if (counter_->thread.joinable())
-        counter_->thread.join();
-    counter_.reset();
+    drop(counter_);
 }
 
 void GridPagedModel::settleCount()
@@ -270,7 +285,7 @@ void GridPagedModel::load(data::Database &db, const QString &sql, const QVariant
     // count goes on aside, but for a connection inside a transaction, whose
     // rows another connection does not see.
     const bool sqlite = db.engine() == data::Engine::Sqlite;
-    const bool aside = db.transactionDepth() == 0;
+    const bool aside = othersSeeRows();
     const int known = !aside               ? std::numeric_limits<int>::max()
                       : countedAtOnce_ > 0 ? countedAtOnce_
                       : sqlite             ? kSmallPart + 1
@@ -375,8 +390,8 @@ void GridPagedModel::setOrder(const QList<GridOrder> &order)
     // this order are read aside once, and those pages read by their keys.
     const bool byKeyAlone = order_.isEmpty() || (order_.size() == 1 && order_[0].column == key_);
     // Inside a transaction only this connection sees its rows in their order.
-    if (!db_ || byKeyAlone || key_ < 0 || !integral(key_) || (rows_ <= kSmallPart && !countPending_) ||
-        db_->transactionDepth() > 0)
+    if (!othersSeeRows() || byKeyAlone || key_ < 0 || !integral(key_) ||
+        (rows_ <= kSmallPart && !countPending_))
         return;
     // From the event loop: the sort or grouping shows its first rows before,
     // unless a far page is wanted first.
@@ -408,8 +423,7 @@ void GridPagedModel::takeKeys()
 {
     if (!keyReader_)
         return;
-    if (keyReader_->thread.joinable())
-        keyReader_->thread.join();
+    join(*keyReader_);
     if (keyReader_->row)
         keys_ = std::move(keyReader_->keys);
     else
@@ -421,12 +435,7 @@ void GridPagedModel::dropKeys()
 {
     ++keysGeneration_;
     keysWanted_ = false;
-    if (keyReader_) {
-        stop(*keyReader_);
-        if (keyReader_->thread.joinable())
-            keyReader_->thread.join();
-        keyReader_.reset();
-    }
+    drop(keyReader_);
     keys_.clear();
     keys_.shrink_to_fit();
 }
@@ -628,11 +637,10 @@ const GridPagedModel::Page *GridPagedModel::page(int number) const
     const int offset = fromEnd ? rows_ - first - size : first;
     const int near = pageRows_ * 5;
     QList<QVariantList> rows;
-    // SQLite reads the keys sooner than it sorts the rows before a far page; a
-    // server the other way round, so there the page is read by its offset
-    // until the keys are at hand.
-    // Inside one group only the group's rows are sorted, which is sooner still
-    // while the keys are not at hand.
+    // A far page without the keys at hand: inside one group only that group's
+    // rows are sorted; else SQLite reads the keys sooner than it sorts the rows
+    // before the page, and a server the other way round, so there the page is
+    // read by its offset until the keys came.
     const bool sqlite = db_->engine() == data::Engine::Sqlite;
     const bool far = first >= near && first + size <= rows_ - near;
     if (far && keys_.empty())
@@ -925,7 +933,7 @@ void GridPagedModel::scan(int first, int count, const std::function<bool(int row
     // one would not see.
     const int piece = pageRows_ * keptPages_ * 4;
     std::unique_ptr<data::Database> own;
-    if (db_->engine() != data::Engine::Sqlite && count > piece && db_->transactionDepth() == 0) {
+    if (db_->engine() != data::Engine::Sqlite && count > piece && othersSeeRows()) {
         try {
             own = db_->sibling();
         } catch (const data::DbError &) {

@@ -107,6 +107,11 @@ private:
     QList<QVariantList> rowsByKeys(int first, int size) const;
     QList<QVariantList> rowsInGroup(int first, int size) const;
     static void stop(Background &work);
+    static void join(Background &work);
+    // Stops a read aside, waits for its thread and drops its answer.
+    static void drop(std::unique_ptr<Background> &work);
+    // Another connection sees this one's rows: it is inside no transaction.
+    bool othersSeeRows() const;
     // Waits for the count without telling the listener (it hears of it from the event loop).
     void takeCount();
     void dropCount();
