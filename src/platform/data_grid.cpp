@@ -11,22 +11,24 @@
 #include "platform/message_prompt.h"
 #include "data/database.h"
 
+#include <QAction>
 #include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QAction>
 #include <QFileDialog>
 #include <QFontMetrics>
-#include <QSet>
 #include <QHeaderView>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QSet>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 
 #if defined(__GLIBC__)
@@ -324,22 +326,48 @@ void DataGrid::setQuery(data::Database &db, const QString &sql, const QVariantLi
     returnFreedMemory();
     if (longListRows_ > 0 && !keyColumn_.isEmpty()) {
         // Up to the limit the rows are held in memory; a longer list stays in the engine.
+        // A page of the first rows tells most lists short; past it the list is
+        // counted up to the limit rather than read, and a long one's first page
+        // is what was read.
+        const int page = std::min(pageRows_, longListRows_);
         QSqlQuery q = db.exec(QStringLiteral("select * from (") + sql + QStringLiteral(") t limit ") +
-                                  QString::number(longListRows_ + 1),
+                                  QString::number(page + 1),
                               params);
-        if (rows_->loadAtMost(q, longListRows_)) {
-            if (source_ != rows_)
-                attach(rows_);
+        const QSqlRecord columns = q.record();
+        std::vector<QVariantList> first;
+        const bool fits = rows_->loadAtMost(q, page, &first);
+        q.finish();
+        qint64 counted = 0;
+        qint64 countedTo = 0;
+        if (!fits) {
+            // One count tells a long list and is the long list's own.
+            if (!paged_)
+                paged_ = new GridPagedModel(this);
+            paged_->setPageSize(pageRows_);
+            paged_->setCountedAtOnce(countedAtOnce_);
+            countedTo = std::max<qint64>(longListRows_ + 1, paged_->countedAtOnce(db));
+            counted = db.scalar(QStringLiteral("select count(*) from (select 1 from (") + sql +
+                                    QStringLiteral(") t limit ") + QString::number(countedTo) +
+                                    QStringLiteral(") c"),
+                                params)
+                          .toLongLong();
+        }
+        if (counted > longListRows_) {
+            paged_->load(db, sql, params, keyColumn_, columns,
+                         QList<QVariantList>(std::make_move_iterator(first.begin()),
+                                             std::make_move_iterator(first.end())),
+                         counted, countedTo);
+            if (source_ != paged_)
+                attach(paged_);
             return;
         }
-        q.finish();
-        if (!paged_)
-            paged_ = new GridPagedModel(this);
-        paged_->setPageSize(pageRows_);
-        paged_->setCountedAtOnce(countedAtOnce_);
-        paged_->load(db, sql, params, keyColumn_);
-        if (source_ != paged_)
-            attach(paged_);
+        if (!fits) {
+            first.clear();
+            QSqlQuery all = db.exec(sql, params);
+            rows_->load(all);
+        }
+        if (source_ != rows_)
+            attach(rows_);
         return;
     }
     rows_->load(db, sql, params, firstRows_);

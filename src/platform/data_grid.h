@@ -53,7 +53,7 @@ public:
     // A list of more than `rows` rows with a key column (setKeyColumn) stays in
     // the engine and is read `pageRows` at a time as it comes into view (0: never).
     // `countedAtOnce`: rows counted before the first ones are shown, the rest
-    // counted aside (0: as suits the engine).
+    // counted aside (0: as suits the engine; never fewer than tell the list long).
     void setLongList(int rows, int pageRows = 200, int countedAtOnce = 0);
     // The rows of the current list stay in the engine.
     bool longList() const;

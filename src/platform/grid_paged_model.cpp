@@ -226,8 +226,18 @@ QString GridPagedModel::quoted(int column) const
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
+int GridPagedModel::countedAtOnce(const data::Database &db) const
+{
+    // Inside a transaction the rows are counted here: another connection would not see them.
+    return db.transactionDepth() > 0             ? std::numeric_limits<int>::max()
+           : countedAtOnce_ > 0                  ? countedAtOnce_
+           : db.engine() == data::Engine::Sqlite ? kSmallPart + 1
+                                                 : pageRows_;
+}
+
 void GridPagedModel::load(data::Database &db, const QString &sql, const QVariantList &params,
-                          const QString &keyColumn, qint64 count)
+                          const QString &keyColumn, const QSqlRecord &rec, QList<QVariantList> firstRows,
+                          qint64 counted, qint64 countedTo)
 {
     finishBackground(true);
     dropCount();
@@ -245,11 +255,7 @@ void GridPagedModel::load(data::Database &db, const QString &sql, const QVariant
     // Without a sort of its own the list keeps the statement's order where it has one.
     ordered_ = sql.contains(QLatin1String("order by"), Qt::CaseInsensitive);
     params_ = params;
-    // The columns, and what a text column holds, from the first page.
-    const QString first =
-        QStringLiteral("select * from ") + source() + QStringLiteral(" limit ") + QString::number(pageRows_);
-    QSqlQuery q = db.exec(first, params);
-    const QSqlRecord rec = q.record();
+    // The columns, and what a text column holds, from the first rows.
     fields_.clear();
     for (int i = 0; i < rec.count(); ++i)
         fields_ << rec.fieldName(i);
@@ -265,9 +271,9 @@ void GridPagedModel::load(data::Database &db, const QString &sql, const QVariant
         if (t == QMetaType::Double || t == QMetaType::Float)
             integral_[size_t(i)] = 0;
     }
-    while (q.next())
+    for (const QVariantList &row : std::as_const(firstRows))
         for (int i = 0; i < n; ++i) {
-            const QVariant v = q.value(i);
+            const QVariant v = row.value(i);
             if (v.isNull())
                 continue;
             if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
@@ -277,7 +283,6 @@ void GridPagedModel::load(data::Database &db, const QString &sql, const QVariant
             else
                 allDates[size_t(i)] = 0;
         }
-    q.finish();
     dateColumn_.assign(size_t(n), 0);
     for (int i = 0; i < n; ++i)
         dateColumn_[size_t(i)] = anyDate[size_t(i)] && allDates[size_t(i)];
@@ -285,18 +290,16 @@ void GridPagedModel::load(data::Database &db, const QString &sql, const QVariant
     // count goes on aside, but for a connection inside a transaction, whose
     // rows another connection does not see.
     const bool sqlite = db.engine() == data::Engine::Sqlite;
-    const bool aside = othersSeeRows();
-    const int known = !aside               ? std::numeric_limits<int>::max()
-                      : countedAtOnce_ > 0 ? countedAtOnce_
-                      : sqlite             ? kSmallPart + 1
-                                           : pageRows_;
-    rows_ = int(count >= 0 ? count
-                           : db.scalar(QStringLiteral("select count(*) from (select 1 from ") + source() +
-                                           QStringLiteral(" limit ") + QString::number(known) +
-                                           QStringLiteral(") c"),
-                                       params)
-                                 .toLongLong());
-    if (count < 0 && aside && rows_ >= known) {
+    if (counted < 0) {
+        countedTo = countedAtOnce(db);
+        counted =
+            db.scalar(QStringLiteral("select count(*) from (select 1 from ") + source() +
+                          QStringLiteral(" limit ") + QString::number(countedTo) + QStringLiteral(") c"),
+                      params)
+                .toLongLong();
+    }
+    rows_ = int(counted);
+    if (othersSeeRows() && counted >= countedTo) {
         countPending_ = true;
         counter_ = readAside(QStringLiteral("select count(*) from ") + source(), [this](quint64 ticket) {
             if (ticket == countTicket_ && countPending_)
@@ -305,6 +308,15 @@ void GridPagedModel::load(data::Database &db, const QString &sql, const QVariant
         countTicket_ = counter_->ticket;
     }
     smallPart_ = sqlite && !countPending_ && rows_ <= kSmallPart;
+    // Ordering a small part by its key would read every one of its rows for
+    // the first page; unordered, SQLite reads its pages by offset no farther
+    // than the list, and the first one is the rows read already.
+    natural_ = ordered_ || smallPart_;
+    const int firstPage = std::min(pageRows_, rows_);
+    if (natural_ && firstPage > 0 && firstRows.size() >= firstPage) {
+        firstRows.resize(firstPage);
+        keep(0, read(firstRows));
+    }
     endResetModel();
 }
 
@@ -358,7 +370,7 @@ QVariant GridPagedModel::headerData(int section, Qt::Orientation orientation, in
 QString GridPagedModel::orderClause(bool reversed) const
 {
     QStringList parts;
-    if (order_.isEmpty() && ordered_)
+    if (natural())
         return {};
     // SQLite would walk the order's index and test every row of the table
     // against the condition; for a list that is a small part of it, sorting
@@ -633,7 +645,7 @@ const GridPagedModel::Page *GridPagedModel::page(int number) const
     // Past the middle the rows are read from the end, in the reverse order, so
     // that the engine never steps over more than half of the list; where the
     // end is not counted yet, from the start.
-    const bool fromEnd = !counter_ && first > rows_ / 2 && key_ >= 0 && !(order_.isEmpty() && ordered_);
+    const bool fromEnd = !counter_ && first > rows_ / 2 && key_ >= 0 && !natural();
     const int offset = fromEnd ? rows_ - first - size : first;
     const int near = pageRows_ * 5;
     QList<QVariantList> rows;
@@ -805,7 +817,15 @@ int GridPagedModel::rowInMemory(const QVariant &key) const
 
 int GridPagedModel::findRow(int column, const QVariant &value)
 {
-    if (column != key_ || (order_.isEmpty() && ordered_)) {
+    if (column != key_ || natural()) {
+        // A record of another list is most often not in this one at all, and
+        // its key tells that without numbering the rows.
+        if (column == key_ &&
+            db_->firstRow(QStringLiteral("select 1 from ") + source() + QStringLiteral(" where ") +
+                              quoted(key_) + QStringLiteral(" = ?"),
+                          QVariantList(params_) << value)
+                .isEmpty())
+            return -1;
         // In the statement's own order, or by another column: the engine numbers the rows.
         const QVariant found =
             db_->scalar(QStringLiteral("select n from (select ") + quoted(column) +
@@ -964,7 +984,7 @@ void GridPagedModel::scan(int first, int count, const std::function<bool(int row
     // The rows come in large pieces read whole.
     // In the key's order each piece starts after the last key read, so the
     // server never steps over the rows read before.
-    const bool byKey = order_.isEmpty() && !ordered_ && key_ >= 0;
+    const bool byKey = !natural() && order_.isEmpty() && key_ >= 0;
     QVariant lastKey;
     for (int start = first; start < first + count; start += piece) {
         const int size = std::min(piece, first + count - start);

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+class QSqlRecord;
+
 namespace morlenta::data {
 class Database;
 }
@@ -28,10 +30,15 @@ public:
     ~GridPagedModel() override;
 
     // The rows of a statement, identified by `keyColumn` (unique, never null),
-    // which also breaks ties of every order. `count` rows (-1: counted on a
-    // thread of its own while the first rows are shown).
+    // which also breaks ties of every order. `firstRows`: its first rows as the
+    // caller read them, in its own order, with their `columns`: the list's
+    // first page where it keeps that order, and what tells the kinds of the
+    // columns. `counted`: its rows as counted up to `countedTo` (-1: counted
+    // here up to countedAtOnce()); a list that reaches it is counted on a
+    // thread of its own while the first rows are shown.
     void load(data::Database &db, const QString &sql, const QVariantList &params, const QString &keyColumn,
-              qint64 count = -1);
+              const QSqlRecord &columns, QList<QVariantList> firstRows, qint64 counted = -1,
+              qint64 countedTo = 0);
     // Drops the rows and the statement.
     void clear();
     // Rows per page and how many pages stay in memory.
@@ -41,6 +48,8 @@ public:
     // 0: on SQLite up to where a list stops being a small part of its table,
     // which decides how its pages are ordered; on a server, a page.
     void setCountedAtOnce(int rows) { countedAtOnce_ = std::max(0, rows); }
+    // The rows load() counts before the first ones are shown, on `db`.
+    int countedAtOnce(const data::Database &db) const;
 
     // All the rows: waits for the count. The grid reads rowsKnown() instead.
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -80,6 +89,8 @@ private:
     };
 
     QString source() const;
+    // Unsorted, in the statement's own order (no clause).
+    bool natural() const { return order_.isEmpty() && natural_; }
     QString orderClause(bool reversed) const;
     QString quoted(int column) const;
     const Page *page(int number) const;
@@ -128,6 +139,9 @@ private:
     QList<GridOrder> order_;
     bool ordered_ = false; // the statement has an order of its own
     bool smallPart_ = false;
+    // Unsorted, the list keeps the statement's order: its own, or SQLite's
+    // for a small part of a table, which is the same at every read.
+    bool natural_ = false;
     QHash<QString, int> found_; // rowWhere's answers in the current order
     QVariant current_;          // the key last looked for: the current record
     bool grouped_ = false;      // the current order's groups were asked for

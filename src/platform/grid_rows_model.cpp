@@ -117,7 +117,7 @@ void GridRowsModel::load(QSqlQuery &query)
     endResetModel();
 }
 
-bool GridRowsModel::loadAtMost(QSqlQuery &query, int limit)
+bool GridRowsModel::loadAtMost(QSqlQuery &query, int limit, std::vector<QVariantList> *over)
 {
     const QStringList before = fields_;
     const QSqlRecord rec = query.record();
@@ -128,6 +128,8 @@ bool GridRowsModel::loadAtMost(QSqlQuery &query, int limit)
     readRows(query, rows, limit + 1);
     if (int(rows.size()) > limit) {
         fields_ = before;
+        if (over)
+            *over = std::move(rows);
         return false;
     }
     pending_.reset();

@@ -39,8 +39,8 @@ public:
     // Replaces the contents with the rows left in an executed query.
     void load(QSqlQuery &query);
     // The rows of the query if there are at most `limit`; else false, the
-    // model as it was and the rows read dropped.
-    bool loadAtMost(QSqlQuery &query, int limit);
+    // model as it was and the rows read (`limit` + 1) left in `over`.
+    bool loadAtMost(QSqlQuery &query, int limit, std::vector<QVariantList> *over = nullptr);
     // Replaces the contents with the given rows (tests, benchmarks, computed lists).
     void setRows(const QStringList &fields, std::vector<QVariantList> rows);
 

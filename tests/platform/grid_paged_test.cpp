@@ -298,7 +298,8 @@ TEST_P(PagedGrid, FirstRowsComeBeforeTheCountAndTheRestJoinThem)
     const auto currentId = [&] { return grid.currentValue(QStringLiteral("id")).toInt(); };
     open(grid, true);
     EXPECT_TRUE(m->countPending());
-    EXPECT_EQ(m->leafCount(), 3);
+    // Counted at once: as far as tells the list long.
+    EXPECT_EQ(m->leafCount(), 5);
     grid.setCurrentSourceRow(1);
     QTRY_VERIFY_WITH_TIMEOUT(!m->countPending(), 10000);
     EXPECT_EQ(grid.view()->model()->rowCount(), 11);
@@ -385,6 +386,58 @@ TEST_P(PagedGrid, FarPagesOfASortedListComeByTheirKeysInTheOrderShown)
     const int id = grid.gridModel()->columnIndex(QStringLiteral("id"));
     for (int r = 0; r < 60; ++r)
         EXPECT_EQ(grid.gridModel()->rawValue(r, id).toInt(), std::get<2>(grouped[size_t(r)])) << "row " << r;
+}
+
+TEST_P(PagedGrid, UnsortedLongListKeepsOneOrderOnEveryPage)
+{
+    const char *makers[] = {"Sony", "Alcatel", "Samsung", "Nokia", "Motorola"};
+    for (int id = 12; id <= 60; ++id)
+        db().execute(
+            QStringLiteral("insert into gridp (id, kind, maker, amnt, price) values (?, ?, ?, ?, ?)"),
+            {id, QStringLiteral("Капак"), QString::fromLatin1(makers[id % 5]), id, 1.0});
+    db().execute(QStringLiteral("create index ix_gridp_maker on gridp (maker)"));
+    // SQLite walks the index, so its own order is by maker; a server's is not
+    // the same at every read, and the list goes by the key there.
+    const bool sqlite = db().engine() == data::Engine::Sqlite;
+    const QString sql = sqlite
+                            ? QStringLiteral("select * from gridp indexed by ix_gridp_maker where maker > ?")
+                            : QStringLiteral("select * from gridp where maker > ?");
+    const QVariantList from{QStringLiteral("A")};
+    std::vector<int> expected;
+    for (const QVariantList &r : db().rows(sql, from))
+        expected.push_back(r.value(0).toInt());
+    const int all = int(expected.size());
+    ASSERT_GT(all, 40);
+    ASSERT_EQ(std::is_sorted(expected.begin(), expected.end()), !sqlite) << "the statement's own order";
+    // Counted at once, or aside (then in the key's order on every engine).
+    for (int countedAtOnce : {0, 3}) {
+        SCOPED_TRACE(countedAtOnce);
+        std::vector<int> order = expected;
+        if (countedAtOnce > 0 || !sqlite)
+            std::sort(order.begin(), order.end());
+        DataGrid grid;
+        grid.resize(600, 400);
+        grid.show();
+        grid.setKeyColumn(QStringLiteral("id"));
+        grid.setLongList(4, 3, countedAtOnce);
+        grid.setQuery(db(), sql, from);
+        ASSERT_TRUE(grid.longList());
+        ASSERT_EQ(grid.rowCount(), all);
+        const int id = grid.gridModel()->columnIndex(QStringLiteral("id"));
+        for (int r = 0; r < all; ++r)
+            EXPECT_EQ(grid.gridModel()->rawValue(r, id).toInt(), order[size_t(r)]) << "row " << r;
+        QTest::keyClick(grid.view(), Qt::Key_End);
+        EXPECT_EQ(grid.currentValue(QStringLiteral("id")).toInt(), order.back());
+        // The same list again keeps a record deep in it; another list without it starts at its top.
+        grid.setCurrentSourceRow(grid.sourceRowWhere(QStringLiteral("id"), order[40]));
+        grid.setQuery(db(), sql, from);
+        EXPECT_EQ(grid.currentSourceRow(), 40);
+        EXPECT_EQ(grid.currentValue(QStringLiteral("id")).toInt(), order[40]);
+        const QString maker = grid.currentValue(QStringLiteral("maker")).toString();
+        grid.setQuery(db(), QStringLiteral("select * from gridp where maker <> ?"), {maker});
+        ASSERT_TRUE(grid.longList());
+        EXPECT_EQ(grid.currentSourceRow(), 0);
+    }
 }
 
 MORLENTA_ON_BOTH_ENGINES(PagedGrid);
