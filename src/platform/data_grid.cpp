@@ -326,17 +326,22 @@ void DataGrid::setQuery(data::Database &db, const QString &sql, const QVariantLi
     returnFreedMemory();
     if (longListRows_ > 0 && !keyColumn_.isEmpty()) {
         // Up to the limit the rows are held in memory; a longer list stays in the engine.
-        // A page of the first rows tells most lists short; past it the list is
-        // counted up to the limit rather than read, and a long one's first page
-        // is what was read.
+        // On SQLite a page of the first rows tells most lists short; past it
+        // the list is counted up to the limit rather than read, and a long
+        // one's first page is what was read. A server starts every statement
+        // at a cost of its own (the trip, the plan, a subquery's hash): there
+        // the count, which needs none of the columns, comes first.
         const int page = std::min(pageRows_, longListRows_);
-        QSqlQuery q = db.exec(QStringLiteral("select * from (") + sql + QStringLiteral(") t limit ") +
-                                  QString::number(page + 1),
-                              params);
-        const QSqlRecord columns = q.record();
+        QSqlRecord columns;
         std::vector<QVariantList> first;
-        const bool fits = rows_->loadAtMost(q, page, &first);
-        q.finish();
+        bool fits = false;
+        if (db.engine() == data::Engine::Sqlite) {
+            QSqlQuery q = db.exec(QStringLiteral("select * from (") + sql + QStringLiteral(") t limit ") +
+                                      QString::number(page + 1),
+                                  params);
+            columns = q.record();
+            fits = rows_->loadAtMost(q, page, &first);
+        }
         qint64 counted = 0;
         qint64 countedTo = 0;
         if (!fits) {

@@ -187,7 +187,7 @@ void GridPagedModel::takeCount()
     counter_.reset();
     rows_ = int(row ? row->value(0).toLongLong()
                     : db_->scalar(QStringLiteral("select count(*) from ") + source(), params_).toLongLong());
-    smallPart_ = db_->engine() == data::Engine::Sqlite && rows_ <= kSmallPart;
+    smallPart_ = rows_ <= kSmallPart;
 }
 
 void GridPagedModel::dropCount()
@@ -229,16 +229,32 @@ QString GridPagedModel::quoted(int column) const
 int GridPagedModel::countedAtOnce(const data::Database &db) const
 {
     // Inside a transaction the rows are counted here: another connection would not see them.
-    return db.transactionDepth() > 0             ? std::numeric_limits<int>::max()
-           : countedAtOnce_ > 0                  ? countedAtOnce_
-           : db.engine() == data::Engine::Sqlite ? kSmallPart + 1
-                                                 : pageRows_;
+    return db.transactionDepth() > 0 ? std::numeric_limits<int>::max()
+           : countedAtOnce_ > 0      ? countedAtOnce_
+                                     : kSmallPart + 1;
 }
 
 void GridPagedModel::load(data::Database &db, const QString &sql, const QVariantList &params,
-                          const QString &keyColumn, const QSqlRecord &rec, QList<QVariantList> firstRows,
+                          const QString &keyColumn, const QSqlRecord &columns, QList<QVariantList> firstRows,
                           qint64 counted, qint64 countedTo)
 {
+    QSqlRecord rec = columns;
+    if (rec.isEmpty()) {
+        // A server gives each column's kind itself; SQLite's text dates show in the rows.
+        const bool sqlite = db.engine() == data::Engine::Sqlite;
+        QSqlQuery q = db.exec(QStringLiteral("select * from (") + sql + QStringLiteral(") t limit ") +
+                                  QString::number(sqlite ? pageRows_ : 0),
+                              params);
+        rec = q.record();
+        firstRows.clear();
+        while (q.next()) {
+            QVariantList row;
+            row.reserve(rec.count());
+            for (int i = 0; i < rec.count(); ++i)
+                row << q.value(i);
+            firstRows << row;
+        }
+    }
     finishBackground(true);
     dropCount();
     dropKeys();
@@ -307,11 +323,11 @@ void GridPagedModel::load(data::Database &db, const QString &sql, const QVariant
         });
         countTicket_ = counter_->ticket;
     }
-    smallPart_ = sqlite && !countPending_ && rows_ <= kSmallPart;
+    smallPart_ = !countPending_ && rows_ <= kSmallPart;
     // Ordering a small part by its key would read every one of its rows for
     // the first page; unordered, SQLite reads its pages by offset no farther
     // than the list, and the first one is the rows read already.
-    natural_ = ordered_ || smallPart_;
+    natural_ = ordered_ || (sqlite && smallPart_);
     const int firstPage = std::min(pageRows_, rows_);
     if (natural_ && firstPage > 0 && firstRows.size() >= firstPage) {
         firstRows.resize(firstPage);
@@ -372,19 +388,24 @@ QString GridPagedModel::orderClause(bool reversed) const
     QStringList parts;
     if (natural())
         return {};
-    // SQLite would walk the order's index and test every row of the table
+    // The engine may walk the order's index and test every row of the table
     // against the condition; for a list that is a small part of it, sorting
-    // the rows found is far cheaper ("+" keeps the index out of the order).
-    const QString plain = smallPart_ ? QStringLiteral("+") : QString();
+    // the rows found is far cheaper, and an expression keeps the index out of
+    // the order ("+" in SQLite, for values of any kind).
+    const bool sqlite = db_ && db_->engine() == data::Engine::Sqlite;
+    const auto by = [&](int column) {
+        const QString c = quoted(column);
+        return !smallPart_ ? c : sqlite ? QLatin1Char('+') + c : QStringLiteral("coalesce(%1, %1)").arg(c);
+    };
     bool keyed = false;
     for (const GridOrder &o : order_) {
         const bool down = o.descending != reversed;
-        parts << plain + quoted(o.column) +
+        parts << by(o.column) +
                      (down ? QStringLiteral(" desc nulls last") : QStringLiteral(" asc nulls first"));
         keyed = keyed || o.column == key_;
     }
     if (!keyed && key_ >= 0)
-        parts << plain + quoted(key_) + (reversed ? QStringLiteral(" desc") : QStringLiteral(" asc"));
+        parts << by(key_) + (reversed ? QStringLiteral(" desc") : QStringLiteral(" asc"));
     return parts.isEmpty() ? QString() : QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
 }
 

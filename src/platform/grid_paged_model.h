@@ -31,9 +31,9 @@ public:
 
     // The rows of a statement, identified by `keyColumn` (unique, never null),
     // which also breaks ties of every order. `firstRows`: its first rows as the
-    // caller read them, in its own order, with their `columns`: the list's
-    // first page where it keeps that order, and what tells the kinds of the
-    // columns. `counted`: its rows as counted up to `countedTo` (-1: counted
+    // caller read them, in its own order, with their `columns` (none: read
+    // here): the list's first page where it keeps that order, and what tells
+    // the kinds of the columns. `counted`: its rows as counted up to `countedTo` (-1: counted
     // here up to countedAtOnce()); a list that reaches it is counted on a
     // thread of its own while the first rows are shown.
     void load(data::Database &db, const QString &sql, const QVariantList &params, const QString &keyColumn,
@@ -45,8 +45,8 @@ public:
     void setPageSize(int rows, int keptPages = 12);
     int loadedPages() const { return int(pages_.size()); }
     // Rows counted before the first ones are shown; the rest are counted aside.
-    // 0: on SQLite up to where a list stops being a small part of its table,
-    // which decides how its pages are ordered; on a server, a page.
+    // 0: up to where a list stops being a small part of its table, which
+    // decides how its pages are ordered.
     void setCountedAtOnce(int rows) { countedAtOnce_ = std::max(0, rows); }
     // The rows load() counts before the first ones are shown, on `db`.
     int countedAtOnce(const data::Database &db) const;
