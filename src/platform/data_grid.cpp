@@ -811,6 +811,9 @@ bool DataGrid::isEmpty() const
 
 void DataGrid::rememberState()
 {
+    const int key = column(keyColumn_);
+    if (GridEngineSource *engine = model_->engine(); engine && key >= 0 && model_->sourceColumn(key) >= 0)
+        engine->setCurrent(model_->sourceColumn(key), currentKey_);
     expandedPaths_.clear();
     std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
         if (flatOn_)

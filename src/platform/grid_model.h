@@ -61,6 +61,13 @@ public:
     virtual void onCounted(std::function<void()> counted) { (void)counted; }
     // The row of the current order whose `column` holds `value`; -1 when none.
     virtual int rowWhere(int column, const QVariant &value) = 0;
+    // The grid's current record, by a `column` that identifies it: a new
+    // order or grouping finds its place in the same pass.
+    virtual void setCurrent(int column, const QVariant &value)
+    {
+        (void)column;
+        (void)value;
+    }
     // The column holds whole numbers only.
     virtual bool integral(int column) const = 0;
     // Visits rows [first, first + count) in order, each while it can be read; false stops.

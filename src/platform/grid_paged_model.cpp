@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -87,14 +88,15 @@ void GridPagedModel::stop(Background &work)
     work.row.reset();
 }
 
-std::unique_ptr<GridPagedModel::Background>
-GridPagedModel::readAside(const QString &sql, std::function<void(quint64)> done, bool column)
+std::unique_ptr<GridPagedModel::Background> GridPagedModel::readAside(const QString &sql,
+                                                                      std::function<void(quint64)> done,
+                                                                      bool column, const QVariantList &bound)
 {
     auto work = std::make_unique<Background>();
     work->ticket = ++tickets_;
     Background *w = work.get();
     const quint64 ticket = w->ticket;
-    const QVariantList params = params_;
+    const QVariantList params = bound.isEmpty() ? params_ : bound;
     data::Database *db = db_;
     // The sibling is opened there: a connection belongs to the thread that opens it.
     w->thread = std::thread([this, w, ticket, db, sql, params, column, done = std::move(done)] {
@@ -187,7 +189,7 @@ void GridPagedModel::takeCount()
     counter_.reset();
     rows_ = int(row ? row->value(0).toLongLong()
                     : db_->scalar(QStringLiteral("select count(*) from ") + source(), params_).toLongLong());
-    smallPart_ = rows_ <= kSmallPart;
+    smallPart_ = rows_ <= smallPartRows();
 }
 
 void GridPagedModel::dropCount()
@@ -224,6 +226,11 @@ QString GridPagedModel::quoted(int column) const
     QString name = fields_.value(column);
     name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+int GridPagedModel::smallPartRows() const
+{
+    return countedAtOnce_ > 0 ? countedAtOnce_ - 1 : kSmallPart;
 }
 
 int GridPagedModel::countedAtOnce(const data::Database &db) const
@@ -323,7 +330,7 @@ void GridPagedModel::load(data::Database &db, const QString &sql, const QVariant
         });
         countTicket_ = counter_->ticket;
     }
-    smallPart_ = !countPending_ && rows_ <= kSmallPart;
+    smallPart_ = !countPending_ && rows_ <= smallPartRows();
     // Ordering a small part by its key would read every one of its rows for
     // the first page; unordered, SQLite reads its pages by offset no farther
     // than the list, and the first one is the rows read already.
@@ -424,7 +431,7 @@ void GridPagedModel::setOrder(const QList<GridOrder> &order)
     const bool byKeyAlone = order_.isEmpty() || (order_.size() == 1 && order_[0].column == key_);
     // Inside a transaction only this connection sees its rows in their order.
     if (!othersSeeRows() || byKeyAlone || key_ < 0 || !integral(key_) ||
-        (rows_ <= kSmallPart && !countPending_))
+        (rows_ <= smallPartRows() && !countPending_))
         return;
     // From the event loop: the sort or grouping shows its first rows before,
     // unless a far page is wanted first.
@@ -471,6 +478,8 @@ void GridPagedModel::dropKeys()
     drop(keyReader_);
     keys_.clear();
     keys_.shrink_to_fit();
+    groupKeys_.clear();
+    groupKeys_.shrink_to_fit();
 }
 
 // The rows [first, first + size) when they all lie in one group of the groups
@@ -517,13 +526,13 @@ QList<QVariantList> GridPagedModel::rowsInGroup(int first, int size) const
 }
 
 // The rows [first, first + size) by their keys, in the order of the keys read aside.
-QList<QVariantList> GridPagedModel::rowsByKeys(int first, int size) const
+QList<QVariantList> GridPagedModel::rowsByKeys(const std::vector<qint64> &keys, size_t first, int size) const
 {
     QStringList marks;
     QVariantList params = params_;
     QHash<qint64, int> place;
     for (int i = 0; i < size; ++i) {
-        const qint64 key = keys_[size_t(first + i)];
+        const qint64 key = keys[first + size_t(i)];
         place.insert(key, i);
         marks << QStringLiteral("?");
         params << key;
@@ -676,7 +685,10 @@ const GridPagedModel::Page *GridPagedModel::page(int number) const
     // read by its offset until the keys came.
     const bool sqlite = db_->engine() == data::Engine::Sqlite;
     const bool far = first >= near && first + size <= rows_ - near;
-    if (far && keys_.empty())
+    if (far && keys_.empty() && first >= groupKeysStart_ &&
+        size_t(first + size - groupKeysStart_) <= groupKeys_.size())
+        rows = rowsByKeys(groupKeys_, size_t(first - groupKeysStart_), size);
+    if (rows.isEmpty() && far && keys_.empty())
         rows = rowsInGroup(first, size);
     if (rows.isEmpty() && keysWanted_ && far && (sqlite || !keys_.empty())) {
         auto *self = const_cast<GridPagedModel *>(this);
@@ -684,7 +696,7 @@ const GridPagedModel::Page *GridPagedModel::page(int number) const
         self->readKeys();
         self->takeKeys();
         if (keys_.size() == size_t(rows_))
-            rows = rowsByKeys(first, size);
+            rows = rowsByKeys(keys_, size_t(first), size);
     }
     if (rows.isEmpty()) {
         rows = db_->rows(QStringLiteral("select * from ") + source() + orderClause(fromEnd) +
@@ -733,10 +745,40 @@ std::vector<GridGroupRow> GridPagedModel::groups(const QList<GridOrder> &by, con
     QString sql = QStringLiteral("select ") + keys.join(QStringLiteral(", ")) + QStringLiteral(", count(*)");
     for (int c : summed)
         sql += QStringLiteral(", sum(") + quoted(c) + QLatin1Char(')');
-    // The current record's place comes in the same pass: counted on its own,
-    // the rows before it would take a second pass over the list.
+    // In a long list the keys of the current record's group, in the order
+    // shown, are read aside while the engine groups the list: its place and
+    // its rows come from them. Else its place comes in the same pass: counted
+    // on its own, the rows before it would take a second pass over the list.
+    groupKeys_.clear();
+    std::unique_ptr<Background> groupReader;
+    const auto dropReader = qScopeGuard([&groupReader] { drop(groupReader); });
+    QVariantList currentGroup;
+    if (current_.isValid() && key_ >= 0 && integral(key_) && othersSeeRows() &&
+        (countPending_ || rows_ > smallPartRows())) {
+        currentGroup = db_->firstRow(QStringLiteral("select ") + keys.join(QStringLiteral(", ")) +
+                                         QStringLiteral(" from ") + source() + QStringLiteral(" where ") +
+                                         quoted(key_) + QStringLiteral(" = ?"),
+                                     QVariantList(params_) << current_);
+        if (!currentGroup.isEmpty()) {
+            QStringList where;
+            QVariantList bound = params_;
+            for (int l = 0; l < by.size(); ++l) {
+                if (currentGroup[l].isNull()) {
+                    where << keys[l] + QStringLiteral(" is null");
+                } else {
+                    where << keys[l] + QStringLiteral(" = ?");
+                    bound << currentGroup[l];
+                }
+            }
+            groupReader = readAside(
+                QStringLiteral("select ") + quoted(key_) + QStringLiteral(" from ") + source() +
+                    QStringLiteral(" where ") + where.join(QStringLiteral(" and ")) + orderClause(false),
+                [](quint64) {}, true, bound);
+        }
+    }
     QVariantList params;
-    const QString before = current_.isValid() && key_ >= 0 ? rowsBefore(current_, params) : QString();
+    const QString before =
+        !groupReader && current_.isValid() && key_ >= 0 ? rowsBefore(current_, params) : QString();
     if (!before.isEmpty())
         sql += QStringLiteral(", sum(case when ") + before + QStringLiteral(" then 1 else 0 end)");
     params += params_;
@@ -745,10 +787,16 @@ std::vector<GridGroupRow> GridPagedModel::groups(const QList<GridOrder> &by, con
     QSqlQuery q = db_->exec(sql, params);
     const int levels = int(by.size());
     qint64 place = 0;
+    qint64 start = 0;
+    qint64 groupStart = -1;
+    qint64 groupCount = 0;
     while (q.next()) {
         GridGroupRow g;
+        bool current = groupReader != nullptr;
         for (int l = 0; l < levels; ++l) {
             const QVariant v = q.value(l);
+            current = current && GridModel::compareValues(v, currentGroup[l]) == 0 &&
+                      v.isNull() == currentGroup[l].isNull();
             g.keys << (v.isNull() ? QVariant() : converted(v, by[l].column));
         }
         g.count = q.value(levels).toLongLong();
@@ -756,11 +804,31 @@ std::vector<GridGroupRow> GridPagedModel::groups(const QList<GridOrder> &by, con
             g.sums.push_back(q.value(levels + 1 + s).toDouble());
         if (!before.isEmpty())
             place += q.value(levels + 1 + int(summed.size())).toLongLong();
+        if (current) {
+            groupStart = start;
+            groupCount = g.count;
+        }
+        start += g.count;
         out.push_back(std::move(g));
+    }
+    bool placed = !before.isEmpty();
+    if (groupReader && groupStart >= 0) {
+        join(*groupReader);
+        // Read whole, and no record came or went since.
+        if (groupReader->row && qint64(groupReader->keys.size()) == groupCount) {
+            const auto at =
+                std::find(groupReader->keys.begin(), groupReader->keys.end(), current_.toLongLong());
+            if (at != groupReader->keys.end()) {
+                place = groupStart + (at - groupReader->keys.begin());
+                placed = true;
+                groupKeys_ = std::move(groupReader->keys);
+                groupKeysStart_ = groupStart;
+            }
+        }
     }
     groups_ = {asked, out};
     grouped_ = true;
-    if (!before.isEmpty())
+    if (placed)
         found_.insert(QString::number(key_) + QLatin1Char(':') + current_.toString(), int(place));
     return out;
 }
@@ -789,6 +857,12 @@ QString GridPagedModel::totalsStatement(const QList<int> &summed) const
     for (int c : summed)
         sums << QStringLiteral("sum(") + quoted(c) + QLatin1Char(')');
     return QStringLiteral("select ") + sums.join(QStringLiteral(", ")) + QStringLiteral(" from ") + source();
+}
+
+void GridPagedModel::setCurrent(int column, const QVariant &value)
+{
+    if (column == key_)
+        current_ = value;
 }
 
 int GridPagedModel::rowWhere(int column, const QVariant &value)

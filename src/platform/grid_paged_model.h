@@ -69,6 +69,7 @@ public:
     void settleCount() override;
     void onCounted(std::function<void()> counted) override { counted_ = std::move(counted); }
     int rowWhere(int column, const QVariant &value) override;
+    void setCurrent(int column, const QVariant &value) override;
     bool integral(int column) const override;
     // Reads the rows [first, first + count) through, page by page, for print
     // and export: `visit` is called for each row while its page is held.
@@ -89,6 +90,8 @@ private:
     };
 
     QString source() const;
+    // The longest list that is a small part of its table: one count at once tells it.
+    int smallPartRows() const;
     // Unsorted, in the statement's own order (no clause).
     bool natural() const { return order_.isEmpty() && natural_; }
     QString orderClause(bool reversed) const;
@@ -110,12 +113,14 @@ private:
     // A statement's first row read on a thread over a second connection;
     // `done` is called on this thread afterwards unless the model is gone.
     // `column`: the first column of every row, as whole numbers, instead.
+    // `params`: the statement's own when none are given.
     std::unique_ptr<Background> readAside(const QString &sql, std::function<void(quint64 ticket)> done,
-                                          bool column = false);
+                                          bool column = false, const QVariantList &params = {});
     void readKeys();
     void takeKeys();
     void dropKeys();
-    QList<QVariantList> rowsByKeys(int first, int size) const;
+    // The rows of `size` keys from `first` on, in that order; empty if one is gone.
+    QList<QVariantList> rowsByKeys(const std::vector<qint64> &keys, size_t first, int size) const;
     QList<QVariantList> rowsInGroup(int first, int size) const;
     static void stop(Background &work);
     static void join(Background &work);
@@ -155,6 +160,10 @@ private:
     std::unique_ptr<Background> counter_;
     std::unique_ptr<Background> keyReader_;
     std::vector<qint64> keys_;  // every row's key in the current order, once read aside
+    // The keys of the current record's group in the order shown, read aside
+    // while the list is grouped, and the row its first one is shown at.
+    std::vector<qint64> groupKeys_;
+    qint64 groupKeysStart_ = 0;
     quint64 keysGeneration_ = 0;
     bool keysWanted_ = false;   // the current order reads its keys aside
     bool countPending_ = false; // until the listener has heard the count

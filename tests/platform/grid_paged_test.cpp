@@ -367,10 +367,10 @@ TEST_P(PagedGrid, FarPagesOfASortedListComeByTheirKeysInTheOrderShown)
         grid.clearRows();
     }
 
-    // Grouped, a far page inside one group is read from that group alone.
+    // Grouped, a far page inside one group is read from that group alone, or
+    // by the keys of the current record's group, read while it was grouped.
     open(grid, true);
     grid.sortBy(QStringLiteral("price"), Qt::DescendingOrder);
-    grid.setGroupColumns({QStringLiteral("maker")});
     std::vector<std::tuple<QString, double, int>> grouped;
     for (int r = 1; r <= 60; ++r) {
         const QVariantList row =
@@ -383,6 +383,14 @@ TEST_P(PagedGrid, FarPagesOfASortedListComeByTheirKeysInTheOrderShown)
         return std::get<1>(a) != std::get<1>(b) ? std::get<1>(a) > std::get<1>(b)
                                                 : std::get<2>(a) < std::get<2>(b);
     });
+    // The current record moved to by the keyboard, deep in the Nokia group.
+    const int deep = 30;
+    ASSERT_EQ(std::get<0>(grouped[deep]), QStringLiteral("Nokia"));
+    grid.setCurrentSourceRow(grid.sourceRowWhere(QStringLiteral("id"), std::get<2>(grouped[deep - 1])));
+    QTest::keyClick(grid.view(), Qt::Key_Down);
+    grid.setGroupColumns({QStringLiteral("maker")});
+    EXPECT_EQ(grid.currentSourceRow(), deep);
+    EXPECT_EQ(grid.currentValue(QStringLiteral("id")).toInt(), std::get<2>(grouped[deep]));
     const int id = grid.gridModel()->columnIndex(QStringLiteral("id"));
     for (int r = 0; r < 60; ++r)
         EXPECT_EQ(grid.gridModel()->rawValue(r, id).toInt(), std::get<2>(grouped[size_t(r)])) << "row " << r;
