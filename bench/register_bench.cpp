@@ -121,7 +121,8 @@ static void BM_RegisterCount(benchmark::State &state)
     label(state, rows);
 }
 
-// What a grid that fetched as it scrolled would wait for: the statement and its first 50 rows.
+// The engine's own time for the first rows: the same statement with a LIMIT
+// of the page a long list shows first, every row and value read.
 static void BM_RegisterFirstRows(benchmark::State &state)
 {
     data::Database *db = shop(state);
@@ -130,10 +131,11 @@ static void BM_RegisterFirstRows(benchmark::State &state)
     const orders::RegisterQuery q = registerQuery(*db, state.range(2));
     int rows = 0;
     for (auto _ : state) {
-        QSqlQuery query = db->exec(q.sql(), q.params);
+        QSqlQuery query =
+            db->exec(QStringLiteral("select * from (") + q.sql() + QStringLiteral(") t limit 200"), q.params);
         rows = 0;
         const int columns = query.record().count();
-        while (rows < 50 && query.next()) {
+        while (query.next()) {
             for (int i = 0; i < columns; ++i)
                 benchmark::DoNotOptimize(query.value(i));
             ++rows;

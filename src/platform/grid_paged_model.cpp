@@ -698,6 +698,18 @@ const GridPagedModel::Page *GridPagedModel::page(int number) const
         if (keys_.size() == size_t(rows_))
             rows = rowsByKeys(keys_, size_t(first), size);
     }
+    if (rows.isEmpty() && !sqlite && key_ >= 0) {
+        // A server computes every column of every row it sorts, a subquery's
+        // among them: only the keys are sorted, and the page's rows read by them.
+        const QString order = orderClause(fromEnd);
+        rows =
+            db_->rows(QStringLiteral("select * from ") + source() + QStringLiteral(" where ") + quoted(key_) +
+                          QStringLiteral(" in (select ") + quoted(key_) + QStringLiteral(" from ") +
+                          source() + order + QStringLiteral(" limit ? offset ?)") + order,
+                      QVariantList(params_) << params_ << size << offset);
+        if (fromEnd)
+            std::reverse(rows.begin(), rows.end());
+    }
     if (rows.isEmpty()) {
         rows = db_->rows(QStringLiteral("select * from ") + source() + orderClause(fromEnd) +
                              QStringLiteral(" limit ? offset ?"),
