@@ -200,7 +200,9 @@ static void BM_RegisterWindow(benchmark::State &state)
     }
     // The time to the first rows on screen; the rest of a long list, which the
     // grid reads right after from the event loop, is counted apart ("rest_ms").
+    // The share of painting the rows shown is counted apart too ("paint_ms").
     double rest = 0;
+    double paint = 0;
     int firstRows = 0;
     for (auto _ : state) {
         QElapsedTimer t;
@@ -209,7 +211,9 @@ static void BM_RegisterWindow(benchmark::State &state)
             w.BitBtn1Click();
         else
             w.BitBtn2Click();
+        const qint64 clicked = t.nsecsElapsed();
         w.dtPor->view()->viewport()->repaint();
+        paint += double(t.nsecsElapsed() - clicked) / 1e6;
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
         firstRows = w.dtPor->rowCount();
         t.restart();
@@ -219,6 +223,7 @@ static void BM_RegisterWindow(benchmark::State &state)
     label(state, w.dtPor->rowCount());
     state.counters["first_rows"] = firstRows;
     state.counters["rest_ms"] = rest / double(state.iterations());
+    state.counters["paint_ms"] = paint / double(state.iterations());
     // The share of the column fitting, which measures the text of every row up to 5000.
     QElapsedTimer fit;
     fit.start();
