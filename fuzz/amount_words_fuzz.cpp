@@ -1,6 +1,6 @@
 // Any amount up to the largest an invoice takes: the words are letters and
 // blanks only, followed by the currency and the subunits in figures, and the
-// subunits are those of the amount.
+// subunits are those of the amount, in leva and in euro.
 
 #include "common/amount_words.h"
 #include "fuzz_check.h"
@@ -22,6 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QChar c : words)
         MORLENTA_FUZZ_EXPECT(c.isLetter() || c == QLatin1Char(' '));
     MORLENTA_FUZZ_EXPECT(!words.contains(QStringLiteral("  ")));
+
+    const QString euro = morlenta::amountInWords(double(cents) / 100.0, morlenta::CurEur);
+    const QString euroTail =
+        QStringLiteral(" евро и %1 цента").arg(int(cents % 100), 2, 10, QLatin1Char('0'));
+    MORLENTA_FUZZ_EXPECT(euro.endsWith(euroTail));
+    const QString euroWords = euro.left(euro.size() - euroTail.size());
+    MORLENTA_FUZZ_EXPECT(!euroWords.trimmed().isEmpty() && !euroWords.contains(QStringLiteral("  ")));
+    MORLENTA_FUZZ_EXPECT(!euroWords.startsWith(QStringLiteral("И ")) &&
+                         !euroWords.contains(QStringLiteral("и и ")));
+    for (const QChar c : euroWords)
+        MORLENTA_FUZZ_EXPECT(c.isLetter() || c == QLatin1Char(' '));
 
     const int triad = int(raw % 1999) - 999;
     const QString t = morlenta::triadInWords(triad);

@@ -35,6 +35,13 @@ QString localCurrencyLabel();
 // The label of its hundredth part, after the subunits in figures ("ст.").
 QString localSubunitLabel();
 
+// The lev's irrevocably fixed rate to the euro.
+inline constexpr double kLevaPerEuro = 1.95583;
+// Leva to euro and euro to leva at the fixed rate, the final amount rounded
+// to the cent with halves away from zero (the law's rounding, not roundCents).
+double levaToEuro(double leva);
+double euroToLeva(double euro);
+
 // Value added tax factor.
 inline constexpr double kVatFactor = 1.2;
 

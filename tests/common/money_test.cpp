@@ -46,3 +46,20 @@ TEST(CurrencyLabel, KnownIdsAndEmptyOtherwise)
     EXPECT_EQ(currencyLabel(0), QString());
     EXPECT_EQ(currencyLabel(4), QString());
 }
+
+TEST(FixedRate, LevaToEuroRoundsTheFinalAmountHalvesAwayFromZero)
+{
+    const struct {
+        double leva, euro;
+    } cases[] = {
+        {100.00, 51.13},     {1.95583, 1.00},  {0.01, 0.01},
+        {10000.00, 5112.92}, {0, 0},           {-100.00, -51.13},
+        {0.97791, 0.50},     {0.977915, 0.50}, {999999999999.99, 511291881196.21},
+        {3.91166, 2.00},     {12.34, 6.31},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(levaToEuro(c.leva), c.euro) << c.leva;
+    EXPECT_DOUBLE_EQ(euroToLeva(1.00), 1.96);
+    EXPECT_DOUBLE_EQ(euroToLeva(51.13), 100.00);
+    EXPECT_DOUBLE_EQ(euroToLeva(-0.5), -0.98);
+}
