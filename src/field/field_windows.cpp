@@ -25,8 +25,8 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QGroupBox>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
