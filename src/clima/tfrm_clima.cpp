@@ -376,7 +376,7 @@ void TfrmClima::eModelsExit()
         return;
     const QString brand = eMarka->currentText().trimmed();
     if (session_.prompt->ask(QStringLiteral("Добавяне на модел"),
-                             QStringLiteral("Не е намерен модел \"") + brand + QLatin1Char(' ') + model +
+                             QStringLiteral("Не е намерен модел ") + brand + QStringLiteral(" \"") + model +
                                  QStringLiteral("\"\n\nЖелаете ли да бъде добавен в базата данни?"),
                              PromptIcon::Question, PromptButtons::YesNo) == PromptAnswer::Yes) {
         intake.addModel(brand, model);

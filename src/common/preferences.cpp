@@ -151,15 +151,33 @@ void Preferences::loadAtStart(const QDate &today)
 
 void Preferences::fillDefaults(const QDate &today)
 {
-    setInt(QLatin1String(Pref::FirstTimeMonth), today.month());
-    setInt(QLatin1String(Pref::FirstTimeYear), today.year());
-    setInt(QLatin1String(Pref::PrintSize), 9);
-    setInt(QLatin1String(Pref::AutoArchive), 0);
-    setStr(QLatin1String(Pref::Printer), QStringLiteral("Windows Printer"));
-    setStr(QLatin1String(Pref::PrintFont), QStringLiteral("Arial"));
-    setNum(QLatin1String(Pref::Taksa), 0);
-    setInt(QLatin1String(Pref::Prices), 0);
-    setInt(QLatin1String(Pref::Currency), 0);
+    // Appends the keys filled at start that are missing; a value already set is
+    // never put back to its default. The store is written once.
+    const std::pair<const char *, QVariant> defaults[] = {
+        {Pref::FirstTimeMonth, today.month()},
+        {Pref::FirstTimeYear, today.year()},
+        {Pref::PrintSize, 9},
+        {Pref::AutoArchive, 0},
+        {Pref::Printer, QStringLiteral("Windows Printer")},
+        {Pref::PrintFont, QStringLiteral("Arial")},
+        {Pref::Taksa, 0.0},
+        {Pref::Prices, 0},
+        {Pref::Currency, 0},
+    };
+    bool added = false;
+    for (const auto &[key, value] : defaults) {
+        if (contains(QLatin1String(key)))
+            continue;
+        PreferenceRow &r = row(QLatin1String(key));
+        switch (value.typeId()) {
+        case QMetaType::QString: r.str = value.toString(); break;
+        case QMetaType::Double: r.num = value.toDouble(); break;
+        default: r.intValue = value.toInt(); break;
+        }
+        added = true;
+    }
+    if (added)
+        save();
 }
 
 const PreferenceRow *Preferences::find(const QString &key) const

@@ -50,6 +50,7 @@ public:
     void loadAtStart(const QDate &today);
     void load(); // the memo only
     void save(); // the whole list into the memo
+    // Fill defaults: the keys filled at start that are missing, appended with their default.
     void fillDefaults(const QDate &today);
 
     const QList<PreferenceRow> &rows() const { return rows_; }

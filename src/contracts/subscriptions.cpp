@@ -626,8 +626,9 @@ ListQuery contractList(ContractList which, const QDate &today)
     QVariantList params;
     switch (which) {
     case ContractList::Running:
-        sql += QStringLiteral(" where c.endDate >= ? and c.AnulDate is null");
-        params << today;
+        // A contract cancelled today ends today: it is running until the day is over.
+        sql += QStringLiteral(" where c.endDate >= ? and (c.AnulDate is null or c.AnulDate >= ?)");
+        params << today << today;
         break;
     case ContractList::Ended:
         sql += QStringLiteral(" where c.endDate < ? and c.AnulDate is null");

@@ -208,6 +208,9 @@ void TfrmAbonament::reload(int number)
             grid->bestFit();
         grid->setCurrentSourceRow(at);
     }
+    // The instalments stay in view through a reload; only an empty list closes them.
+    if (grid->isEmpty() && mnPay->isChecked())
+        mnPay->setChecked(false);
     contractChanged();
 }
 
@@ -277,8 +280,6 @@ void TfrmAbonament::updateCommands()
                                        grDates->currentValue(QStringLiteral("visited")).toBool(), today);
     mnVisit->setEnabled(visit);
     btnPay->setEnabled(any);
-    if (!any && mnPay->isChecked())
-        mnPay->setChecked(false);
 }
 
 void TfrmAbonament::mnNewDogClick()
@@ -343,10 +344,22 @@ void TfrmAbonament::btnPayClick()
     const int number = currentNumber();
     if (number <= 0)
         return;
+    // The instalment to be paid is the earliest unpaid one: the clerk sees it chosen while asked.
+    const int payed = grPay->gridModel()->columnIndex(QStringLiteral("payed"));
+    qint64 chosen = 0;
+    for (int r = 0; payed >= 0 && r < grPay->rowCount(); ++r)
+        if (!grPay->gridModel()->rawValue(r, payed).toBool()) {
+            grPay->setCurrentSourceRow(r);
+            chosen = grPay->currentValue(QStringLiteral("id")).toLongLong();
+            break;
+        }
     try {
         // The window's day with the clock's time: the till orders its rows by both.
-        if (payNextInstalment(session_, number, QDateTime(today, QTime::currentTime())))
+        if (payNextInstalment(session_, number, QDateTime(today, QTime::currentTime()))) {
             loadDetails();
+            if (const int at = chosen ? grPay->sourceRowWhere(QStringLiteral("id"), chosen) : -1; at >= 0)
+                grPay->setCurrentSourceRow(at);
+        }
     } catch (const std::exception &e) {
         session_.prompt->error(QString::fromUtf8(e.what()));
     }

@@ -339,6 +339,9 @@ bool TfrmNewDog::loadForChange(int dogNo)
     }
     setDay(pickPay, s.payDay);
     correcting_ = false;
+    // The end follows the same rule as for a new contract: one ending within a
+    // month is offered a month from today, so that the change can be saved.
+    datesChanged();
     kindChanged();
     for (QWidget *w : std::initializer_list<QWidget *>{eNomer, eClients, BitBtn5, beginDate})
         w->setEnabled(false);

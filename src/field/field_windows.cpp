@@ -13,6 +13,7 @@
 #include "finance/rates.h"
 #include "platform/data_grid.h"
 #include "platform/form_widgets.h"
+#include "platform/grid_model.h"
 #include "platform/grid_rows_model.h"
 #include "platform/help_viewer.h"
 
@@ -25,6 +26,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,6 +38,8 @@
 #include <QTextBrowser>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace morlenta::field {
 
@@ -639,13 +643,27 @@ void TfrmProtocols::btnSprClick()
     }
     const int filter = cmbFilter->currentIndex();
     const Selection s = protocolSelection(filter, eNomer->text().toLongLong(), today_);
-    const qint64 current =
-        !dxMasterView->isEmpty() ? dxMasterView->currentValue(QStringLiteral("id")).toLongLong() : 0;
+    const qint64 current = protocolValue(QStringLiteral("id")).toLongLong();
     ProtocolList list = loadProtocolList(*session_.db, s);
+    // Two levels: each protocol is a line of its own with its order beneath it.
+    auto headings = std::make_shared<QHash<qint64, QString>>();
+    list.fields << QStringLiteral("Protocol");
+    for (QVariantList &r : list.rows) {
+        headings->insert(r[0].toLongLong(),
+                         QStringLiteral("№ %1 към поръчка № %2, валиден до %3 %4, %5")
+                             .arg(r[2].toString(), r[1].toString(), shownDate(r[3]),
+                                  r[4].toTime().toString(QStringLiteral("HH:mm")), r[5].toString()));
+        r << r[0];
+    }
     rows_->setRows(list.fields, std::move(list.rows));
     dxMasterView->setModel(rows_);
-    for (const char *c : {"id", "closed", "TaxAdmin"})
+    for (const char *c : {"id", "closed", "TaxAdmin", "idPor", "ProtNo", "DateEnd", "TimeEnd", "txtClosed"})
         dxMasterView->setColumnVisible(QLatin1String(c), false);
+    dxMasterView->setColumnCaption(QStringLiteral("Protocol"), QStringLiteral("Протокол"));
+    dxMasterView->setColumnFormatter(QStringLiteral("Protocol"), [headings](const QVariant &v) {
+        return headings->value(v.toLongLong());
+    });
+    dxMasterView->setGroupColumns({QStringLiteral("Protocol")});
     const std::pair<const char *, const char *> captions[] = {
         {"idPor", "Поръчка №"},     {"ProtNo", "Протокол №"},     {"DateEnd", "Валиден до"},
         {"TimeEnd", "Час"},         {"txtClosed", "Състояние"},   {"PorDate", "Приета на"},
@@ -671,20 +689,40 @@ void TfrmProtocols::btnSprClick()
     rowChanged();
 }
 
+int TfrmProtocols::protocolRow() const
+{
+    if (dxMasterView->isEmpty())
+        return -1;
+    if (const int row = dxMasterView->currentSourceRow(); row >= 0)
+        return row;
+    // A protocol's own line: the row beneath it is its order's.
+    const QModelIndex at = dxMasterView->view()->currentIndex();
+    if (!at.isValid())
+        return -1;
+    GridModel *m = dxMasterView->gridModel();
+    return m->sourceRow(m->index(0, 0, at.siblingAtColumn(0)));
+}
+
+QVariant TfrmProtocols::protocolValue(const QString &column) const
+{
+    const int row = protocolRow();
+    return row >= 0 ? dxMasterView->gridModel()->rawValue(row, dxMasterView->gridModel()->columnIndex(column))
+                    : QVariant();
+}
+
 void TfrmProtocols::rowChanged()
 {
-    const bool any = !dxMasterView->isEmpty() && dxMasterView->currentSourceRow() >= 0;
-    btnAgain->setEnabled(any && !dxMasterView->currentValue(QStringLiteral("closed")).toBool());
+    const bool any = protocolRow() >= 0;
+    btnAgain->setEnabled(any && !protocolValue(QStringLiteral("closed")).toBool());
     BitBtn1->setEnabled(!dxMasterView->isEmpty());
     prnProt->setEnabled(printed_.number > 0);
 }
 
 void TfrmProtocols::btnAgainClick()
 {
-    if (!session_.hasRight(Right::Protocols) || dxMasterView->isEmpty() ||
-        dxMasterView->currentSourceRow() < 0)
+    if (!session_.hasRight(Right::Protocols) || protocolRow() < 0)
         return;
-    const qint64 id = dxMasterView->currentValue(QStringLiteral("id")).toLongLong();
+    const qint64 id = protocolValue(QStringLiteral("id")).toLongLong();
     Extension e;
     try {
         e = extendProtocol(session_, id);

@@ -110,6 +110,9 @@ private:
     void filterChanged();
     void rowChanged();
     void printProtocol();
+    // The row of the focused protocol, whether its line or its order is focused.
+    int protocolRow() const;
+    QVariant protocolValue(const QString &column) const;
     Session &session_;
     GridRowsModel *rows_;
     QDate today_;

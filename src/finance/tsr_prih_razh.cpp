@@ -130,6 +130,14 @@ TsrPrihRazh::TsrPrihRazh(Session &session, BookingKind kind, const QDate &today,
     tl->addWidget(tpClose, 0, Qt::AlignRight);
     pTypes->resize(400, 360);
 
+    // A category missing while booking is added from the category box itself.
+    addType = new QAction(QStringLiteral("Нов вид"), LookType);
+    addType->setObjectName(QStringLiteral("addType"));
+    addType->setShortcut(QKeySequence(Qt::Key_Insert));
+    addType->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    LookType->addAction(addType);
+    connect(addType, &QAction::triggered, this, &TsrPrihRazh::BitBtn4Click);
+
     bindHelpKey(this, QStringLiteral("ПриходиРазходи"));
     connect(date1, &QDateEdit::dateChanged, this, [this] { periodChanged(true); });
     connect(date2, &QDateEdit::dateChanged, this, [this] { periodChanged(false); });

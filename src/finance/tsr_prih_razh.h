@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+class QAction;
 class QComboBox;
 class QDateEdit;
 class QFrame;
@@ -43,6 +44,7 @@ public:
     QListWidget *lbTypes;
     QLineEdit *eType;
     QPushButton *bNewType, *bEditType, *bRecType, *bCancelType, *tpClose;
+    QAction *addType; // Insert in the category box: the categories, as BitBtn4
 
     void Button1Click();
     void btnNewClick();

@@ -2,6 +2,7 @@
 
 #include "common/money.h"
 #include "common/prompt.h"
+#include "common/right_check.h"
 #include "common/session.h"
 #include "data/database.h"
 #include "maintenance/tools.h"
@@ -292,6 +293,20 @@ void TfrmTools::btnRecClick()
         eUred->setText(t.name);
         session_.prompt->show(Prompt::messageCaption(), toolNameMissingText(), PromptIcon::Warning);
         eUred->setFocus();
+        return;
+    }
+    if (result == ToolResult::NotAllowed) {
+        // The panel stays with what was typed.
+        session_.prompt->show(Prompt::messageCaption(), rightRefusedText(), PromptIcon::Warning);
+        return;
+    }
+    if (result == ToolResult::Gone) {
+        // Deleted on another computer meanwhile: there is no row left to change.
+        session_.prompt->show(Prompt::messageCaption(), toolGoneText(), PromptIcon::Warning);
+        editingId_ = -1;
+        showEditPanel(false);
+        reload(0);
+        grid->setFocus();
         return;
     }
     editingId_ = -1;

@@ -78,6 +78,11 @@ QString toolNameMissingText()
     return QStringLiteral("Въведете уреда!");
 }
 
+QString toolGoneText()
+{
+    return QStringLiteral("Този уред вече не е в списъка!");
+}
+
 QString scrapQuestionText()
 {
     return QStringLiteral("Потвърдете бракуването на уреда!");

@@ -60,6 +60,7 @@ QString toolNameMissingText(); // "Въведете уреда!"
 QString scrapQuestionText();   // "Потвърдете бракуването на уреда!"
 
 enum class ToolResult { Saved, NotAllowed, NameMissing, Gone };
+QString toolGoneText(); // the tool was deleted while it was being edited
 
 // Trims the name, serial and notes, then inserts or updates the tool.
 ToolResult saveTool(const Session &session, Tool &tool);

@@ -137,6 +137,11 @@ QStringList OrderIntake::models(const QString &brand)
     return column(db_, QStringLiteral("select Model from models where idMarka = ? order by id"), {id});
 }
 
+QStringList OrderIntake::allModels()
+{
+    return column(db_, QStringLiteral("select Model from models order by id"));
+}
+
 QStringList OrderIntake::warrantors()
 {
     return column(db_, QStringLiteral("select Name from delivers where Garant = ? order by id"), {true});

@@ -83,6 +83,7 @@ public:
     QStringList articles();
     QStringList brands();
     QStringList models(const QString &brand); // every model when the brand is unknown
+    QStringList allModels();
     QStringList warrantors();                 // suppliers that give warranties
 
     bool hasArticle(const QString &article);

@@ -171,8 +171,9 @@ void TfrmEditPor::eMarkaExit()
         setComboItems(cmbMarka, lists_->brands());
         cmbMarka->setCurrentIndex(cmbMarka->findText(brand));
     }
+    // A corrected order may take a model entered under another brand: every model is offered.
     if (cmbModel->currentText().isEmpty())
-        setComboItems(cmbModel, lists_->models(brand));
+        setComboItems(cmbModel, lists_->allModels());
 }
 
 void TfrmEditPor::eModelExit()

@@ -55,6 +55,12 @@ TfrmSymp::TfrmSymp(Session &session, bool chooser, QWidget *parent) : QDialog(pa
     eg->addWidget(eCode, 1, 3);
     eg->addWidget(btnSave, 2, 2);
     eg->addWidget(btnCancelEdit, 2, 3);
+    // The brand takes as much room as the code: a brand name is read in full.
+    cmbMarka->setMinimumContentsLength(20);
+    cmbMarka->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbMarka->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    eg->setColumnStretch(1, 1);
+    eg->setColumnStretch(3, 1);
     pnlEdit->hide();
 
     btnNew = namedButton(this, "btnNew", QStringLiteral("Нов"));
@@ -110,6 +116,7 @@ void TfrmSymp::reload(int keepId)
     grid->setColumnCaption(QStringLiteral("Description"), QStringLiteral("Описание"));
     grid->setColumnCaption(QStringLiteral("Marka"), QStringLiteral("Марка"));
     grid->setColumnCaption(QStringLiteral("code_add"), QStringLiteral("Код"));
+    grid->bestFit();
     if (keepId > 0) {
         for (int r = 0; r < grid->rowCount(); ++r)
             if (grid->gridModel()->sourceModel()->index(r, 0).data().toInt() == keepId)

@@ -24,35 +24,49 @@ QList<WarrantyGiver> warrantyGivers(data::Database &db)
     return list;
 }
 
-Statement warrantyClaims(qint64 idDost, ClaimFilter filter, const QDate &from, const QDate &to)
+Statement warrantyClaims(qint64 idDost, ClaimFilter filter, const QDate &from, const QDate &to,
+                         const QList<qint64> &kept)
 {
     Statement s;
     s.sql = QStringLiteral(
         "select w.id, w.idPor, w.sumParts, w.sumTrud, coalesce(w.Transport, 0) as Transport, "
         "w.sumParts + w.sumTrud + coalesce(w.Transport, 0) as Suma, w.otchParts, w.otchTrud, w.otchTrans, "
         "coalesce(w.otchParts, 0) + coalesce(w.otchTrud, 0) + coalesce(w.otchTrans, 0) as Otchet, "
-        "case when w.ready = ? then coalesce(w.otchParts, 0) + coalesce(w.otchTrud, 0) + coalesce(w.otchTrans, 0) "
-        "- (w.sumParts + w.sumTrud + coalesce(w.Transport, 0)) end as Razlika, w.otchDate, w.ready "
+        "coalesce(w.otchParts, 0) + coalesce(w.otchTrud, 0) + coalesce(w.otchTrans, 0) "
+        "- (w.sumParts + w.sumTrud + coalesce(w.Transport, 0)) as Razlika, w.otchDate, w.ready "
         "from otchet_warranties w where w.idDost = ?");
-    s.params << true << idDost;
+    s.params << idDost;
+    QString rows;
     switch (filter) {
     case ClaimFilter::Open:
-        s.sql += QStringLiteral(" and w.ready = ?");
+        rows = QStringLiteral("(w.ready = ? or w.ready is null)");
         s.params << false;
         break;
     case ClaimFilter::SettledInPeriod:
-        s.sql += QStringLiteral(" and w.ready = ?");
+        rows = QStringLiteral("w.ready = ?");
         s.params << true;
         if (from.isValid()) {
-            s.sql += QStringLiteral(" and w.otchDate >= ?");
+            rows += QStringLiteral(" and w.otchDate >= ?");
             s.params << QDateTime(from, QTime(0, 0));
         }
         if (to.isValid()) {
-            s.sql += QStringLiteral(" and w.otchDate < ?");
+            rows += QStringLiteral(" and w.otchDate < ?");
             s.params << QDateTime(to.addDays(1), QTime(0, 0));
         }
         break;
     case ClaimFilter::All: break;
+    }
+    if (!rows.isEmpty()) {
+        if (!kept.isEmpty()) {
+            QStringList marks;
+            for (qint64 id : kept) {
+                marks << QStringLiteral("?");
+                s.params << id;
+            }
+            rows = QStringLiteral("(") + rows + QStringLiteral(") or w.id in (") +
+                   marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        s.sql += QStringLiteral(" and (") + rows + QLatin1Char(')');
     }
     s.sql += QStringLiteral(" order by w.id");
     return s;
@@ -137,11 +151,11 @@ SettleOutcome settleClaim(const Session &session, int clerkId, qint64 claimId, c
         out.labourTerm = roundCents(out.labourTerm);
     }
     const QTime time(now.time().hour(), now.time().minute(), now.time().second());
-    if (a.total() > 0)
-        finance::postCash(db, clerkId,
-                          {a.total(), 1, QStringLiteral("Отчет гаранционна поръчка №") + number,
-                           finance::CashRounding::Cents},
-                          now);
+    // The till row is written whatever the accepted total, 0 included: it records the settlement.
+    finance::postCash(
+        db, clerkId,
+        {a.total(), 1, QStringLiteral("Отчет гаранционна поръчка №") + number, finance::CashRounding::Cents},
+        now);
     auto payment = [&](double amount, const QString &notes) {
         db.insert(QStringLiteral("payments"), {{QStringLiteral("Data"), day},
                                                {QStringLiteral("Chas"), time},

@@ -33,8 +33,10 @@ struct WarrantyGiver {
 QList<WarrantyGiver> warrantyGivers(data::Database &db);
 
 enum class ClaimFilter { Open, SettledInPeriod, All };
-// The claims of one giver with their totals Suma, Otchet and Razlika.
-Statement warrantyClaims(qint64 idDost, ClaimFilter filter, const QDate &from, const QDate &to);
+// The claims of one giver with their totals Suma, Otchet and Razlika; `kept` are
+// rows listed already (settled meanwhile) that stay in the list whatever the filter.
+Statement warrantyClaims(qint64 idDost, ClaimFilter filter, const QDate &from, const QDate &to,
+                         const QList<qint64> &kept = {});
 
 struct WarrantyClaim {
     qint64 id = 0;

@@ -271,6 +271,12 @@ QString TfrmOtchWarr::filterCaption() const
 
 void TfrmOtchWarr::Button1Click()
 {
+    settledHere_.clear();
+    load();
+}
+
+void TfrmOtchWarr::load()
+{
     if (cmbGarant->currentIndex() < 0)
         return;
     const ClaimFilter filter = cmbFilt->currentIndex() == 0   ? ClaimFilter::Open
@@ -279,8 +285,8 @@ void TfrmOtchWarr::Button1Click()
     if (filter == ClaimFilter::SettledInPeriod && !dateOf(date2).isValid())
         setDateOf(date2, today_);
     const qint64 current = grid->currentSourceRow() >= 0 ? grid->currentValue(QStringLiteral("id")).toLongLong() : 0;
-    const Statement s =
-        warrantyClaims(cmbGarant->currentData().toLongLong(), filter, dateOf(date1), dateOf(date2));
+    const Statement s = warrantyClaims(cmbGarant->currentData().toLongLong(), filter, dateOf(date1),
+                                       dateOf(date2), settledHere_);
     try {
         grid->setQuery(*session_.db, s.sql, s.params);
     } catch (const data::DbError &e) {
@@ -345,7 +351,9 @@ void TfrmOtchWarr::btnShowOtchetClick()
     else if (out.result == SettleResult::Negative)
         session_.prompt->show(Prompt::messageCaption(), negativeAcceptedText(), PromptIcon::Warning);
     // The list keeps its rows; the settled one shows its figures.
-    Button1Click();
+    if (out.result == SettleResult::Settled)
+        settledHere_.append(id);
+    load();
     grid->view()->setFocus();
 }
 

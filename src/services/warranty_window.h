@@ -61,8 +61,10 @@ private:
     void date1Changed();
     void date2Changed();
     QString filterCaption() const;
+    void load();
     Session &session_;
     QDate today_;
+    QList<qint64> settledHere_; // settled since the list was asked for: they stay in it
 };
 
 } // namespace morlenta::services

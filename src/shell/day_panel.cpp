@@ -77,6 +77,11 @@ DayPanel::DayPanel(QWidget *parent) : QWidget(parent)
     lblError->hide();
     btnTill->hide();
     column->addWidget(lblError);
+    lblExport = new QLabel(this);
+    lblExport->setObjectName(QStringLiteral("lblDayExport"));
+    lblExport->setWordWrap(true);
+    lblExport->hide();
+    column->addWidget(lblExport);
     column->addStretch(2);
 
     const std::pair<QPushButton *, orders::ReadyList> lists[] = {
@@ -101,6 +106,12 @@ QPushButton *DayPanel::addLine(const char *name)
     f.setPointSizeF(f.pointSizeF() * 1.15);
     b->setFont(f);
     return b;
+}
+
+void DayPanel::setExportProblem(const QString &text)
+{
+    lblExport->setText(text);
+    lblExport->setVisible(!text.isEmpty());
 }
 
 void DayPanel::refresh(const Session &session, const QDate &today)

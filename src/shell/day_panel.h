@@ -35,6 +35,10 @@ public:
     QPushButton *btnWaiting, *btnReady, *btnExternal, *btnProtocols;
     QPushButton *btnTill; // only with the till's right
     QLabel *lblError;     // the counts could not be read
+    QLabel *lblExport;    // the scheduled export of ready orders failed
+
+    // The last scheduled export's problems as one line; empty hides it.
+    void setExportProblem(const QString &text);
 
 Q_SIGNALS:
     void listChosen(orders::ReadyList list);

@@ -199,9 +199,12 @@ void TsrMain::bindCommands()
         w.exec();
     });
     hourlyExport = [this] {
+        // A line of the day panel, not a message the clerk has to close twice a day;
+        // the next export that succeeds takes it away.
         const QString problems = field::scheduledExport(session_);
-        if (!problems.isEmpty())
-            session_.prompt->warning(problems);
+        dayPanel_->setExportProblem(problems.isEmpty()
+                                        ? QString()
+                                        : QTime::currentTime().toString(QStringLiteral("HH:mm ")) + problems);
     };
     commands_.bind(QStringLiteral("mnExtServClick"), [this] {
         services::TfrmOtherServ w(session_, this);

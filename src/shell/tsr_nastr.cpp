@@ -134,14 +134,25 @@ QWidget *TsrNastr::buildGeneralPage()
     connect(chkArhive, &QCheckBox::toggled, this, [this](bool on) {
         if (loading_)
             return;
+        // Written at once, as the other boxes of this computer: no save waits for it.
         writeFlag(Local::AutoArchive, on);
-        markChanged(); // the shop's copy of it is written with the others
+        if (session_.prefs && session_.db) {
+            try {
+                session_.prefs->setInt(QLatin1String(Pref::AutoArchive), on ? 1 : 0);
+            } catch (const data::DbError &e) {
+                session_.prompt->error(e.message());
+            }
+        }
     });
     chkPublish = new QCheckBox(QStringLiteral("Публикуване на готовите поръчки в Интернет"), page);
     chkPublish->setObjectName(QStringLiteral("chkPublish"));
     connect(chkPublish, &QCheckBox::toggled, this, [this](bool on) {
-        if (!loading_)
-            writeFlag(Local::PublishToInternet, on);
+        if (loading_)
+            return;
+        writeFlag(Local::PublishToInternet, on);
+        // The export command shows or hides at once.
+        if (settingsSaved)
+            settingsSaved();
     });
     chkSN = new QCheckBox(QStringLiteral("Резервните части се водят със серийни номера"), page);
     chkSN->setObjectName(QStringLiteral("chkSN"));

@@ -145,25 +145,27 @@ void TsrPaym::btnAddClick()
     if (clerk <= 0)
         return;
     TsrAddPaym entry(windowTitle(), kind_ == ItemKind::Advance, this);
-    for (;;) {
-        if (entry.exec() != QDialog::Accepted)
-            return;
+    // A refused entry keeps the dialog open on the field to correct.
+    entry.record = [&] {
         std::optional<QString> refusal;
         try {
             refusal = addItem(session_, clerk, kind_, entry.eSuma->text(), entry.eNotes->text());
         } catch (const data::DbError &e) {
             session_.prompt->error(e.message());
-            return;
+            return false;
         }
         if (!refusal)
-            break;
+            return true;
         session_.prompt->show(QStringLiteral("Внимание"), *refusal, PromptIcon::Warning);
         if (*refusal == salaryPaidText())
-            break;
+            return true;
         QLineEdit *field = *refusal == reasonText() ? entry.eNotes : entry.eSuma;
         field->selectAll();
         field->setFocus();
-    }
+        return false;
+    };
+    if (entry.exec() != QDialog::Accepted)
+        return;
     ComboChange();
 }
 
@@ -193,7 +195,10 @@ TsrAddPaym::TsrAddPaym(const QString &caption, bool advance, QWidget *parent) : 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
-    connect(btnRec, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnRec, &QPushButton::clicked, this, [this] {
+        if (!record || record())
+            accept();
+    });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(qMax(380, fontMetrics().horizontalAdvance(caption) + 150), sizeHint().height());
     eSuma->setFocus();

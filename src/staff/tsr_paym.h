@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -48,6 +50,8 @@ public:
     TsrAddPaym(const QString &caption, bool advance, QWidget *parent = nullptr);
     QLineEdit *eSuma, *eNotes;
     QPushButton *btnRec, *btnCancel;
+    // Records the entry; false keeps the dialog open with what was typed.
+    std::function<bool()> record;
 };
 
 class TsrZapl : public QDialog {

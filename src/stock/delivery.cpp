@@ -21,6 +21,12 @@ namespace morlenta::stock {
 
 namespace {
 
+// Account rows keep the time to the second, as the till does.
+QTime wholeSeconds(const QTime &t)
+{
+    return QTime(t.hour(), t.minute(), t.second());
+}
+
 int currencyOf(const QVariant &v)
 {
     const int c = v.isNull() ? 1 : v.toInt();
@@ -257,7 +263,10 @@ CloseResult closeDelivery(const Session &session, const DeliveryClose &c, const 
         const int amnt = a.value(0).toInt();
         const double oldPrice = a.value(1).toDouble();
         const int oldCurrency = currencyOf(a.value(2));
-        int quantity = l.count;
+        // Stock below 0 (pieces taken out before they were received, kept by older
+        // files) is covered by the received pieces first: the quantity keeps the
+        // shortfall, and what is left on stock is of this delivery, at its price.
+        int quantity = l.count + std::min(amnt, 0);
         double price = l.inPrice;
         if (amnt > 0) {
             quantity = l.count + amnt;
@@ -310,7 +319,7 @@ CloseResult closeDelivery(const Session &session, const DeliveryClose &c, const 
         const double total = finance::storedCashAmount(totals[size_t(i)], finance::CashRounding::Cents);
         auto account = [&](double amount, const QString &notes) {
             db.insert(QStringLiteral("payments"), {{QStringLiteral("Data"), c.when.date()},
-                                                   {QStringLiteral("Chas"), c.when.time()},
+                                                   {QStringLiteral("Chas"), wholeSeconds(c.when.time())},
                                                    {QStringLiteral("Suma"), amount},
                                                    {QStringLiteral("idVal"), currency},
                                                    {QStringLiteral("Notes"), notes},

@@ -13,6 +13,16 @@
 
 namespace morlenta::stock {
 
+namespace {
+
+// Account rows keep the time to the second, as the till does.
+QTime wholeSeconds(const QTime &t)
+{
+    return QTime(t.hour(), t.minute(), t.second());
+}
+
+} // namespace
+
 QList<Supplier> suppliersOfArticle(data::Database &db, qint64 partId)
 {
     QList<Supplier> out;
@@ -66,7 +76,7 @@ std::optional<QString> returnToSupplier(const Session &session, const SupplierRe
     } else {
         db.insert(QStringLiteral("payments"),
                   {{QStringLiteral("Data"), r.when.date()},
-                   {QStringLiteral("Chas"), r.when.time()},
+                   {QStringLiteral("Chas"), wholeSeconds(r.when.time())},
                    {QStringLiteral("Suma"), -finance::storedCashAmount(amount, finance::CashRounding::Cents)},
                    {QStringLiteral("idVal"), price->currency},
                    {QStringLiteral("Notes"), QStringLiteral("Анулирана доставка")},

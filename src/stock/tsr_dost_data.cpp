@@ -214,9 +214,12 @@ void TsrDostData::btnAddSNClick()
     TfrmSN sn(session_, line_.serials, others_, this);
     sn.move(btnAddSN->mapToGlobal(QPoint(0, btnAddSN->height())));
     sn.exec();
-    line_.serials = sn.serials();
-    if (!line_.serials.isEmpty())
+    // The count follows the serials whenever they changed, down to 0 when all
+    // were removed, so that the clerk types the count of pieces without serials.
+    if (sn.serials() != line_.serials) {
+        line_.serials = sn.serials();
         line_.count = int(line_.serials.size());
+    }
     showLine();
 }
 

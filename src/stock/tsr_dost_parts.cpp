@@ -257,8 +257,7 @@ void TsrDostParts::buildCatalogue()
     connect(mnBack, &QPushButton::clicked, this, [this] {
         if (returnToSupplier && currentPart() > 0 && session_.hasRight(Right::Deliveries)) {
             returnToSupplier(currentPart());
-            loadCatalogue(mnNal->isChecked() ? PartsCatalogue::inStockList() : PartsCatalogue::fullList(),
-                          true);
+            reloadCatalogue();
         }
     });
     connect(TBItem1, &QPushButton::clicked, this, [this] {
@@ -402,6 +401,7 @@ qint64 TsrDostParts::currentPart() const
 void TsrDostParts::loadCatalogue(const Statement &s, bool full)
 {
     dxDBGrid1->setQuery(*session_.db, s.sql, s.params);
+    shown_ = s;
     fullList_ = full;
     for (const char *c : {"id", "TypeID", "idMarka", "catalogs", "SN2"})
         dxDBGrid1->setColumnVisible(QLatin1String(c), false);
@@ -828,13 +828,22 @@ void TsrDostParts::btnRecChangesClick()
         dbEdit1->setFocus();
         return;
     }
+    reloadCatalogue();
+    showPrices(false);
+}
+
+// The same list read again (a search stays a search), on the same article, or
+// on the row where it was when it left the list.
+void TsrDostParts::reloadCatalogue()
+{
+    const qint64 id = currentPart();
     const int row = dxDBGrid1->currentSourceRow();
-    loadCatalogue(mnNal->isChecked() ? PartsCatalogue::inStockList() : PartsCatalogue::fullList(), true);
+    loadCatalogue(Statement(shown_), fullList_);
     if (const int again = rowOfPart(id); again >= 0)
         dxDBGrid1->setCurrentSourceRow(again);
-    else if (row >= 0 && row < dxDBGrid1->rowCount())
-        dxDBGrid1->setCurrentSourceRow(row);
-    showPrices(false);
+    else if (row >= 0 && !dxDBGrid1->isEmpty())
+        dxDBGrid1->setCurrentSourceRow(std::min(row, dxDBGrid1->rowCount() - 1));
+    dxDBGrid1->setFocus();
 }
 
 bool TsrDostParts::mayClose()

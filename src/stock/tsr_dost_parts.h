@@ -99,6 +99,7 @@ private:
     void buildEditPanel();
     void buildPricePanel();
     void loadCatalogue(const Statement &s, bool full);
+    void reloadCatalogue();
     void showLines();
     void showCatalogue(bool shown);
     void addArticle(qint64 partId);
@@ -123,6 +124,7 @@ private:
     QList<DeliveryLine> lines_;
     GridRowsModel *linesModel_;
     bool fullList_ = false;
+    Statement shown_; // what the catalogue list shows now: the whole list, the in-stock list or a search
     QHash<qint64, QString> typeNames_, brandNames_;
     QPointer<QDialog> history_;
     DataGrid *historyGrid_ = nullptr;

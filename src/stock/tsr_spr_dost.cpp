@@ -100,9 +100,8 @@ TsrSprDost::TsrSprDost(Session &session, QWidget *parent) : QDialog(parent), ses
     bindHelpKey(this, QStringLiteral("СправкаДоставки"));
     connect(btnSpr, &QPushButton::clicked, this, &TsrSprDost::btnSprClick);
     connect(searchStr, &QLineEdit::returnPressed, this, &TsrSprDost::btnSprClick);
-    connect(searchStr, &QLineEdit::textChanged, this, [this](const QString &t) {
-        for (QRadioButton *rb : {rb1, rb2, rb3, rb4})
-            rb->setEnabled(!t.trimmed().isEmpty());
+    connect(searchStr, &QLineEdit::textChanged, this, [this] {
+        searchChoicesFollowText();
         btnSpr->setEnabled(true);
     });
     connect(rb1, &QRadioButton::clicked, this, [this] { btnSpr->setEnabled(true); });
@@ -137,6 +136,7 @@ void TsrSprDost::formShow(const QDate &today)
     pFilt->setChecked(true);
     searchStr->clear();
     rb1->setChecked(true);
+    searchChoicesFollowText(); // an empty box that stays empty changes no text
     eClient->clear();
     eClient->addItem(QStringLiteral("--- без избор ---"), 0);
     for (const Supplier &s : loadSuppliers(*session_.db))
@@ -153,6 +153,14 @@ void TsrSprDost::done(int result)
     // Closing closes the report: the next showing starts with an empty grid.
     grid->clearRows();
     QDialog::done(result);
+}
+
+// The field choices mean something only for a text to search.
+void TsrSprDost::searchChoicesFollowText()
+{
+    const bool text = !searchStr->text().trimmed().isEmpty();
+    for (QRadioButton *rb : {rb1, rb2, rb3, rb4})
+        rb->setEnabled(text);
 }
 
 void TsrSprDost::periodChanged(bool fromChanged)
@@ -188,15 +196,19 @@ void TsrSprDost::btnSprClick()
     const Statement s = deliveryReportStatement(*session_.db, c);
     pFilt->setChecked(false);
     btnSpr->setEnabled(false);
-    {
-        WaitMessage wait(*session_.prompt, QStringLiteral("Извличане на справка пo зададените данни ..."));
-        try {
-            grid->setQuery(*session_.db, s.sql, s.params);
-        } catch (const data::DbError &e) {
-            session_.prompt->error(e.message());
-            return;
-        }
+    WaitMessage wait(*session_.prompt, QStringLiteral("Извличане на справка пo зададените данни ..."));
+    try {
+        grid->setQuery(*session_.db, s.sql, s.params);
+    } catch (const data::DbError &e) {
+        session_.prompt->waitMessage(QString());
+        session_.prompt->error(e.message());
+        // The clerk can change the filter and ask again.
+        pFilt->setChecked(true);
+        btnSpr->setEnabled(true);
+        return;
     }
+    session_.prompt->waitMessage(
+        QStringLiteral("Попълване на таблицата (%1 записа) , моля изчакайте ...").arg(grid->rowCount()));
     const bool serials = session_.prefs && session_.prefs->intValue(QLatin1String(Pref::UseSN)) == 1;
     for (const char *c : {"id", "partID", "idDost", "Opis"})
         grid->setColumnVisible(QLatin1String(c), false);

@@ -40,6 +40,7 @@ public:
 
 private:
     void periodChanged(bool fromChanged);
+    void searchChoicesFollowText();
 
     Session &session_;
     QDate today_;

@@ -124,7 +124,9 @@ TEST_P(ClimaWindows, AMountingOrderPlansItsVisitsAndTheScheduleTakesItsMaintenan
         w->eMarka->setEditText(QStringLiteral("Daikin"));
         w->eModels->setEditText(QStringLiteral("FTXM35"));
         w->eSerial->setText(QStringLiteral("K-77"));
-        prompt.expectQuestion(QStringLiteral("FTXM35"), PromptAnswer::Yes); // a new model, added
+        prompt.expectQuestion(
+            QStringLiteral("Не е намерен модел Daikin \"FTXM35\"\n\nЖелаете ли да бъде добавен"),
+            PromptAnswer::Yes); // a new model, added
         w->eSerial->setFocus();
         w->eModels->setFocus();
         w->eSerial->setFocus();

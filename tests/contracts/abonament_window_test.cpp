@@ -5,6 +5,7 @@
 
 #include "common/money.h"
 #include "data/database.h"
+#include "data/dialect.h"
 #include "platform/data_grid.h"
 #include "shell/tsr_main.h"
 #include "support/modal.h"
@@ -93,7 +94,10 @@ TEST_P(AbonamentWindowTest, AClerkMakesAContractRecordsAVisitTakesAnInstalmentAn
 
         prompt.expectQuestion(QStringLiteral("Желаете ли да анулирате този договор?"), PromptAnswer::Yes);
         w->mnClose->trigger();
-        EXPECT_EQ(w->grid->rowCount(), 0) << "the running list no longer holds it";
+        // Cancelled today, it ends today: still in the running list, no longer to be changed.
+        ASSERT_EQ(w->grid->rowCount(), 1);
+        EXPECT_FALSE(w->mnClose->isEnabled());
+        EXPECT_FALSE(w->mnChange->isEnabled());
         w->close();
     });
     ASSERT_TRUE(main.commands().run(QStringLiteral("TBItem16Click")));
@@ -175,6 +179,65 @@ TEST_P(AbonamentWindowTest, TheContractWindowKeepsItsDatesSaneAndLosesNothingOnA
     w.mnChange->trigger();
     EXPECT_EQ(count(QStringLiteral("select count(*) from contracts where Taksa = 40")), 1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from homevisit where idContract = 3")), 1);
+}
+
+TEST_P(AbonamentWindowTest, AContractEndingSoonIsChangedAndItsInstalmentsArePaidEarliestFirst)
+{
+    const QDate today = QDate::currentDate();
+    const qint64 firm = db().scalar(QStringLiteral("select ID from firms")).toLongLong();
+    db().insert(QStringLiteral("contracts"), {{QStringLiteral("DogNo"), 7},
+                                              {QStringLiteral("DateDog"), today.addMonths(-2)},
+                                              {QStringLiteral("idClient"), firm},
+                                              {QStringLiteral("OpisUredi"), QStringLiteral("касов апарат")},
+                                              {QStringLiteral("FreqVisit"), 1},
+                                              {QStringLiteral("endDate"), today.addDays(10)},
+                                              {QStringLiteral("Taksa"), 30.0}});
+    db().insert(QStringLiteral("homevisit"), {{QStringLiteral("DateVisit"), today.addDays(3)},
+                                              {QStringLiteral("idContract"), 7},
+                                              {QStringLiteral("visited"), false}});
+    for (const auto &[due, paid] : {std::pair{today.addMonths(-1), true}, std::pair{today.addDays(-3), false},
+                                    std::pair{today.addDays(5), false}})
+        db().insert(QStringLiteral("paycontracts"), {{QStringLiteral("DogNo"), 7},
+                                                     {QStringLiteral("data"), due},
+                                                     {QStringLiteral("suma"), 30.0},
+                                                     {QStringLiteral("payed"), paid}});
+    shell::TsrMain main(session, 3.8);
+    onDialog<TfrmAbonament>([&](TfrmAbonament *w) {
+        ASSERT_EQ(w->grid->rowCount(), 1);
+        w->mnPay->trigger();
+        ASSERT_TRUE(w->pnPay->isVisible());
+        // Asking for the list again keeps the instalments in view.
+        click(w->btnSpr);
+        EXPECT_TRUE(w->pnPay->isVisible());
+        EXPECT_TRUE(w->mnPay->isChecked());
+        ASSERT_EQ(w->grPay->rowCount(), 3);
+
+        // The clerk stands on the last instalment: the payment still goes to the earliest unpaid.
+        w->grPay->setCurrentSourceRow(2);
+        prompt.expectQuestion(QStringLiteral("Ще се извърши плащане за ") + dateText(today.addDays(-3)),
+                              PromptAnswer::No);
+        click(w->btnPay);
+        EXPECT_EQ(data::storedDate(w->grPay->currentValue(QStringLiteral("data"))), today.addDays(-3));
+        prompt.expectQuestion(QStringLiteral("Ще се извърши плащане за ") + dateText(today.addDays(-3)),
+                              PromptAnswer::Yes);
+        click(w->btnPay);
+        EXPECT_TRUE(w->grPay->currentValue(QStringLiteral("payed")).toBool());
+
+        // Ending within a month: the change offers an end a month from today and is saved.
+        ASSERT_TRUE(w->mnChange->isEnabled());
+        onDialog<TfrmNewDog>([&](TfrmNewDog *d) {
+            EXPECT_EQ(d->endDate->date(), oneMonthLater(today));
+            click(d->btnRec);
+            EXPECT_FALSE(d->isVisible()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+        });
+        w->mnChange->trigger();
+        EXPECT_TRUE(w->pnPay->isVisible());
+        w->close();
+    });
+    ASSERT_TRUE(main.commands().run(QStringLiteral("TBItem16Click")));
+    EXPECT_EQ(data::storedDate(db().scalar(QStringLiteral("select endDate from contracts where DogNo = 7"))),
+              oneMonthLater(today));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from kasa where Suma = 30")), 1);
 }
 
 MORLENTA_ON_BOTH_ENGINES(AbonamentWindowTest);

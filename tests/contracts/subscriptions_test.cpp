@@ -254,8 +254,11 @@ TEST_P(SubscriptionsTest, ACancelledContractEndsTodayAndLeavesTheLists)
     EXPECT_EQ(count(QStringLiteral("select count(*) from homevisit where idContract = 1 and DateVisit > ?"), {today}), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from paycontracts where DogNo = 1 and data >= ?"), {today}), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from paycontracts where DogNo = 1")), 2); // April and May
-    EXPECT_EQ(listed(ContractList::Running), (QList<int>{2}));
+    // Cancelled today, it ends today: running until the day is over.
+    EXPECT_EQ(listed(ContractList::Running), (QList<int>{1, 2}));
     EXPECT_EQ(listed(ContractList::Cancelled), (QList<int>{1}));
+    const ListQuery tomorrow = contractList(ContractList::Running, today.addDays(1));
+    EXPECT_TRUE(db().rows(tomorrow.sql, tomorrow.params).isEmpty());
     EXPECT_EQ(listed(ContractList::Ended), (QList<int>{}));
     EXPECT_EQ(listed(ContractList::All), (QList<int>{1, 2}));
     const ListQuery later = contractList(ContractList::Ended, today.addDays(1));

@@ -9,6 +9,7 @@
 #include "documents/document_templates.h"
 #include "field_fixture.h"
 #include "platform/data_grid.h"
+#include "platform/grid_model.h"
 #include "shell/tsr_main.h"
 #include "support/modal.h"
 
@@ -144,6 +145,19 @@ TEST_P(FieldWindowsTest, AProtocolIsExtendedFromTodaysListAndPrinted)
         EXPECT_FALSE(w->eNomer->isEnabled());
         REQUIRE_IN(w, w->dxMasterView->rowCount() == 1);
         EXPECT_EQ(w->dxMasterView->currentValue(QStringLiteral("id")).toLongLong(), due);
+        // Two levels: the protocol's line, and its order beneath it.
+        EXPECT_EQ(w->dxMasterView->groupColumns(), QStringList{QStringLiteral("Protocol")});
+        EXPECT_FALSE(w->dxMasterView->isColumnVisible(QStringLiteral("ProtNo")));
+        EXPECT_TRUE(w->dxMasterView->isColumnVisible(QStringLiteral("clientNames")));
+        const QModelIndex line = w->dxMasterView->gridModel()->index(0, 0);
+        EXPECT_TRUE(line.data(GridModel::GroupTextRole)
+                        .toString()
+                        .contains(QStringLiteral("№ 70 към поръчка № 31, валиден до ") + dateText(today) +
+                                  QStringLiteral(" 16:45, Aктивен")))
+            << line.data(GridModel::GroupTextRole).toString().toStdString();
+        EXPECT_EQ(w->dxMasterView->gridModel()->rowCount(line), 1);
+        // Standing on the protocol's own line extends it as well.
+        w->dxMasterView->view()->setCurrentIndex(line);
         EXPECT_TRUE(w->btnAgain->isEnabled());
         click(w->btnAgain);
         EXPECT_EQ(w->dxMasterView->rowCount(), 0); // its successor ends tomorrow

@@ -158,6 +158,20 @@ TEST_P(BookingsTest, AClerkBooksTheShopsFirstExpenseFromTheMainWindow)
         click(w->btnRec);
         EXPECT_FALSE(w->entryOpen());
         rowsAfter = w->grid->rowCount();
+        // A category missing while booking: Insert in the category box opens the categories.
+        click(w->btnNew);
+        w->LookType->setFocus();
+        QTest::keyClick(w->LookType, Qt::Key_Insert);
+        ASSERT_TRUE(w->categoriesOpen());
+        EXPECT_FALSE(w->pEntry->isEnabled());
+        EXPECT_EQ(w->focusWidget(), w->bNewType);
+        click(w->bNewType);
+        QTest::keyClicks(w->eType, QStringLiteral("Fuel"));
+        click(w->bRecType);
+        click(w->tpClose);
+        EXPECT_TRUE(w->pEntry->isEnabled());
+        EXPECT_EQ(w->LookType->count(), 2);
+        click(w->btnCancel);
         click(w->BitBtn3);
     });
     EXPECT_TRUE(main.commands().run(QStringLiteral("btRazhClick")));

@@ -585,15 +585,16 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
              "0.005) <> 1)")
              .arg(claimed, giver, number),
          {yes});
-    // A settled claim: the accepted money in the till, the giver's account for the order at 0.
+    // A settled claim: the accepted money in the till (a row even for nothing accepted), the giver's
+    // account for the order at 0.
     const int settled = count(QStringLiteral("select count(*) from otchet_warranties where ready = ?"), {yes});
     EXPECT_GT(settled, 0);
     EXPECT_GT(count(QStringLiteral("select count(*) from otchet_warranties where ready = ?"), {no}), 0);
-    none(QStringLiteral("select count(*) from otchet_warranties w where w.ready = ? and (abs((select sum(m.Suma) "
-                        "from payments m where m.idDost = w.idDost and m.Notes like '%№' || %1) ) > 0.005 or "
-                        "(select count(*) from kasa k where k.Notes = 'Отчет гаранционна поръчка №' || %1 and "
-                        "abs(k.Suma - w.otchParts - w.otchTrud - coalesce(w.otchTrans, 0)) < 0.005) <> case when "
-                        "w.otchParts + w.otchTrud + coalesce(w.otchTrans, 0) > 0.005 then 1 else 0 end)")
+    none(QStringLiteral(
+             "select count(*) from otchet_warranties w where w.ready = ? and (abs((select sum(m.Suma) "
+             "from payments m where m.idDost = w.idDost and m.Notes like '%№' || %1) ) > 0.005 or "
+             "(select count(*) from kasa k where k.Notes = 'Отчет гаранционна поръчка №' || %1 and "
+             "abs(k.Suma - w.otchParts - w.otchTrud - coalesce(w.otchTrans, 0)) < 0.005) <> 1)")
              .arg(QStringLiteral("cast(w.idPor as varchar(12))")),
          {yes});
     const int claims = count(QStringLiteral("select count(*) from porychka p where %1").arg(claimed), {yes});

@@ -284,4 +284,28 @@ TEST_P(OrderEditDb, AMaintenanceJobOpensWithItsDeviceClosedAndTheFocusOnTheVisit
     EXPECT_EQ(orderRow(20).value(0).toString(), QString()) << "the closed device boxes are not written";
 }
 
+TEST_P(OrderEditDb, LeavingTheBrandWithNoModelOffersEveryModel)
+{
+    order(12);
+    for (const char *brand : {"Samsung", "Nokia"}) {
+        const qint64 id =
+            db().insert(QStringLiteral("marka"), {{QStringLiteral("Marka"), QLatin1String(brand)}});
+        db().insert(QStringLiteral("models"),
+                    {{QStringLiteral("idMarka"), id},
+                     {QStringLiteral("Model"), QLatin1String(brand[0] == 'S' ? "A50" : "3310")}});
+    }
+    TfrmEditPor ed(session, 12);
+    ed.show();
+    ed.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ed));
+    ed.cmbModel->setFocus();
+    ed.cmbModel->setEditText(QString());
+    ed.cmbMarka->setFocus();
+    ed.eSerial->setFocus();
+    QStringList offered;
+    for (int i = 0; i < ed.cmbModel->count(); ++i)
+        offered << ed.cmbModel->itemText(i);
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("A50"), QStringLiteral("3310")}));
+}
+
 MORLENTA_ON_BOTH_ENGINES(OrderEditDb);

@@ -307,7 +307,8 @@ TEST_P(OrderWindows, SymptomChooserAppendsTheLineToTheDefect)
 // Kept from the main menu: no choosing there, and the list stays where the clerk works.
 TEST_P(OrderWindows, SymptomCatalogueFromTheMainMenu)
 {
-    for (const char *d : {"Не зарежда", "Счупен дисплей", "Няма звук"})
+    for (const char *d : {"Не зарежда", "Счупен дисплей", "Няма звук",
+                          "Не се включва след попадане на вода в корпуса и на зарядното гнездо"})
         db().insert(QStringLiteral("Sympt_Codes"), {{QStringLiteral("Description"), QString::fromUtf8(d)},
                                                     {QStringLiteral("Marka"), QString()},
                                                     {QStringLiteral("code_add"), QString()},
@@ -320,7 +321,17 @@ TEST_P(OrderWindows, SymptomCatalogueFromTheMainMenu)
         // The list's pop-up menu opens and closes the groups.
         for (const char *a : {"fullExpand", "fullCollapse"})
             EXPECT_TRUE(w->grid->contextMenu()->actions().contains(w->grid->action(QLatin1String(a)))) << a;
-        ASSERT_EQ(w->grid->rowCount(), 3);
+        ASSERT_EQ(w->grid->rowCount(), 4);
+        // The columns are as wide as their text, and a brand name is read in full.
+        const QString longest =
+            QStringLiteral("Не се включва след попадане на вода в корпуса и на зарядното гнездо");
+        EXPECT_GE(w->grid->columnWidth(QStringLiteral("Description")),
+                  w->grid->view()->fontMetrics().horizontalAdvance(longest));
+        click(w->btnNew);
+        EXPECT_GE(w->cmbMarka->width(),
+                  w->cmbMarka->fontMetrics().horizontalAdvance(QStringLiteral("Hewlett-Packard Enterprise")));
+        EXPECT_GE(w->cmbMarka->width(), w->eCode->width());
+        click(w->btnCancelEdit);
         w->grid->setCurrentSourceRow(1);
         click(w->btnEdit);
         EXPECT_FALSE(w->btnPrn->isEnabled());
@@ -338,7 +349,7 @@ TEST_P(OrderWindows, SymptomCatalogueFromTheMainMenu)
     EXPECT_TRUE(main.commands().run(QStringLiteral("TBItem14Click")));
     // The edited row was deleted; the one below took its place.
     EXPECT_EQ(afterDelete, QStringLiteral("Няма звук"));
-    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from Sympt_Codes")).toInt(), 2);
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from Sympt_Codes")).toInt(), 3);
 }
 
 MORLENTA_ON_BOTH_ENGINES(OrderWindows);

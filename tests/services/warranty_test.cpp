@@ -76,6 +76,7 @@ TEST_P(WarrantyTest, ASettlementPaysClearsTheAccountCorrectsTheShareAndBooksTheP
         {"less labour", {50, 80, 0}, true, -6, 56, 130, 56, 3},
         {"technician gone", {50, 80, 0}, false, 0, 50, 130, 50, 3},
         {"more parts", {60, 100, 5}, true, 0, 0, 165, 10, 3},
+        {"nothing accepted", {0, 0, 0}, true, -30, 0, 0, -50, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,6 +94,9 @@ TEST_P(WarrantyTest, ASettlementPaysClearsTheAccountCorrectsTheShareAndBooksTheP
         EXPECT_DOUBLE_EQ(out.correction, c.correction);
         EXPECT_DOUBLE_EQ(out.labourTerm, c.labourTerm);
         EXPECT_DOUBLE_EQ(sum(QStringLiteral("select sum(Suma) from kasa")), c.kasa);
+        // The till records every settlement, one of nothing accepted included.
+        EXPECT_EQ(db().firstRow(QStringLiteral("select count(*), max(Notes) from kasa")),
+                  (QVariantList{1, QStringLiteral("Отчет гаранционна поръчка №501")}));
         EXPECT_DOUBLE_EQ(sum(QStringLiteral("select sum(suma) from paymClerks where notes = 'Корекция гаранционна "
                                             "поръчка'")),
                          c.correction);
@@ -124,6 +128,8 @@ TEST_P(WarrantyTest, TheClerkSettlesAClaimFromTheGiversListAndConfirmsADifferent
         ASSERT_EQ(w->grid->rowCount(), 1);
         EXPECT_DOUBLE_EQ(w->grid->currentValue(QStringLiteral("Suma")).toDouble(), 150);
         EXPECT_DOUBLE_EQ(w->grid->currentValue(QStringLiteral("Transport")).toDouble(), 0);
+        // An open claim shows how far it is from being settled.
+        EXPECT_DOUBLE_EQ(w->grid->currentValue(QStringLiteral("Razlika")).toDouble(), -150);
         onDialog<TfrmAddWarr>([&](TfrmAddWarr *d) {
             settled = true;
             EXPECT_EQ(d->sAll->text(), QStringLiteral("150.00"));
@@ -141,7 +147,16 @@ TEST_P(WarrantyTest, TheClerkSettlesAClaimFromTheGiversListAndConfirmsADifferent
             click(d->btnOk);
         });
         click(w->btnShowOtchet);
-        // Settled: gone from the open claims, and not to be settled again.
+        // Settled: the row stays in the list with its figures, and is not to be settled again.
+        ASSERT_EQ(w->grid->rowCount(), 1);
+        EXPECT_TRUE(w->grid->currentValue(QStringLiteral("ready")).toBool());
+        EXPECT_DOUBLE_EQ(w->grid->currentValue(QStringLiteral("Otchet")).toDouble(), 130);
+        EXPECT_FALSE(w->btnShowOtchet->isEnabled());
+        EXPECT_EQ(w->focusWidget(), w->grid->view());
+        // Asked for again, the open claims are the open ones.
+        w->cmbFilt->setCurrentIndex(1);
+        w->cmbFilt->setCurrentIndex(0);
+        click(w->Button1);
         EXPECT_EQ(w->grid->rowCount(), 0);
         w->cmbFilt->setCurrentIndex(2);
         click(w->Button1);

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -220,6 +221,30 @@ TEST_P(DayTest, EmptyShopShowsZerosAndNothingToOpen)
     EXPECT_FALSE(day->btnWaiting->isEnabled());
     EXPECT_EQ(day->btnTill->text(), QStringLiteral("Наличност в касата: 0.00 лв."));
     EXPECT_TRUE(day->Label1->text().endsWith(dateText(today)));
+}
+
+TEST_P(DayTest, AFailedScheduledExportIsALineOfTheDayNotAMessage)
+{
+    settings().setValue(QLatin1String(Local::PublishToInternet), true);
+    settings().setValue(QLatin1String(Local::ExportSchedule), 1);
+    settings().setValue(QLatin1String(Local::ExportAllOrders), true);
+    settings().setValue(QLatin1String(Local::PathToExportAll), tempPath(QStringLiteral("gone/spisak.html")));
+    order(1, today.addDays(-2), 3, today.addDays(-1));
+    TsrMain w(session, 3.8);
+    w.show();
+    DayPanel *day = w.dayPanel();
+    for (const int hour : {12, 18})
+        w.hourChanged(QDateTime(today, QTime(hour, 0)));
+    EXPECT_TRUE(prompt.records().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(day->lblExport->isVisible());
+    EXPECT_TRUE(
+        day->lblExport->text().contains(QStringLiteral("Експортът на готовите поръчки не е завършен")));
+    // The folder is there again: the next export clears the line.
+    QDir().mkpath(tempPath(QStringLiteral("gone")));
+    settings().setValue(QLatin1String(Local::PathToExportAll), tempPath(QStringLiteral("gone/spisak.html")));
+    w.hourChanged(QDateTime(today, QTime(18, 0)));
+    EXPECT_FALSE(day->lblExport->isVisible());
+    EXPECT_TRUE(QFile::exists(tempPath(QStringLiteral("gone/spisak.html"))));
 }
 
 TEST_P(DayTest, FrequentCommandsHaveTheirShortcutsInTheMenus)

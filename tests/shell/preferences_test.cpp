@@ -79,4 +79,22 @@ TEST_P(PreferencesTest, OneChangeRewritesTheWholeMemo)
               QStringLiteral("Matrix,\nнов"));
 }
 
+TEST_P(PreferencesTest, FillingDefaultsAppendsWhatIsMissingAndKeepsWhatIsSet)
+{
+    Preferences p(db());
+    p.load();
+    p.setNum(QStringLiteral("Taksa"), 12.5);
+    p.setInt(QStringLiteral("Currency"), 1);
+    p.setStr(QStringLiteral("PrintFont"), QStringLiteral("Times"));
+    p.fillDefaults(QDate(2026, 3, 9));
+    Preferences reread(db());
+    reread.load();
+    EXPECT_EQ(reread.rows().size(), 9);
+    EXPECT_EQ(reread.num(QStringLiteral("Taksa")), 12.5);
+    EXPECT_EQ(reread.intValue(QStringLiteral("Currency")), 1);
+    EXPECT_EQ(reread.str(QStringLiteral("PrintFont")), QStringLiteral("Times"));
+    EXPECT_EQ(reread.intValue(QStringLiteral("FirstTimeMonth")), 3);
+    EXPECT_EQ(reread.str(QStringLiteral("Printer")), QStringLiteral("Windows Printer"));
+}
+
 MORLENTA_ON_BOTH_ENGINES(PreferencesTest);

@@ -261,12 +261,18 @@ TEST_P(SettingsWindowTest, EveryControlChangesItsSettingAndTheOthersReadIt)
 
         // These three are this computer's and are written at once.
         d->PageControl1->setCurrentIndex(0);
+        QAction *publish = w.findChild<QAction *>(QStringLiteral("mnPublish"));
+        ASSERT_NE(publish, nullptr);
+        EXPECT_FALSE(publish->isVisible());
         tick(d->chkPublish);
         EXPECT_TRUE(settings().flag(QLatin1String(Local::PublishToInternet)));
+        EXPECT_TRUE(publish->isVisible()) << "the export command is there at once";
         EXPECT_TRUE(d->BitBtn3->isEnabled());
         tick(d->chkArhive);
         EXPECT_TRUE(settings().flag(QLatin1String(Local::AutoArchive)));
-        click(d->BitBtn1); // the shop's copy of it
+        // Written at once with the shop's copy: nothing waits to be saved.
+        EXPECT_TRUE(d->BitBtn3->isEnabled());
+        EXPECT_FALSE(d->BitBtn1->isEnabled());
         click(d->BitBtn3);
     });
     EXPECT_TRUE(w.commands().run(QStringLiteral("mnPrefsClick")));

@@ -1,5 +1,6 @@
 // The tools register as the clerk works it from the main menu.
 
+#include "common/right_check.h"
 #include "common/rights.h"
 #include "data/database.h"
 #include "maintenance/tfrm_tools.h"
@@ -127,6 +128,34 @@ TEST_P(ToolsWindow, AToolOfAClerkWhoLeftMovesToTheShopOnlyWhenRecorded)
     EXPECT_TRUE(main.commands().run(QStringLiteral("mnToolsClick")));
     EXPECT_EQ(heldWhileEditing, int(georgi));
     EXPECT_EQ(holder(), 0);
+}
+
+TEST_P(ToolsWindow, ARefusedRecordSaysWhy)
+{
+    Tool t;
+    t.name = QStringLiteral("Осцилоскоп");
+    ASSERT_EQ(saveTool(session, t), ToolResult::Saved);
+    shell::TsrMain main(session, 3.8);
+    onDialog<TfrmTools>([&](TfrmTools *w) {
+        ASSERT_EQ(w->grid->rowCount(), 1);
+        click(w->btnEdit);
+        w->eNotes->setText(QStringLiteral("нова сонда"));
+        // The right taken away meanwhile: said, and the panel keeps what was typed.
+        session.rights[Right::Tools - 1] = QLatin1Char('0');
+        click(w->btnRec);
+        EXPECT_EQ(prompt.texts().value(0), rightRefusedText());
+        EXPECT_TRUE(w->pnlEdit->isVisible());
+        EXPECT_EQ(w->eNotes->text(), QStringLiteral("нова сонда"));
+        // Deleted on another computer: said, and the list shows it gone.
+        session.rights[Right::Tools - 1] = QLatin1Char('1');
+        db().execute(QStringLiteral("delete from Instruments"));
+        click(w->btnRec);
+        EXPECT_EQ(prompt.texts().value(1), toolGoneText());
+        EXPECT_FALSE(w->pnlEdit->isVisible());
+        EXPECT_EQ(w->grid->rowCount(), 0);
+        click(w->btnClose);
+    });
+    EXPECT_TRUE(main.commands().run(QStringLiteral("mnToolsClick")));
 }
 
 MORLENTA_ON_BOTH_ENGINES(ToolsWindow);

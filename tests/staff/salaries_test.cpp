@@ -179,10 +179,17 @@ TEST_P(SalariesTest, AnAdvanceThisMonthAndLastMonthsSalaryFromTheMainWindow)
     EXPECT_FALSE(paym->isModal());
     EXPECT_FALSE(salaries->isEnabled());
     paym->Combo->setCurrentIndex(paym->Combo->findText(QStringLiteral("Петър")));
-    onDialog<TsrAddPaym>([](TsrAddPaym *add) {
+    onDialog<TsrAddPaym>([this](TsrAddPaym *add) {
         EXPECT_TRUE(add->eNotes->isReadOnly());
+        // No amount: said, and the same dialog stays with the amount to type.
+        click(add->btnRec);
+        ASSERT_FALSE(prompt.records().isEmpty());
+        EXPECT_EQ(prompt.records().last().caption, QStringLiteral("Внимание"));
+        EXPECT_TRUE(add->isVisible());
+        EXPECT_EQ(add->focusWidget(), add->eSuma);
         QTest::keyClicks(add->eSuma, QStringLiteral("50"));
         click(add->btnRec);
+        EXPECT_FALSE(add->isVisible());
     });
     click(paym->btnAdd);
     EXPECT_EQ(paym->grid->rowCount(), 1);

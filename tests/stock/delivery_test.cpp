@@ -56,7 +56,8 @@ protected:
     }
     DeliveryClose close(bool paidNow)
     {
-        return {supplier, QDate(2026, 12, 10), paidNow, 1, QDateTime(QDate(2026, 12, 11), QTime(10, 30))};
+        return {supplier, QDate(2026, 12, 10), paidNow, 1,
+                QDateTime(QDate(2026, 12, 11), QTime(10, 30, 15, 250))};
     }
     QString accountRows()
     {
@@ -120,6 +121,13 @@ TEST_P(DeliveryTest, PaidAtOnceGoesOutOfTheTillAndThroughTheAccount)
                     .arg(q.value(3).toInt());
     EXPECT_EQ(till, (QStringList{QStringLiteral("-45 1 Доставка от Мобиленд ООД на 10.12.2026 1"),
                                  QStringLiteral("-20 3 Доставка от Мобиленд ООД на 10.12.2026 1")}));
+    // Account rows keep whole seconds, as the till.
+    for (const char *table : {"payments", "kasa"}) {
+        SCOPED_TRACE(table);
+        QSqlQuery t = db().exec(QStringLiteral("select Chas from ") + QLatin1String(table));
+        while (t.next())
+            EXPECT_EQ(t.value(0).toTime(), QTime(10, 30, 15));
+    }
 }
 
 TEST_P(DeliveryTest, StockInAnotherCurrencyIsAveragedInLeva)
@@ -138,6 +146,33 @@ TEST_P(DeliveryTest, StockInAnotherCurrencyIsAveragedInLeva)
     EXPECT_EQ(r.refusal, CloseRefusal::RatesMissing);
     EXPECT_EQ(count(db(), QStringLiteral("select amnt from parts where id = ?"), {display}), 4);
     EXPECT_EQ(count(db(), QStringLiteral("select count(*) from sprDost")), 1);
+}
+
+TEST_P(DeliveryTest, AShortfallOnStockIsCoveredFirstAndTheRestTakesTheDeliverysPrice)
+{
+    struct Case {
+        const char *name;
+        int onStock, received, currency;
+        int quantity;
+    };
+    const Case cases[] = {
+        {"shortfall covered", -2, 5, 1, 3},
+        {"in another currency, no rates needed", -2, 5, 2, 3},
+        {"still short", -3, 2, 1, -1},
+        {"exactly covered", -4, 4, 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("update parts set amnt = ?, inPrice = 10, ipVal = 1 where id = ?"),
+                     {c.onStock, display});
+        ASSERT_FALSE(deliveryNeedsRates(db(), {line(display, c.received, 15, c.currency)}));
+        const CloseResult r = closeDelivery(everyRight(db()), close(false),
+                                            {line(display, c.received, 15, c.currency)}, finance::DayRates{});
+        ASSERT_TRUE(r.ok()) << r.message.toStdString();
+        EXPECT_EQ(
+            db().firstRow(QStringLiteral("select amnt, inPrice, ipVal from parts where id = ?"), {display}),
+            (QVariantList{c.quantity, 15.0, c.currency}));
+    }
 }
 
 TEST_P(DeliveryTest, SerialPiecesAreLoggedOneByOneAndKeptInStock)
@@ -316,7 +351,7 @@ TEST_P(DeliveryTest, ReturnToASupplierTakesThePiecesAndSettlesAtItsLastPrice)
     EXPECT_DOUBLE_EQ(last->price, 12.5);
     EXPECT_EQ(last->currency, 2);
 
-    const QDateTime when(QDate(2026, 12, 12), QTime(9, 0));
+    const QDateTime when(QDate(2026, 12, 12), QTime(9, 0, 5, 750));
     const double owedBefore =
         db().scalar(QStringLiteral("select sum(Suma) from payments where idDost = ? and idVal = 2"),
                     {supplier})
@@ -327,6 +362,9 @@ TEST_P(DeliveryTest, ReturnToASupplierTakesThePiecesAndSettlesAtItsLastPrice)
                     {supplier})
             .toDouble(),
         owedBefore - 37.5);
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("select Chas from payments where Notes = 'Анулирана доставка'")).toTime(),
+        QTime(9, 0, 5));
     EXPECT_FALSE(returnToSupplier(everyRight(db()), {phone, supplier, 1, {}, true, 1, when}));
     EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select Suma from kasa where idVal = 2")).toDouble(), 12.5);
     EXPECT_EQ(count(db(), QStringLiteral("select amnt from parts where id = ?"), {phone}), 2);

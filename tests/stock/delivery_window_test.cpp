@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTest>
@@ -168,6 +169,36 @@ TEST_P(DeliveryWindow, SerialsTypedForALineSetItsCountAndGoIntoStock)
         });
         click(d->btnAddSN);
         EXPECT_EQ(d->dbCount->text(), QStringLiteral("2"));
+        // Every serial removed: the count no longer says 2 pieces with serials.
+        onDialog<TfrmSN>([](TfrmSN *sn) {
+            for (int i = 0; i < 2; ++i) {
+                sn->listSN->setCurrentRow(0);
+                click(sn->btnDel);
+            }
+            EXPECT_TRUE(sn->serials().isEmpty());
+            click(sn->SpeedButton1);
+        });
+        click(d->btnAddSN);
+        EXPECT_EQ(d->dbCount->text(), QStringLiteral("0"));
+        typeInto(d->dbInpPrice, QStringLiteral("400"));
+        click(d->BitBtn1);
+        EXPECT_EQ(prompt.texts().value(2),
+                  QStringLiteral("Грешно въведени данни - количеството трябва да е положително число!"));
+        EXPECT_TRUE(d->isVisible());
+        // Opened and closed without a change, the typed count stays.
+        typeInto(d->dbCount, QStringLiteral("4"));
+        onDialog<TfrmSN>([](TfrmSN *sn) { click(sn->SpeedButton1); });
+        click(d->btnAddSN);
+        EXPECT_EQ(d->dbCount->text(), QStringLiteral("4"));
+        onDialog<TfrmSN>([](TfrmSN *sn) {
+            for (const char *s : {"IMEI-1", "IMEI-2"}) {
+                typeInto(sn->eSN, QLatin1String(s));
+                QTest::keyClick(sn->eSN, Qt::Key_Return);
+            }
+            click(sn->SpeedButton1);
+        });
+        click(d->btnAddSN);
+        EXPECT_EQ(d->dbCount->text(), QStringLiteral("2"));
         typeInto(d->dbOutPrice, QStringLiteral("500"));
         typeInto(d->dbSalePrice, QStringLiteral("550"));
         fillLine(d, QStringLiteral("2"), QStringLiteral("400"));
@@ -220,20 +251,37 @@ TEST_P(DeliveryWindow, LeavingWithLinesAsksAndTheStockViewChangesPrices)
     EXPECT_EQ(nal.dxDBGrid1->rowCount(), 2);
 }
 
-TEST_P(DeliveryWindow, TheStockViewSendsPiecesBackToTheirSupplier)
+TEST_P(DeliveryWindow, TheStockViewSendsPiecesBackToTheirSupplierAndKeepsTheClerksSearch)
 {
     const qint64 supplier =
         db().insert(QStringLiteral("delivers"), {{QStringLiteral("Name"), QStringLiteral("Мобиленд ООД")}});
-    db().insert(QStringLiteral("sprDost"), {{QStringLiteral("partID"), display},
-                                            {QStringLiteral("Data"), QDate(2026, 12, 1)},
-                                            {QStringLiteral("Price"), 10.0},
-                                            {QStringLiteral("idVal"), 1},
-                                            {QStringLiteral("amnt"), 2},
-                                            {QStringLiteral("serial"), QString()},
-                                            {QStringLiteral("idDost"), supplier}});
+    const qint64 other = test::addPart(db(), QStringLiteral("Дисплей A50 Pro"), type, brand, {}, 3);
+    db().execute(QStringLiteral("update parts set amnt = 5 where id = ?"), {phone});
+    for (const qint64 part : {display, other})
+        db().insert(QStringLiteral("sprDost"), {{QStringLiteral("partID"), part},
+                                                {QStringLiteral("Data"), QDate(2026, 12, 1)},
+                                                {QStringLiteral("Price"), 10.0},
+                                                {QStringLiteral("idVal"), 1},
+                                                {QStringLiteral("amnt"), 2},
+                                                {QStringLiteral("serial"), QString()},
+                                                {QStringLiteral("idDost"), supplier}});
     shell::TsrMain main(session, 3.8);
-    onDialog<TsrDostParts>([](TsrDostParts *nal) {
-        ASSERT_EQ(nal->dxDBGrid1->rowCount(), 1);
+    onDialog<TsrDostParts>([&](TsrDostParts *nal) {
+        ASSERT_EQ(nal->dxDBGrid1->rowCount(), 3);
+        typeInto(nal->searchStr, QStringLiteral("*A50*"));
+        QTest::keyClick(nal->searchStr, Qt::Key_Return);
+        ASSERT_EQ(nal->dxDBGrid1->rowCount(), 2);
+        nal->dxDBGrid1->setCurrentSourceRow(nal->dxDBGrid1->sourceRowWhere(QStringLiteral("id"), other));
+        onDialog<TfrmBackDlvr>([](TfrmBackDlvr *back) {
+            EXPECT_TRUE(back->eAmnt->isEnabled());
+            click(back->btnRec);
+        });
+        click(nal->mnBack);
+        // The search and the article stay, with the stock it has left.
+        ASSERT_EQ(nal->dxDBGrid1->rowCount(), 2);
+        EXPECT_EQ(nal->dxDBGrid1->currentValue(QStringLiteral("id")).toLongLong(), other);
+        EXPECT_EQ(nal->dxDBGrid1->currentValue(QStringLiteral("amnt")).toInt(), 2);
+        nal->dxDBGrid1->setCurrentSourceRow(nal->dxDBGrid1->sourceRowWhere(QStringLiteral("id"), display));
         onDialog<TfrmBackDlvr>([](TfrmBackDlvr *back) {
             EXPECT_EQ(back->cmbDost->currentText(), QStringLiteral("Мобиленд ООД"));
             EXPECT_EQ(back->eLastPrice->text(), QStringLiteral("10.00"));
@@ -243,12 +291,15 @@ TEST_P(DeliveryWindow, TheStockViewSendsPiecesBackToTheirSupplier)
             click(back->btnRec);
         });
         click(nal->mnBack);
-        EXPECT_EQ(nal->dxDBGrid1->rowCount(), 0); // nothing left in stock
+        // Nothing left in stock of that one: the search shows the other.
+        ASSERT_EQ(nal->dxDBGrid1->rowCount(), 1);
+        EXPECT_EQ(nal->dxDBGrid1->currentValue(QStringLiteral("id")).toLongLong(), other);
         nal->close();
     });
     EXPECT_TRUE(main.commands().run(QStringLiteral("mnPartsClick")));
     EXPECT_EQ(count(db(), QStringLiteral("select amnt from parts where id = ?"), {display}), 0);
     EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select Suma from kasa")).toDouble(), 20.0);
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select sum(Suma) from payments")).toDouble(), -10.0);
 }
 
 TEST_P(DeliveryWindow, AScannedBarcodeAddsItsArticleOrStartsANewOne)
@@ -284,21 +335,38 @@ TEST_P(DeliveryWindow, TheDeliveryReportShowsTheChosenSuppliersRows)
     onDialog<TsrSprDost>([&](TsrSprDost *w) {
         EXPECT_EQ(w->grid->rowCount(), 0); // empty until a report is run
         EXPECT_EQ(w->eClient->itemText(0), QStringLiteral("--- без избор ---"));
+        // The field choices wait for a text to search.
+        for (QRadioButton *rb : {w->rb1, w->rb2, w->rb3, w->rb4})
+            EXPECT_FALSE(rb->isEnabled()) << rb->objectName().toStdString();
         w->eClient->setCurrentIndex(1);
         click(w->btnSpr);
         shown = w->grid->rowCount();
         EXPECT_TRUE(w->BitBtn3->isEnabled());
+        EXPECT_EQ(prompt.waits(),
+                  (QStringList{QStringLiteral("Извличане на справка пo зададените данни ..."),
+                               QStringLiteral("Попълване на таблицата (1 записа) , моля изчакайте ...")}));
+        EXPECT_FALSE(prompt.waitShown());
         w->pFilt->setChecked(true);
         w->eClient->setCurrentIndex(2);
         typeInto(w->searchStr, QStringLiteral("A5"));
+        EXPECT_TRUE(w->rb2->isEnabled());
         click(w->btnSpr);
         afterOther = w->grid->rowCount();
+        // A report the database refuses leaves the filter open to ask again.
+        db().execute(QStringLiteral("drop table sprDost"));
+        w->pFilt->setChecked(true);
+        w->eClient->setCurrentIndex(1);
+        click(w->btnSpr);
+        EXPECT_EQ(prompt.records().last().icon, PromptIcon::Error);
+        EXPECT_FALSE(prompt.waitShown());
+        EXPECT_TRUE(w->btnSpr->isVisible());
+        EXPECT_TRUE(w->btnSpr->isEnabled());
         click(w->BitBtn4);
     });
     EXPECT_TRUE(main.commands().run(QStringLiteral("mnDostClick")));
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(afterOther, 0);
-    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("Въведете поне 3 символа за търсене!")});
+    EXPECT_EQ(prompt.texts().value(0), QStringLiteral("Въведете поне 3 символа за търсене!"));
 }
 
 MORLENTA_ON_BOTH_ENGINES(DeliveryWindow);
