@@ -233,7 +233,11 @@ TakeBackResult takeBackPart(Session &session, qint64 idPor, qint64 lineId, const
     const qint64 idPart = q.value(0).toLongLong();
     const int amnt = q.value(1).toInt();
     const double priceLV = q.value(2).toDouble();
-
+    q.finish();
+    // The line leaves the order once: a second computer taking back the same
+    // line waits here, finds it gone and writes nothing.
+    if (db.execute(QStringLiteral("delete from PartsInPor where id = ? and idPor = ?"), {lineId, idPor}) == 0)
+        return result; // rolled back
     // Only the replacements of this very part go back: the order may hold
     // serial-numbered pieces of other parts too. The issue movements name the
     // serials this part brought to this order, whatever the order's serial
@@ -266,7 +270,6 @@ TakeBackResult takeBackPart(Session &session, qint64 idPor, qint64 lineId, const
     }
     stock::addToStock(db, idPart, amnt);
     addMove(db, session.clerkId, idPart, amnt, QString(), idPor, when);
-    db.execute(QStringLiteral("delete from PartsInPor where id = ?"), {lineId});
     result.delta = roundCents(amnt * priceLV);
     const auto [sumParts, sumAll] = addToOrderSums(db, idPor, -result.delta);
     result.sumParts = sumParts;
