@@ -433,20 +433,21 @@ TermsResult changeContract(Session &session, int dogNo, const ContractTerms &ter
     bool refused = false;
     {
         data::Transaction tx(db);
+        db.execute(QStringLiteral("update contracts set OpisUredi = ?, FreqVisit = ?, endDate = ?, Taksa = ? "
+                                  "where DogNo = ?"),
+                   {t.devices, int(t.schedule.kind), t.end, c.fee, dogNo});
+        // Recorded visits are kept: they happened.
+        db.execute(QStringLiteral("delete from homevisit where idContract = ? and DateVisit >= ? and "
+                                  "(visited = ? or visited is null)"),
+                   {dogNo, today, false});
+        db.execute(QStringLiteral("delete from paycontracts where DogNo = ? and data >= ? and "
+                                  "(payed = ? or payed is null)"),
+                   {dogNo, today, false});
+        // Checked after the delete: an instalment being paid from another computer
+        // meanwhile has made it wait, and its payment is seen now.
         if (futurePaid(db, dogNo, today)) {
-            refused = true; // paid from another computer meanwhile
-            tx.commit();
+            refused = true; // rolled back
         } else {
-            db.execute(QStringLiteral("update contracts set OpisUredi = ?, FreqVisit = ?, endDate = ?, Taksa = ? "
-                                      "where DogNo = ?"),
-                       {t.devices, int(t.schedule.kind), t.end, c.fee, dogNo});
-            // Recorded visits are kept: they happened.
-            db.execute(QStringLiteral("delete from homevisit where idContract = ? and DateVisit >= ? and "
-                                      "(visited = ? or visited is null)"),
-                       {dogNo, today, false});
-            db.execute(QStringLiteral("delete from paycontracts where DogNo = ? and data >= ? and "
-                                      "(payed = ? or payed is null)"),
-                       {dogNo, today, false});
             QList<QDate> visits;
             QSet<QDate> kept;
             for (const QVariantList &v :
@@ -500,20 +501,22 @@ bool cancelContract(Session &session, int dogNo, const QDate &today)
     bool refused = false;
     {
         data::Transaction tx(db);
-        if (futurePaid(db, dogNo, today)) {
-            refused = true;
+        // Once: a second computer cancelling the same contract changes nothing.
+        if (db.execute(QStringLiteral("update contracts set endDate = ?, AnulDate = ? where DogNo = ? and "
+                                      "AnulDate is null"),
+                       {today, today, dogNo}) == 0)
+            return false;
+        db.execute(QStringLiteral("delete from homevisit where idContract = ? and DateVisit > ? and "
+                                  "(visited = ? or visited is null)"),
+                   {dogNo, today, false});
+        db.execute(QStringLiteral("delete from paycontracts where DogNo = ? and data >= ? and "
+                                  "(payed = ? or payed is null)"),
+                   {dogNo, today, false});
+        // Checked after the delete: an instalment being paid from another computer
+        // meanwhile has made it wait, and its payment is seen now.
+        refused = futurePaid(db, dogNo, today);
+        if (!refused)
             tx.commit();
-        } else {
-            db.execute(QStringLiteral("update contracts set endDate = ?, AnulDate = ? where DogNo = ?"),
-                       {today, today, dogNo});
-            db.execute(QStringLiteral("delete from homevisit where idContract = ? and DateVisit > ? and "
-                                      "(visited = ? or visited is null)"),
-                       {dogNo, today, false});
-            db.execute(QStringLiteral("delete from paycontracts where DogNo = ? and data >= ? and "
-                                      "(payed = ? or payed is null)"),
-                       {dogNo, today, false});
-            tx.commit();
-        }
     }
     if (refused)
         session.prompt->warning(futurePaidCancelText());

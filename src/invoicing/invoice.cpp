@@ -5,6 +5,7 @@
 #include "common/prompt.h"
 #include "common/right_check.h"
 #include "common/session.h"
+#include "common/state_change.h"
 #include "data/database.h"
 #include "data/transaction.h"
 
@@ -337,8 +338,11 @@ QString saveInvoice(const Session &session, const InvoiceHeader &h, const Invoic
                                                    {QStringLiteral("Amnt"), l.amnt},
                                                    {QStringLiteral("EUPrice"), l.price},
                                                    {QStringLiteral("Merka"), l.merka}});
+        // Each amount is invoiced once: a second computer invoicing the same
+        // amounts waits here and is refused whole.
         for (const qint64 id : noFactIds)
-            db.execute(QStringLiteral("delete from payNoFact where id = ?"), {id});
+            requireChanged(db.execute(QStringLiteral("delete from payNoFact where id = ?"), {id}),
+                           QStringLiteral("Сумите за фактуриране вече са фактурирани от друг компютър!"));
     });
     return stored;
 }

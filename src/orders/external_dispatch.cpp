@@ -1,8 +1,10 @@
 #include "orders/external_dispatch.h"
 
 #include "common/labels.h"
+#include "common/state_change.h"
 #include "data/database.h"
 #include "data/transaction.h"
+#include "orders/order_settlement.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -65,25 +67,41 @@ std::optional<QString> recordDispatch(data::Database &db, qint64 idPor, const Di
     if (name.isEmpty())
         return QStringLiteral("Въведете името на сервиза!");
     const QString address = target.address.trimmed();
-    data::inTransaction(db, [&] {
-        if (target.editable &&
-            db.scalar(QStringLiteral("select id from OtherServices where Name = ?"), {name}).isNull())
-            db.insert(QStringLiteral("OtherServices"),
-                      {{QStringLiteral("Name"), name}, {QStringLiteral("Address"), address}});
-        db.insert(QStringLiteral("externals"), {
-                                                   {QStringLiteral("idPor"), idPor},
-                                                   {QStringLiteral("DateSend"), today},
-                                                   {QStringLiteral("back"), false},
-                                                   {QStringLiteral("payed"), false},
-                                                   {QStringLiteral("Contragent"), name},
-                                                   {QStringLiteral("Adres"), address},
-                                               });
-        const QString sent = QStringLiteral("Изпратена към ") + name;
-        const QString trud =
-            db.scalar(QStringLiteral("select Trud from porychka where idPor = ?"), {idPor}).toString();
-        db.execute(QStringLiteral("update porychka set Trud = ?, porState = ? where idPor = ?"),
-                   {trud.isEmpty() ? sent : trud + QStringLiteral("\r\n") + sent, int(StateExternal), idPor});
-    });
+    try {
+        data::inTransaction(db, [&] {
+            // The order row first, and only while it is not completed: a completion
+            // or another dispatch of the same order waits here, and what they
+            // wrote is seen by the check after it.
+            if (db.execute(QStringLiteral("update porychka set porState = ? where idPor = ? and "
+                                          "(ready = ? or ready is null)"),
+                           {int(StateExternal), idPor, false}) == 0) {
+                const std::optional<OrderRecord> o = loadOrderRecord(db, idPor);
+                throw StateChanged(o ? orderEntryRefusal(db, *o, OrderMode::Parts).value_or(QString())
+                                     : noSuchOrderText(idPor));
+            }
+            if (const auto refusal = dispatchRefusal(db, idPor))
+                throw StateChanged(*refusal);
+            if (target.editable &&
+                db.scalar(QStringLiteral("select id from OtherServices where Name = ?"), {name}).isNull())
+                db.insert(QStringLiteral("OtherServices"),
+                          {{QStringLiteral("Name"), name}, {QStringLiteral("Address"), address}});
+            db.insert(QStringLiteral("externals"), {
+                                                       {QStringLiteral("idPor"), idPor},
+                                                       {QStringLiteral("DateSend"), today},
+                                                       {QStringLiteral("back"), false},
+                                                       {QStringLiteral("payed"), false},
+                                                       {QStringLiteral("Contragent"), name},
+                                                       {QStringLiteral("Adres"), address},
+                                                   });
+            const QString sent = QStringLiteral("Изпратена към ") + name;
+            const QString trud =
+                db.scalar(QStringLiteral("select Trud from porychka where idPor = ?"), {idPor}).toString();
+            db.execute(QStringLiteral("update porychka set Trud = ? where idPor = ?"),
+                       {trud.isEmpty() ? sent : trud + QStringLiteral("\r\n") + sent, idPor});
+        });
+    } catch (const StateChanged &e) {
+        return e.message();
+    }
     return std::nullopt;
 }
 

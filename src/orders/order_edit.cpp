@@ -120,9 +120,14 @@ EditResult saveOrderEdit(const Session &session, qint64 idPor, const OrderEditIn
         sql += QStringLiteral(", TimeVisit = ?");
         params << editedTimeVisit(in.visitDate, in.partOfDay);
     }
-    sql += QStringLiteral(" where idPor = ?");
-    params << idPor;
-    db.execute(sql, params);
+    // Only while not completed: a completion from another computer that the
+    // read above could not see yet has made this wait, and wins.
+    sql += QStringLiteral(" where idPor = ? and (ready = ? or ready is null)");
+    params << idPor << false;
+    if (db.execute(sql, params) == 0) {
+        t.commit(); // nothing written
+        return EditResult::AlreadyCompleted;
+    }
     if (in.dateEnabled) {
         const QVariantList v = visitRow(db, idPor);
         if (!v.isEmpty())

@@ -4,6 +4,7 @@
 #include "common/prompt.h"
 #include "common/right_check.h"
 #include "common/session.h"
+#include "common/state_change.h"
 #include "data/database.h"
 #include "data/dialect.h"
 #include "data/transaction.h"
@@ -93,11 +94,16 @@ void addMove(data::Database &db, int clerkId, qint64 idPart, int amnt, const QSt
 }
 
 // Adds `delta` to the order's parts and total; returns both as stored now.
+// Parts come and go only until the order is completed: an issue or take-back
+// from another computer after the completion is refused whole.
 std::pair<double, double> addToOrderSums(data::Database &db, qint64 idPor, double delta)
 {
-    db.execute(QStringLiteral("update porychka set sumParts = coalesce(sumParts, 0) + ?, "
-                              "sumAll = coalesce(sumAll, 0) + ? where idPor = ?"),
-               {delta, delta, idPor});
+    if (db.execute(QStringLiteral("update porychka set sumParts = coalesce(sumParts, 0) + ?, "
+                                  "sumAll = coalesce(sumAll, 0) + ? where idPor = ? and "
+                                  "(ready = ? or ready is null)"),
+                   {delta, delta, idPor, false}) == 0 &&
+        !db.scalar(QStringLiteral("select idPor from porychka where idPor = ?"), {idPor}).isNull())
+        throw StateChanged(QStringLiteral("Поръчка  №%1 вече е отчетена!").arg(idPor));
     const QVariantList v =
         db.firstRow(QStringLiteral("select sumParts, sumAll from porychka where idPor = ?"), {idPor});
     if (v.isEmpty())
@@ -233,7 +239,11 @@ TakeBackResult takeBackPart(Session &session, qint64 idPor, qint64 lineId, const
     const qint64 idPart = q.value(0).toLongLong();
     const int amnt = q.value(1).toInt();
     const double priceLV = q.value(2).toDouble();
-
+    q.finish();
+    // The line leaves the order once: a second computer taking back the same
+    // line waits here, finds it gone and writes nothing.
+    if (db.execute(QStringLiteral("delete from PartsInPor where id = ? and idPor = ?"), {lineId, idPor}) == 0)
+        return result; // rolled back
     // Only the replacements of this very part go back: the order may hold
     // serial-numbered pieces of other parts too. The issue movements name the
     // serials this part brought to this order, whatever the order's serial
@@ -266,7 +276,6 @@ TakeBackResult takeBackPart(Session &session, qint64 idPor, qint64 lineId, const
     }
     stock::addToStock(db, idPart, amnt);
     addMove(db, session.clerkId, idPart, amnt, QString(), idPor, when);
-    db.execute(QStringLiteral("delete from PartsInPor where id = ?"), {lineId});
     result.delta = roundCents(amnt * priceLV);
     const auto [sumParts, sumAll] = addToOrderSums(db, idPor, -result.delta);
     result.sumParts = sumParts;

@@ -4,6 +4,7 @@
 #include "common/money.h"
 #include "common/right_check.h"
 #include "common/session.h"
+#include "common/state_change.h"
 #include "data/database.h"
 #include "data/transaction.h"
 #include "finance/bookings.h"
@@ -52,20 +53,46 @@ QString noSuchOrderText(qint64 idPor)
     return QStringLiteral("Няма поръчка с номер %1!").arg(idPor);
 }
 
+namespace {
+
+QString orderText(qint64 idPor, const char *what)
+{
+    return QStringLiteral("Поръчка  №") + QString::number(idPor) + QString::fromUtf8(what);
+}
+
+// The order's device is still at an outside service.
+std::optional<QString> sentOutRefusal(Database &db, qint64 idPor)
+{
+    if (db.scalar(QStringLiteral("select id from externals where back = ? and idPor = ?"), {false, idPor})
+            .isNull())
+        return std::nullopt;
+    return orderText(idPor, " e изпратена към външен сервиз и не е върната");
+}
+
+// Why the conditional change of the order found it no longer as the window
+// saw it: read again inside the transaction, after the other computer's change.
+QString settlementRefusal(Database &db, qint64 idPor, OrderMode mode)
+{
+    const std::optional<OrderRecord> o = loadOrderRecord(db, idPor);
+    if (!o)
+        return noSuchOrderText(idPor);
+    if (const auto refusal = orderEntryRefusal(db, *o, mode))
+        return *refusal;
+    return orderText(idPor, mode == OrderMode::Pay ? " вече е платена!" : " вече е отчетена!");
+}
+
+} // namespace
+
 std::optional<QString> orderEntryRefusal(Database &db, const OrderRecord &o, OrderMode mode)
 {
-    const QString number = QString::number(o.idPor);
     if (mode != OrderMode::Pay && o.ready)
-        return QStringLiteral("Поръчка  №") + number + QStringLiteral(" вече е отчетена!");
+        return orderText(o.idPor, " вече е отчетена!");
     if (mode == OrderMode::Pay && !o.ready)
-        return QStringLiteral("Поръчка  №") + number + QStringLiteral(" не е готова!");
+        return orderText(o.idPor, " не е готова!");
     if (mode == OrderMode::Pay && o.payed)
-        return QStringLiteral("Поръчка  №") + number + QStringLiteral(" вече е платена!");
-    if (mode == OrderMode::Complete &&
-        !db.scalar(QStringLiteral("select id from externals where back = ? and idPor = ?"), {false, o.idPor})
-             .isNull())
-        return QStringLiteral("Поръчка  №") + number +
-               QStringLiteral(" e изпратена към външен сервиз и не е върната");
+        return orderText(o.idPor, " вече е платена!");
+    if (mode == OrderMode::Complete)
+        return sentOutRefusal(db, o.idPor);
     return std::nullopt;
 }
 
@@ -176,7 +203,14 @@ void completeOrder(const Session &session, const CompletionInput &in)
             sql += QStringLiteral(", porState = ?");
             params << state;
         }
-        db.execute(sql + QStringLiteral(" where idPor = ?"), params << in.idPor);
+        // Only from registered: of two computers completing the same order, the
+        // second waits here and is refused before anything else is written.
+        if (db.execute(sql + QStringLiteral(" where idPor = ? and (ready = ? or ready is null)"),
+                       params << in.idPor << false) == 0)
+            throw StateChanged(settlementRefusal(db, in.idPor, OrderMode::Complete));
+        // A dispatch changes the order row too, so one made meanwhile is seen here.
+        if (const auto refusal = sentOutRefusal(db, in.idPor))
+            throw StateChanged(*refusal);
         if (a.trudClerk > 0)
             db.insert(QStringLiteral("paymClerks"),
                       {{QStringLiteral("idClerk"), in.clerkId},
@@ -229,15 +263,24 @@ PaymentResult payOrder(const Session &session, const PaymentInput &in)
     const QString number = QString::number(in.idPor);
     PaymentResult result;
     data::inTransaction(db, [&] {
-        db.execute(
-            QStringLiteral("update porychka set payed = ?, payDate = ?, idClerk = ?, taksa = ?, sumTrud = ?, "
-                           "sumParts = ?, sumAll = ? where idPor = ?"),
-            {true, in.today, in.clerkId, a.taksa, a.trudClient, a.parts, a.suma, in.idPor});
-        const QVariant protocol =
-            db.scalar(QStringLiteral("select id from protokol_ka where closed = ? and idPor = ? order by id"),
-                      {false, in.idPor});
-        if (!protocol.isNull())
-            db.execute(QStringLiteral("update protokol_ka set closed = ? where id = ?"), {true, protocol});
+        // Only a completed order not yet paid: of two computers paying the same
+        // order, the second waits here and is refused before anything else is written.
+        if (db.execute(QStringLiteral("update porychka set payed = ?, payDate = ?, idClerk = ?, taksa = ?, "
+                                      "sumTrud = ?, sumParts = ?, sumAll = ? where idPor = ? and ready = ? "
+                                      "and (payed = ? or payed is null)"),
+                       {true, in.today, in.clerkId, a.taksa, a.trudClient, a.parts, a.suma, in.idPor, true,
+                        false}) == 0)
+            throw StateChanged(settlementRefusal(db, in.idPor, OrderMode::Pay));
+        // The active protocol, also when an extension has just replaced the one first found.
+        for (;;) {
+            const QVariant protocol = db.scalar(
+                QStringLiteral("select id from protokol_ka where closed = ? and idPor = ? order by id"),
+                {false, in.idPor});
+            if (protocol.isNull() ||
+                db.execute(QStringLiteral("update protokol_ka set closed = ? where id = ? and closed = ?"),
+                           {true, protocol, false}) == 1)
+                break;
+        }
 
         const double earned =
             db.scalar(QStringLiteral("select sum(suma) from paymClerks where noPor = ?"), {in.idPor})

@@ -6,6 +6,7 @@
 #include "common/preferences.h"
 #include "common/prompt.h"
 #include "common/session.h"
+#include "common/state_change.h"
 #include "data/database.h"
 #include "documents/document_output.h"
 #include "documents/document_templates.h"
@@ -746,6 +747,8 @@ void TfrmOtchet::btnReadyClick()
     progress(QStringLiteral("Запис отчет"));
     try {
         completeOrder(session_, in);
+    } catch (const StateChanged &e) {
+        return changedElsewhere(e.message());
     } catch (const data::DbError &e) {
         progress(QString());
         session_.prompt->show(Prompt::errorCaption(), e.message(), PromptIcon::Error);
@@ -797,6 +800,8 @@ void TfrmOtchet::btnPayClick()
     progress(QStringLiteral("Запис печалба"));
     try {
         payOrder(session_, in);
+    } catch (const StateChanged &e) {
+        return changedElsewhere(e.message());
     } catch (const data::DbError &e) {
         progress(QString());
         session_.prompt->show(Prompt::errorCaption(), e.message(), PromptIcon::Error);
@@ -804,6 +809,15 @@ void TfrmOtchet::btnPayClick()
     }
     progress(QString());
     accept();
+}
+
+void TfrmOtchet::changedElsewhere(const QString &text)
+{
+    // Another computer completed or paid the order meanwhile: what this window
+    // shows is no longer the order, so it closes with nothing written.
+    progress(QString());
+    session_.prompt->show(Prompt::messageCaption(), text, PromptIcon::Warning);
+    QDialog::reject();
 }
 
 void TfrmOtchet::reject()

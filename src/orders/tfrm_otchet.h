@@ -96,6 +96,7 @@ private:
     void progress(const QString &text);
     bool ask(const QString &text);
     void warn(const QString &text, QWidget *focus);
+    void changedElsewhere(const QString &text);
 
     Session &session_;
     qint64 idPor_;

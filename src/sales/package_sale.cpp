@@ -3,6 +3,7 @@
 #include "common/money.h"
 #include "common/right_check.h"
 #include "common/session.h"
+#include "common/state_change.h"
 #include "data/database.h"
 #include "data/transaction.h"
 #include "finance/cash_ledger.h"
@@ -184,6 +185,11 @@ qint64 claimReceiptNumber(data::Database &db, qint64 idClient, const QDate &day)
     return number;
 }
 
+QString packageClosedText()
+{
+    return QStringLiteral("Тази продажба вече е приключена от друг компютър!");
+}
+
 std::optional<PackageClose> closePackage(const Session &session, const QString &pcId, qint64 idClient,
                                          const QString &clientName, bool payNow, const SaleDay &day, int clerkId,
                                          const QDateTime &now)
@@ -202,6 +208,11 @@ std::optional<PackageClose> closePackage(const Session &session, const QString &
     PackageClose c;
     c.receiptNo = claimReceiptNumber(db, idClient, day.day);
     for (const PackageLine &l : lines) {
+        // Each line leaves the package once: a second close of the same package
+        // (the same workstation's package from another computer) waits here and
+        // is refused whole.
+        requireChanged(db.execute(QStringLiteral("delete from tmpSales where id = ?"), {l.id}),
+                       packageClosedText());
         SoldLine sold;
         sold.partId = l.idPart;
         sold.amount = l.amount;
@@ -213,7 +224,6 @@ std::optional<PackageClose> closePackage(const Session &session, const QString &
         sold.stockTaken = true; // taken when the line was added
         postSoldLine(db, sold, day);
         c.totals[day.currency(l.currency) - 1] += l.price * l.amount;
-        db.execute(QStringLiteral("delete from tmpSales where id = ?"), {l.id});
     }
     const QTime time(now.time().hour(), now.time().minute(), now.time().second());
     for (int currency = 1; currency <= 3; ++currency) {

@@ -106,6 +106,8 @@ struct PackageClose {
 // total awaiting its invoice. Nothing when the package has no lines. Needs the
 // day's rates when a line or an article is in another currency (the caller
 // asks for them first), and the right to sell.
+// The refusal of a package closed from another computer meanwhile.
+QString packageClosedText();
 std::optional<PackageClose> closePackage(const Session &session, const QString &pcId, qint64 idClient,
                                          const QString &clientName, bool payNow, const SaleDay &day,
                                          int clerkId, const QDateTime &now);

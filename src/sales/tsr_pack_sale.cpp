@@ -4,6 +4,7 @@
 #include "common/prompt.h"
 #include "common/rights.h"
 #include "common/session.h"
+#include "common/state_change.h"
 #include "data/database.h"
 #include "finance/cash_desk.h"
 #include "finance/rates.h"
@@ -889,6 +890,11 @@ void TsrPackSale::btnRecClick()
     try {
         closed = closePackage(session_, session_.pcId, idClient_, clientName_, end.chkPayNow->isChecked(), day,
                               session_.clerkId, QDateTime::currentDateTime());
+    } catch (const StateChanged &e) {
+        setEnabled(true);
+        session_.prompt->show(Prompt::messageCaption(), e.message(), PromptIcon::Warning);
+        loadLines();
+        return;
     } catch (const data::DbError &e) {
         setEnabled(true);
         session_.prompt->show(Prompt::errorCaption(), e.message(), PromptIcon::Error);

@@ -17,7 +17,9 @@
 #include <cstdio>
 
 #include <csignal>
+#include <memory>
 #include <random>
+#include <vector>
 
 #include <signal.h>
 
@@ -354,13 +356,15 @@ protected:
         return p;
     }
 
-    QProcess *worker(quint64 seed, long actions = 0)
+    QProcess *worker(quint64 seed, long actions = 0, bool cashier = false)
     {
         auto *p = new QProcess;
         p->setProgram(QStringLiteral(MORLENTA_POSTING_WORKER));
         QStringList args{location(), QString::number(seed)};
-        if (actions > 0)
+        if (actions > 0 || cashier)
             args << QString::number(actions);
+        if (cashier)
+            args << QStringLiteral("cashier");
         p->setArguments(args);
         p->setProcessChannelMode(QProcess::SeparateChannels);
         p->start();
@@ -417,6 +421,54 @@ TEST_P(DurabilityTest, EveryActionIsWholeAfterAKill)
     EXPECT_GT(killedBusy, 0);
     std::printf("%s: %d kills, %d actions done between them, %d invariant checks passed\n",
                 engine() == Engine::Sqlite ? "SQLite" : "PostgreSQL", kills, actions, checks);
+}
+
+// Three computers at once: a clerk taking in, repairing and completing orders,
+// and two cashiers who both reach for the first order awaiting its payment
+// (and for the same amounts to invoice). Each is killed at a moment of its own;
+// after every round each paid order has one till row, one payment's profit,
+// and every amount is invoiced once.
+TEST_P(DurabilityTest, TwoCashiersPayEachOrderOnceThroughKills)
+{
+    std::mt19937 random(770077u + unsigned(engine()));
+    const int rounds = std::max(3, killsWanted() / 2);
+    int checks = 0, actions = 0, doneElsewhere = 0;
+    for (int k = 0; k < rounds; ++k) {
+        std::vector<std::unique_ptr<QProcess>> computers;
+        computers.emplace_back(worker(500 + quint64(k)));
+        computers.emplace_back(worker(600 + quint64(k), 0, true));
+        computers.emplace_back(worker(700 + quint64(k), 0, true));
+        for (auto &p : computers)
+            ASSERT_TRUE(p->waitForReadyRead(60000)) << p->readAllStandardError().toStdString();
+        std::vector<int> moments;
+        for (size_t i = 0; i < computers.size(); ++i)
+            moments.push_back(std::uniform_int_distribution<int>(200, 1500)(random));
+        QElapsedTimer t;
+        t.start();
+        QByteArray said;
+        for (int left = int(computers.size()); left > 0; --left) {
+            // The next to be killed: the earliest moment still waiting.
+            size_t next = 0;
+            for (size_t i = 0; i < computers.size(); ++i)
+                if (moments[i] >= 0 && (moments[next] < 0 || moments[i] < moments[next]))
+                    next = i;
+            QProcess &p = *computers[next];
+            while (t.elapsed() < moments[next] && p.state() == QProcess::Running)
+                p.waitForFinished(int(std::max<qint64>(1, moments[next] - t.elapsed())));
+            ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+            ::kill(pid_t(p.processId()), SIGKILL);
+            ASSERT_TRUE(p.waitForFinished(30000));
+            said += p.readAllStandardOutput();
+            moments[next] = -1;
+        }
+        actions += int(said.count('\n'));
+        doneElsewhere += int(said.count("refused: done elsewhere"));
+        const QStringList problems = check(&checks);
+        ASSERT_TRUE(problems.isEmpty()) << "after round " << k + 1 << ":\n"
+                                        << problems.join(QLatin1Char('\n')).toStdString();
+    }
+    std::printf("%s: %d rounds of three computers, %d actions, %d refused as done elsewhere, %d checks passed\n",
+                engine() == Engine::Sqlite ? "SQLite" : "PostgreSQL", rounds, actions, doneElsewhere, checks);
 }
 
 MORLENTA_ON_BOTH_ENGINES(DurabilityTest);

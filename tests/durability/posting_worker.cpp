@@ -4,9 +4,12 @@
 // actions asked for. The durability test kills it at random moments and
 // then checks that every action is in the database whole or not at all.
 //
-//   posting_worker LOCATION SEED [ACTIONS]
+//   posting_worker LOCATION SEED [ACTIONS] [cashier]
 //
-// It prints "ready" once set up and one line per action done.
+// It prints "ready" once set up and one line per action done. A cashier is
+// the clerk at another computer: he only pays the first order awaiting its
+// payment, invoices and pays salaries, so that two cashiers keep reaching
+// for the same order, the same amounts and the same salary at once.
 
 #include "common/labels.h"
 #include "common/money.h"
@@ -14,6 +17,7 @@
 #include "common/prompt.h"
 #include "common/rights.h"
 #include "common/session.h"
+#include "common/state_change.h"
 #include "data/database.h"
 #include "finance/rates.h"
 #include "invoicing/banks.h"
@@ -32,8 +36,10 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QThread>
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -98,13 +104,20 @@ public:
                !clerks_.empty();
     }
 
-    void run(long actions)
+    void run(long actions, bool cashier)
     {
         // A package left open by the last run is closed first, as the sale window offers.
-        if (const auto client = sales::unfinishedPackageClient(db_, kPc))
-            closePackage(*client);
+        if (!cashier)
+            if (const auto client = sales::unfinishedPackageClient(db_, kPc))
+                closePackage(*client);
         for (long done = 0; actions <= 0 || done < actions; ++done) {
-            const char *what = step();
+            const char *what = nullptr;
+            try {
+                what = cashier ? cashierStep() : step();
+            } catch (const StateChanged &) {
+                // Another computer moved the row first: refused whole, as the window tells the clerk.
+                what = "refused: done elsewhere";
+            }
             std::printf("%s\n", what);
             std::fflush(stdout);
         }
@@ -128,6 +141,23 @@ private:
         case 8: return salary();
         default: return invoice();
         }
+    }
+
+    const char *cashierStep()
+    {
+        if (below(10) == 0)
+            return salary();
+        if (below(5) == 0 && !db_.scalar(QStringLiteral("select min(idClient) from payNoFact")).isNull())
+            return invoice();
+        const QVariantList first = db_.firstRow(
+            QStringLiteral("select idPor, idClerk from porychka where clientNames = ? and ready = ? and "
+                           "(payed is null or payed = ?) order by idPor"),
+            {kClient, true, false});
+        if (first.isEmpty()) {
+            QThread::msleep(2);
+            return "nothing to pay";
+        }
+        return pay(first[0].toLongLong(), first[1].toInt());
     }
 
     const char *invoice()
@@ -371,7 +401,8 @@ int main(int argc, char **argv)
         }
         std::printf("ready\n");
         std::fflush(stdout);
-        worker.run(argc > 3 ? std::strtol(argv[3], nullptr, 10) : 0);
+        worker.run(argc > 3 ? std::strtol(argv[3], nullptr, 10) : 0,
+                   argc > 4 && std::strcmp(argv[4], "cashier") == 0);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         return 1;

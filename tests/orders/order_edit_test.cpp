@@ -4,6 +4,7 @@
 #include "common/local_settings.h"
 #include "common/rights.h"
 #include "data/database.h"
+#include "data/transaction.h"
 #include "documents/default_templates.h"
 #include "documents/document_templates.h"
 #include "orders/order_edit.h"
@@ -22,6 +23,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <chrono>
+#include <optional>
+#include <thread>
 
 using namespace morlenta;
 using namespace morlenta::orders;
@@ -128,6 +133,30 @@ TEST_P(OrderEditDb, WithoutVisitAndWithTheWarrantorClosedTheirColumnsStay)
               (QVariantList{QStringLiteral("Samsung"), QStringLiteral("A51"), QStringLiteral("R58M1234"), 0,
                             QStringLiteral("Гарант ООД"), QStringLiteral(" ")}));
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from homevisit")).toInt(), 0);
+}
+
+// Another computer completes the order while the edit is on its way: the
+// completion holds the order when the edit reads it, so the edit sees it open
+// and must still be refused once the completion is in.
+TEST_P(OrderEditDb, AnEditMeetingACompletionFromAnotherComputerChangesNothing)
+{
+    order(8);
+    const std::unique_ptr<data::Database> other = openAnother();
+    std::optional<data::Transaction> completion(std::in_place, *other);
+    other->execute(QStringLiteral("update porychka set ready = ?, TypeWarr = ? where idPor = 8"), {true, 0});
+    EditResult result = EditResult::Saved;
+    std::thread edit([&] {
+        const std::unique_ptr<data::Database> own = openAnother();
+        Session s = session;
+        s.db = own.get();
+        result = saveOrderEdit(s, 8, input(QStringLiteral("Nokia"), QStringLiteral("3310"), QString(), 1));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    completion->commit();
+    edit.join();
+    EXPECT_EQ(result, EditResult::AlreadyCompleted);
+    EXPECT_EQ(orderRow(8).value(0).toString(), QStringLiteral("Samsung"));
+    EXPECT_EQ(orderRow(8).value(3).toInt(), 0);
 }
 
 TEST_P(OrderEditDb, ACompletedOrderOrAClerkWithoutTheRightChangesNothing)

@@ -1,6 +1,7 @@
 #include "orders/order_parts.h"
 
 #include "common/session.h"
+#include "common/state_change.h"
 #include "data/database.h"
 #include "data/dialect.h"
 #include "data/transaction.h"
@@ -291,6 +292,34 @@ TEST_P(OrderPartsDb, OfTwoComputersTakingTheLastPieceOneIsRefused)
     EXPECT_EQ(otherPrompt.texts(), (QStringList{partNotInStockText(), partNotInStockText()}));
     EXPECT_TRUE(prompt.records().isEmpty());
     EXPECT_EQ(count(QStringLiteral("select amnt from parts where id = ?"), {lcd}), 1);
+}
+
+// Parts come and go until the order is completed: once another computer has
+// completed it, an issue or a take-back from a window still open is refused
+// and changes neither the stock nor the order.
+TEST_P(OrderPartsDb, NoIssueOrTakeBackAfterAnotherComputerCompletedTheOrder)
+{
+    const qint64 glass = parts->part(QStringLiteral("Стъкло"), 3, 10);
+    ASSERT_TRUE(issuePart(session, 12, kOrderSerial, {glass, 1, {}, FromShop, 0}, kNow).ok);
+    const qint64 line = count(QStringLiteral("select id from PartsInPor where idPor = 12"));
+    const std::unique_ptr<data::Database> other = openAnother();
+    other->execute(QStringLiteral("update porychka set ready = ? where idPor = 12"), {true});
+    const QList<int> before = footprint();
+    const QString completed = QStringLiteral("Поръчка  №12 вече е отчетена!");
+    for (const bool issue : {true, false}) {
+        try {
+            if (issue)
+                issuePart(session, 12, kOrderSerial, {glass, 1, {}, FromShop, 0}, kNow);
+            else
+                takeBackPart(session, 12, line, kOrderSerial, kNow);
+            ADD_FAILURE() << (issue ? "issued" : "taken back");
+        } catch (const StateChanged &e) {
+            EXPECT_EQ(e.message(), completed);
+        }
+        EXPECT_EQ(footprint(), before);
+        EXPECT_EQ(count(QStringLiteral("select amnt from parts where id = ?"), {glass}), 2);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from PartsInPor")), 1);
+    }
 }
 
 TEST_P(OrderPartsDb, AnIssueWaitingWhileAnotherComputerTakesTheLastPieceIsRefused)

@@ -31,6 +31,14 @@ protected:
                                                  {QStringLiteral("porState"), 1}});
         return id;
     }
+    // An order completed and awaiting its payment.
+    qint64 completed(qint64 id, const QString &client, int typeWarr = 0)
+    {
+        order(id, client, typeWarr);
+        db().execute(QStringLiteral("update porychka set ready = ?, porState = ? where idPor = ?"),
+                     {true, 3, id});
+        return id;
+    }
     int count(const QString &table)
     {
         return db().scalar(QStringLiteral("select count(*) from ") + table).toInt();
@@ -133,7 +141,7 @@ TEST_P(SettlementDb, ExternalServiceCompletionWritesNoPay)
 
 TEST_P(SettlementDb, CashPaymentBooksProfitTillAndDiscount)
 {
-    order(9, QStringLiteral("Иван"));
+    completed(9, QStringLiteral("Иван"));
     db().insert(QStringLiteral("paymClerks"), {{QStringLiteral("noPor"), 9}, {QStringLiteral("suma"), 12.0}});
     const qint64 part =
         db().insert(QStringLiteral("parts"), {{QStringLiteral("Part"), QStringLiteral("Дисплей")},
@@ -185,7 +193,7 @@ TEST_P(SettlementDb, CashPaymentBooksProfitTillAndDiscount)
     EXPECT_EQ(count(QStringLiteral("payNoFact")), 0);
 
     // A second payment the same day adds to the same dollar row.
-    order(10, QStringLiteral("Петър"));
+    completed(10, QStringLiteral("Петър"));
     db().insert(QStringLiteral("PartsInPor"), {{QStringLiteral("idPor"), 10},
                                                {QStringLiteral("idPart"), part},
                                                {QStringLiteral("amnt"), 1},
@@ -209,7 +217,7 @@ TEST_P(SettlementDb, FirmOnAccountAndWarrantyPayments)
     EXPECT_EQ(d.firmId, firm);
     EXPECT_DOUBLE_EQ(d.parts, 10.0);
     EXPECT_DOUBLE_EQ(d.jobs, 0.0);
-    order(11, QStringLiteral("Фирма ООД"));
+    completed(11, QStringLiteral("Фирма ООД"));
     PaymentInput in;
     in.idPor = 11;
     in.amounts.taksa = 20;
@@ -231,7 +239,7 @@ TEST_P(SettlementDb, FirmOnAccountAndWarrantyPayments)
     EXPECT_DOUBLE_EQ(income.value(1).toDouble(), 3.0);
 
     // Under a warranty: profit rows, but no money and no order profit.
-    order(12, QStringLiteral("Гаранционен"), 1);
+    completed(12, QStringLiteral("Гаранционен"), 1);
     PaymentInput w;
     w.idPor = 12;
     w.warranty = true;
@@ -247,7 +255,7 @@ TEST_P(SettlementDb, PaymentFailingHalfWayLeavesNothing)
 {
     const qint64 firm =
         db().insert(QStringLiteral("firms"), {{QStringLiteral("Name"), QStringLiteral("Фирма")}});
-    order(13, QStringLiteral("Фирма"));
+    completed(13, QStringLiteral("Фирма"));
     db().insert(
         QStringLiteral("protokol_ka"),
         {{QStringLiteral("idPor"), 13}, {QStringLiteral("ProtNo"), 2}, {QStringLiteral("closed"), false}});

@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "orders/order_settlement.h"
 #include "orders/tfrm_otchet.h"
+#include "support/every_right.h"
 #include "support/session_fixture.h"
 
 #include <QComboBox>
@@ -14,6 +15,7 @@
 
 using namespace morlenta;
 using namespace morlenta::orders;
+using morlenta::test::everyRight;
 using morlenta::test::SessionTest;
 
 class OrderWindow : public SessionTest {
@@ -152,6 +154,58 @@ TEST_P(OrderWindow, ChecksAndWarrantyPricing)
     own.delWorkClick();
     EXPECT_EQ(own.eSuma->text(), QStringLiteral("55.00"));
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from Jobs_In_Por")).toInt(), 0);
+}
+
+// The window was opened while the order could still be completed or paid;
+// another computer did it first. The button is refused with the message the
+// command's own check gives, the window closes, and nothing is booked twice.
+TEST_P(OrderWindow, AnotherComputerCompletedOrPaidTheOrderFirst)
+{
+    addOrder(23, QStringLiteral("Иван"));
+    TfrmOtchet complete(session, 23, OrderMode::Complete);
+    complete.show();
+    const std::unique_ptr<data::Database> other = openAnother();
+    CompletionInput done;
+    done.idPor = 23;
+    done.clerkId = technician;
+    done.amounts.trudClerk = 12;
+    done.amounts.taksa = 10;
+    done.amounts.suma = 50;
+    done.today = QDate::currentDate();
+    done.now = QTime::currentTime();
+    completeOrder(everyRight(*other), done);
+    QTest::mouseClick(complete.btnReady, Qt::LeftButton);
+    ASSERT_FALSE(prompt.records().isEmpty());
+    EXPECT_EQ(prompt.records().last().caption, QStringLiteral("Съобщение"));
+    EXPECT_EQ(prompt.records().last().text, QStringLiteral("Поръчка  №23 вече е отчетена!"));
+    EXPECT_EQ(prompt.records().last().icon, PromptIcon::Warning);
+    EXPECT_FALSE(complete.isVisible());
+    EXPECT_EQ(complete.mode(), OrderMode::Complete);
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from paymClerks")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select sumAll from porychka where idPor = 23")).toDouble(),
+                     50.0);
+
+    TfrmOtchet pay(session, 23, OrderMode::Pay);
+    pay.show();
+    PaymentInput paid;
+    paid.idPor = 23;
+    paid.amounts.taksa = 10;
+    paid.amounts.suma = 50;
+    paid.userId = 1;
+    paid.today = QDate::currentDate();
+    paid.now = QTime::currentTime();
+    payOrder(everyRight(*other), paid);
+    const double profit = db().scalar(QStringLiteral("select sum(Pech) from pech")).toDouble();
+    const qsizetype shown = prompt.records().size();
+    QTest::mouseClick(pay.btnPay, Qt::LeftButton);
+    ASSERT_GT(prompt.records().size(), shown);
+    EXPECT_EQ(prompt.records().last().caption, QStringLiteral("Съобщение"));
+    EXPECT_EQ(prompt.records().last().text, QStringLiteral("Поръчка  №23 вече е платена!"));
+    EXPECT_EQ(prompt.records().last().icon, PromptIcon::Warning);
+    EXPECT_EQ(pay.result(), QDialog::Rejected);
+    EXPECT_FALSE(pay.isVisible());
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from kasa")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select sum(Pech) from pech")).toDouble(), profit);
 }
 
 MORLENTA_ON_BOTH_ENGINES(OrderWindow);
