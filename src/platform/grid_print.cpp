@@ -138,15 +138,23 @@ std::optional<QList<double>> fitColumns(const QList<ColumnNeed> &needs, const QL
 
 struct Layout {
     double size = kBodySizes[0];
+    double pad = 0;            // inside a column on either side
     QList<double> widths;      // device units, padding included
     QList<QList<int>> bands;   // the columns of each page across, left to right
     QList<bool> breakAnywhere; // a column narrower than one of its words (a page across is too narrow)
+    QList<bool> oneLine;       // every text of the column fits on one line: none is measured again
 };
+
+void markOneLine(Layout &layout, const QList<ColumnNeed> &needs)
+{
+    for (qsizetype c = 0; c < needs.size(); ++c)
+        layout.oneLine << (layout.widths[c] >= needs[c].whole + 2 * layout.pad);
+}
 
 // The largest size at which the columns fit across without wrapping, else the
 // largest at which they fit with texts wrapped; else the least size on pages
 // across, the key column repeated on each when it is narrow.
-Layout layOut(const GridTable &table, QPaintDevice *device, double room)
+Layout layOut(const GridTable &table, QPaintDevice *device, double room, bool fill)
 {
     const double dpiScale = device->logicalDpiX() / kScreenDpi;
     struct AtSize {
@@ -154,16 +162,24 @@ Layout layOut(const GridTable &table, QPaintDevice *device, double room)
         QList<double> wanted;
         double pad = 0;
     };
+    // Measured once at the largest size: a long list is not read through for
+    // every size. At a smaller size the widths are taken as scaled, and 2 %
+    // wider, so that the printer's own widths there are never more.
+    const QFontMetricsF body(printFont(kBodySizes[0]), device);
+    const QList<ColumnNeed> base =
+        measureColumns(table, body, QFontMetricsF(printFont(kBodySizes[0], true), device));
+    const double basePad = body.averageCharWidth() * 0.5;
     std::optional<AtSize> measured[std::size(kBodySizes)];
     auto at = [&](size_t i) -> const AtSize & {
         if (!measured[i]) {
-            const double size = kBodySizes[i];
-            const QFontMetricsF body(printFont(size), device);
+            const double scale = kBodySizes[i] / kBodySizes[0];
+            const double margin = i == 0 ? 1.0 : 1.02;
             AtSize a;
-            a.needs = measureColumns(table, body, QFontMetricsF(printFont(size, true), device));
-            a.pad = body.averageCharWidth() * 0.5;
+            for (const ColumnNeed &n : base)
+                a.needs.append({n.whole * scale * margin, n.least * scale * margin});
+            a.pad = basePad * scale;
             // Screen widths were chosen for the screen's text, about the largest size.
-            a.wanted = wantedWidths(table, a.needs, a.pad, dpiScale * size / kBodySizes[0]);
+            a.wanted = wantedWidths(table, a.needs, a.pad, dpiScale * scale);
             measured[i] = std::move(a);
         }
         return *measured[i];
@@ -174,12 +190,24 @@ Layout layOut(const GridTable &table, QPaintDevice *device, double room)
             const AtSize &a = at(i);
             if (std::optional<QList<double>> widths = fitColumns(a.needs, a.wanted, a.pad, room, wrap)) {
                 layout.size = kBodySizes[i];
+                layout.pad = a.pad;
                 layout.widths = *widths;
                 QList<int> all;
                 for (qsizetype c = 0; c < table.columns.size(); ++c)
                     all << int(c);
                 layout.bands << all;
                 layout.breakAnywhere = QList<bool>(table.columns.size(), false);
+                markOneLine(layout, a.needs);
+                // A document's table spans the page: what is left goes to its texts.
+                double texts = 0;
+                for (qsizetype c = 0; c < table.columns.size(); ++c)
+                    texts += table.columns[c].alignRight ? 0 : layout.widths[c];
+                if (fill && texts > 0) {
+                    const double grow = 1 + std::max(0.0, room - sum(layout.widths)) / texts;
+                    for (qsizetype c = 0; c < table.columns.size(); ++c)
+                        if (!table.columns[c].alignRight)
+                            layout.widths[c] *= grow;
+                }
                 return layout;
             }
         }
@@ -188,6 +216,7 @@ Layout layOut(const GridTable &table, QPaintDevice *device, double room)
     const size_t last = std::size(kBodySizes) - 1;
     const AtSize &a = at(last);
     layout.size = kBodySizes[last];
+    layout.pad = a.pad;
     layout.widths = a.wanted;
     const bool repeatKey = layout.widths.size() > 1 && layout.widths[0] <= room / 4;
     for (qsizetype c = 0; c < layout.widths.size(); ++c) {
@@ -211,6 +240,7 @@ Layout layOut(const GridTable &table, QPaintDevice *device, double room)
         used += layout.widths[c];
     }
     layout.bands << band;
+    markOneLine(layout, a.needs);
     return layout;
 }
 
@@ -282,7 +312,7 @@ bool GridPrinter::render(QPrinter *printer) const
     if (!p.begin(printer))
         return false;
     const QRectF page(QPointF(0, 0), printer->pageLayout().paintRectPixels(printer->resolution()).size());
-    const Layout layout = layOut(table_, printer, page.width());
+    const Layout layout = layOut(table_, printer, page.width(), centredHead_);
 
     const QFont bodyFont = printFont(layout.size);
     const QFont boldFont = printFont(layout.size, true);
@@ -291,7 +321,7 @@ bool GridPrinter::render(QPrinter *printer) const
     const QFont titleFont = printFont(kTitleSize, true);
     const QFontMetricsF body(bodyFont, printer);
     const QFontMetricsF bold(boldFont, printer);
-    const double pad = body.averageCharWidth() * 0.5;
+    const double pad = layout.pad;
     const double indent = body.averageCharWidth() * 2;
     const double gap = body.height() * kLeading;
     const double single = body.height() + gap;
@@ -336,14 +366,21 @@ bool GridPrinter::render(QPrinter *printer) const
             x << x.last() + layout.widths[c];
         xs << x;
     }
+    // A column wide enough for all its texts never wraps, so that a text as wide
+    // as the column to the last fraction stays on its line.
     auto cellFlags = [&](int c) {
+        const int wrap = layout.oneLine[c]         ? 0
+                         : layout.breakAnywhere[c] ? int(Qt::TextWrapAnywhere)
+                                                   : int(Qt::TextWordWrap);
         return int((table_.columns[c].alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop |
-                   Qt::TextDontClip | (layout.breakAnywhere[c] ? Qt::TextWrapAnywhere : Qt::TextWordWrap));
+                   Qt::TextDontClip) |
+               wrap;
     };
     // The height a text takes in column `c` (one line when it fits on one).
     auto cellHeight = [&](const QFont &font, const QFontMetricsF &fm, int c, const QString &text) {
         const double room = layout.widths[c] - 2 * pad;
-        if (text.isEmpty() || fm.horizontalAdvance(text) <= room)
+        // Near the edge the layout itself tells: it wraps where the measure may not.
+        if (layout.oneLine[c] || text.isEmpty() || fm.horizontalAdvance(text) < room - 1)
             return single;
         return blockHeight(font, room, text, cellFlags(c)) + gap;
     };
