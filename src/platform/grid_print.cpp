@@ -35,7 +35,9 @@ double widestWord(const QFontMetricsF &fm, const QString &text)
     double widest = 0;
     qsizetype start = -1;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool space = i == text.size() || text.at(i).isSpace();
+        // A word runs from blank to blank: a no-break space holds a figure's groups together.
+        const bool space = i == text.size() || text.at(i) == QLatin1Char(' ') ||
+                           text.at(i) == QLatin1Char('\t') || text.at(i) == QLatin1Char('\n');
         if (space && start >= 0) {
             widest = std::max(widest, fm.horizontalAdvance(text.mid(start, i - start)));
             start = -1;
@@ -281,6 +283,11 @@ GridPrinter::GridPrinter(GridTable table, QString title, QStringList extraLines,
     : table_(std::move(table)), title_(std::move(title)), extra_(std::move(extraLines)),
       footer_(std::move(footer))
 {
+    // A cell is printed as one paragraph: its line breaks are the column's to make.
+    for (GridTableLine &line : table_.lines)
+        for (QString &cell : line.cells)
+            if (cell.contains(QLatin1Char('\n')) || cell.contains(QLatin1Char('\r')))
+                cell = cell.simplified();
 }
 
 void GridPrinter::setCentredHead(QStringList lines)
