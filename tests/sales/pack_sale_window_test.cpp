@@ -4,13 +4,13 @@
 #include "data/database.h"
 #include "invoicing/tfrm_izb_firm.h"
 #include "platform/data_grid.h"
+#include "platform/pdf_text.h"
 #include "sales/goods_receipt.h"
 #include "sales/package_sale.h"
 #include "sales/tsr_pack_sale.h"
 #include "shell/tsr_main.h"
 #include "stock/serial_stock.h"
 #include "stock/stock_quantity.h"
-#include "platform/pdf_text.h"
 #include "support/modal.h"
 #include "support/preview_pdf.h"
 #include "support/session_fixture.h"
@@ -410,8 +410,15 @@ TEST_P(PackSaleWindowTest, TheGoodsReceiptIsWrittenAsPdf)
     r.issuer = QStringLiteral("Сервиз Тест ООД; Сервиз „Тест“");
     r.recipient = QStringLiteral("Агро „Юг“ ООД");
     for (int i = 0; i < 70; ++i) // more than a page
-        r.lines.push_back({QStringLiteral("Зарядни"), QStringLiteral("Зарядно %1").arg(i), {},
-                           QStringLiteral("Нокиа"), {}, {}, 1, 17, i % 2 ? CurUsd : CurLeva});
+        r.lines.push_back({QStringLiteral("Зарядни"),
+                           QStringLiteral("Зарядно %1").arg(i),
+                           {},
+                           QStringLiteral("Нокиа"),
+                           {},
+                           {},
+                           1,
+                           17,
+                           i % 2 ? CurUsd : CurLeva});
     EXPECT_EQ(receiptNumberText(r), QStringLiteral("№: 12/05.03.2026"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("r.pdf"));
