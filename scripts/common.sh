@@ -34,6 +34,12 @@ ensure_packages() {
   fi
 }
 
+# What `build` builds: the targets named here, or every target when none is
+# named (scripts/run names the program alone, so a first start does not wait
+# for the tests, benchmarks and fuzz programs).
+BUILD_TARGETS=()
+
+# Configures the build folder once (arguments go to that cmake run), then builds.
 build() {
   # ccache shares objects between clones of the project on this machine:
   # paths are taken relative to the clone, so a fresh clone hits the cache.
@@ -44,7 +50,9 @@ build() {
   if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORLENTA_WERROR=ON "$@"
   fi
-  cmake --build "$BUILD" -j "$(nproc)"
+  local targets=()
+  if [ ${#BUILD_TARGETS[@]} -gt 0 ]; then targets=(--target "${BUILD_TARGETS[@]}"); fi
+  cmake --build "$BUILD" -j "$(nproc)" ${targets[@]+"${targets[@]}"}
 }
 
 # The PostgreSQL server the database tests run on: one already answering on

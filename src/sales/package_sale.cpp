@@ -160,8 +160,9 @@ std::vector<ReceiptLine> receiptLines(data::Database &db, const QString &pcId)
     std::vector<ReceiptLine> lines;
     QSqlQuery q = db.exec(packageLinesSql(), {pcId});
     while (q.next())
-        lines.push_back({q.value(1).toString(), q.value(2).toString(), q.value(4).toString(),
-                         q.value(6).toString(), q.value(7).toInt(), q.value(8).toDouble(),
+        lines.push_back({q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                         q.value(4).toString(), q.value(5).toString(), q.value(6).toString(),
+                         q.value(7).toInt(), q.value(8).toDouble(),
                          q.value(9).isNull() ? 1 : q.value(9).toInt()});
     return lines;
 }

@@ -83,7 +83,7 @@ QString packageLinesSql();
 
 // A line as the goods receipt prints it.
 struct ReceiptLine {
-    QString type, part, marka, serial;
+    QString type, part, opis, marka, barcode, serial;
     int amount = 0;
     double price = 0;
     int currency = 1;

@@ -11,8 +11,10 @@
 #include "orders/tfrm_otchet.h"
 #include "orders/tsr_por.h"
 #include "platform/data_grid.h"
+#include "platform/pdf_text.h"
 #include "shell/tsr_main.h"
 #include "support/modal.h"
+#include "support/preview_pdf.h"
 #include "support/session_fixture.h"
 
 #include <QAction>
@@ -282,6 +284,33 @@ TEST_P(ClimaWindows, TheScheduleRecordsDeletesAndOpensOrdersAsTheClerkExpects)
     EXPECT_EQ(db().scalar(QStringLiteral("select Notes from homevisit where id = ?"), {near}).toString(),
               QStringLiteral("Почистени филтри"));
     EXPECT_EQ(prompt.texts().size(), 3) << prompt.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// The printed schedule: every date, number and time of the list whole.
+TEST_P(ClimaWindows, ThePrintedScheduleCutsNoDate)
+{
+    const QDate today = QDate::currentDate();
+    for (int i = 0; i < 10; ++i) {
+        const qint64 id =
+            visit(today.addDays(i * 17), i % 2 ? QVariant(QStringLiteral("1000")) : QVariant(), 1200 + i);
+        db().execute(
+            QStringLiteral("update homevisit set ClientName = ? where id = ?"),
+            {QStringLiteral("„Хотелски комплекс Слънчев бряг Ривиера“ АД, сграда %1").arg(i + 1), id});
+    }
+    shell::TsrMain main(session, 3.8);
+    const QString path = tempPath(QStringLiteral("grafik.pdf"));
+    GridTable shown;
+    onDialog<TfrmShedule>([&](TfrmShedule *w) {
+        loadAll(w);
+        EXPECT_EQ(w->grid->rowCount(), 10);
+        shown = w->grid->shownTable();
+        test::savePreviewAsPdf(path);
+        w->mnPrnGrid->trigger();
+        w->close();
+    });
+    ASSERT_TRUE(main.commands().run(QStringLiteral("bAdrClick")));
+    const QString printed = test::pdfPages(path).join(QLatin1Char('\n'));
+    test::expectEveryFigurePrinted(shown, printed);
 }
 
 MORLENTA_ON_BOTH_ENGINES(ClimaWindows);

@@ -10,8 +10,10 @@
 #include "field_fixture.h"
 #include "platform/data_grid.h"
 #include "platform/grid_model.h"
+#include "platform/pdf_text.h"
 #include "shell/tsr_main.h"
 #include "support/modal.h"
+#include "support/preview_pdf.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -191,6 +193,35 @@ TEST_P(FieldWindowsTest, AProtocolIsExtendedFromTodaysListAndPrinted)
     EXPECT_TRUE(printed.contains(QStringLiteral("ЕТ Касиер")));
     EXPECT_TRUE(printed.contains(dateText(today) + QStringLiteral(", 16:45")));
     EXPECT_TRUE(printed.contains(dateText(today.addDays(1)) + QStringLiteral(", 16:45")));
+}
+
+// The printed list of protocols: all its columns across the page, not one
+// number, date or time cut.
+TEST_P(FieldWindowsTest, ThePrintedProtocolsListCutsNoNumberDateOrTime)
+{
+    const QDate today = QDate::currentDate();
+    for (int i = 0; i < 8; ++i) {
+        order(50 + i, QStringLiteral("„Търговска верига Родопи Експрес“ ЕООД, обект %1").arg(i + 1), i % 2,
+              false, 1234.56 * (i + 1));
+        protocol(50 + i, 1000 + i, today.addDays(i - 4), QTime(15, 30 + i), i % 3 == 0);
+    }
+    shell::TsrMain main(session, 3.8);
+    const QString path = tempPath(QStringLiteral("protokoli.pdf"));
+    GridTable shown;
+    onDialog<TfrmProtocols>([&](TfrmProtocols *w) {
+        w->cmbFilter->setCurrentIndex(AllProtocols);
+        click(w->btnSpr);
+        REQUIRE_IN(w, w->dxMasterView->rowCount() == 8);
+        w->dxMasterView->fullExpand();
+        shown = w->dxMasterView->shownTable();
+        test::savePreviewAsPdf(path);
+        click(w->BitBtn1);
+        click(w->btnExit);
+    });
+    EXPECT_TRUE(main.commands().run(QStringLiteral("TBItem6Click")));
+    const QString printed = test::pdfPages(path).join(QLatin1Char('\n'));
+    test::expectEveryFigurePrinted(shown, printed);
+    EXPECT_TRUE(printed.contains(QStringLiteral("Протоколи за ремонт на касови апарати")));
 }
 
 TEST_P(FieldWindowsTest, TheExportWindowChoosesAFileAndWritesTheList)

@@ -16,6 +16,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -52,13 +53,28 @@ TEST(GridPages, LandscapeOnlyWhenTheColumnsNeedIt)
 {
     const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
                          QPageLayout::Millimeter);
+    // Texts longer than the columns are on screen: each asks for its screen width.
     GridTable narrow, wide;
-    for (int i = 0; i < 5; ++i)
+    narrow.lines.append(GridTableLine{});
+    wide.lines.append(GridTableLine{});
+    for (int i = 0; i < 5; ++i) {
         narrow.columns.append({QStringLiteral("К%1").arg(i), 100, false});
-    for (int i = 0; i < 12; ++i)
+        narrow.lines[0].cells << QStringLiteral("дълъг текст на колоната, по-широк от нея");
+    }
+    for (int i = 0; i < 12; ++i) {
         wide.columns.append({QStringLiteral("К%1").arg(i), 100, false});
+        wide.lines[0].cells << QStringLiteral("дълъг текст на колоната, по-широк от нея");
+    }
+    // A figure asks for its whole width, whatever the column's on screen.
+    GridTable figures;
+    figures.lines.append(GridTableLine{});
+    for (int i = 0; i < 8; ++i) {
+        figures.columns.append({QStringLiteral("К%1").arg(i), 20, true});
+        figures.lines[0].cells << QStringLiteral("1234567890.12");
+    }
     EXPECT_FALSE(GridPrinter(narrow, {}, {}, {}).needsLandscape(a4));
     EXPECT_TRUE(GridPrinter(wide, {}, {}, {}).needsLandscape(a4));
+    EXPECT_TRUE(GridPrinter(figures, {}, {}, {}).needsLandscape(a4));
 }
 
 namespace {
@@ -144,7 +160,7 @@ TEST(GridPdf, WideColumnsTurnThePage)
     QVariantList row;
     for (int c = 0; c < 12; ++c) {
         fields << QStringLiteral("col%1").arg(c);
-        row << c;
+        row << 12345678.5 + c;
     }
     rows.setRows(fields, {row});
     DataGrid grid;
@@ -165,6 +181,103 @@ TEST(GridPdf, WideColumnsTurnThePage)
     const QString narrow = dir.filePath(QStringLiteral("narrow.pdf"));
     ASSERT_TRUE(grid.writePdf(narrow));
     EXPECT_TRUE(pageSize(narrow).startsWith(QStringLiteral("595 x 842"))) << pageSize(narrow).toStdString();
+}
+
+namespace {
+
+// A list as wide as a report can be: a date, a client and a long note, then
+// amounts in the millions, each figure different.
+GridTable wideList(int amountColumns, int rows)
+{
+    GridTable t;
+    t.columns.append({QStringLiteral("Дата"), 60, false});
+    t.columns.append({QStringLiteral("Клиент"), 90, false});
+    t.columns.append({QStringLiteral("Забележка"), 120, false});
+    for (int c = 0; c < amountColumns; ++c)
+        t.columns.append({QStringLiteral("Сума %1").arg(c + 1), 40, true});
+    for (int r = 0; r < rows; ++r) {
+        GridTableLine line;
+        line.cells << QDate(2026, 12, 1).addDays(r).toString(QStringLiteral("dd.MM.yyyy"))
+                   << QStringLiteral("„Агро Юг“ ООД, клон %1").arg(r + 1)
+                   << QStringLiteral("ремонт на дисплея, смяна на батерията и почистване на платката, ред %1")
+                          .arg(r + 1);
+        for (int c = 0; c < amountColumns; ++c)
+            line.cells << QString::asprintf("%8.2f", 1000000.0 * (c + 1) + r * 1000 + 0.37);
+        t.lines << line;
+    }
+    GridTableLine total;
+    total.kind = GridTableLine::Total;
+    total.text = QStringLiteral("Общо");
+    total.cells = QStringList(3, QString());
+    for (int c = 0; c < amountColumns; ++c)
+        total.cells << QString::asprintf("%8.2f", 98765432.0 + c);
+    t.lines << total;
+    return t;
+}
+
+QString pageSizeOf(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).section(QStringLiteral("Page size:"), 1).trimmed();
+}
+
+} // namespace
+
+// A list too wide for a portrait page: landscape, smaller text, the notes
+// wrapped, and not one figure or date cut.
+TEST(GridPdf, AWideListPrintsEveryFigureAndDateWhole)
+{
+    QTemporaryDir dir;
+    const GridTable t = wideList(8, 30);
+    GridPrinter printer(t, QStringLiteral("Справка продажби"),
+                        {QStringLiteral("От 01.12.2026 до 31.12.2026")}, QStringLiteral("Сервиз „Дравик“"));
+    const QString path = dir.filePath(QStringLiteral("wide.pdf"));
+    ASSERT_TRUE(printer.writePdf(path));
+    if (qEnvironmentVariableIsSet("KEEP_PDF"))
+        QFile::copy(path, qEnvironmentVariable("KEEP_PDF"));
+    EXPECT_TRUE(pageSizeOf(path).startsWith(QStringLiteral("842 x 595"))) << pageSizeOf(path).toStdString();
+    const QStringList pages = test::pdfPages(path);
+    ASSERT_FALSE(pages.isEmpty());
+    const QString all = pages.join(QLatin1Char('\n'));
+    test::expectEveryFigurePrinted(t, all);
+    // One page across: every row's amounts on the same page as its date.
+    EXPECT_EQ(all.count(QStringLiteral("Сума 8")), pages.size());
+    // The long notes wrapped, every word of them printed.
+    for (const QString &word : t.lines[29].cells[2].split(QLatin1Char(' ')))
+        EXPECT_TRUE(all.contains(word)) << word.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("ред 30")));
+}
+
+// Wider than any page at the least readable size: the columns go on to pages
+// across, the date repeated on each, every page with its head and foot.
+TEST(GridPdf, WhatDoesNotFitGoesToPagesAcross)
+{
+    QTemporaryDir dir;
+    const GridTable t = wideList(24, 60);
+    GridPrinter printer(t, QStringLiteral("Справка продажби"), {}, QStringLiteral("Сервиз „Дравик“"));
+    const QString path = dir.filePath(QStringLiteral("across.pdf"));
+    ASSERT_TRUE(printer.writePdf(path));
+    if (qEnvironmentVariableIsSet("KEEP_PDF"))
+        QFile::copy(path, qEnvironmentVariable("KEEP_PDF"));
+    const QStringList pages = test::pdfPages(path);
+    ASSERT_GE(pages.size(), 4);
+    const QString all = pages.join(QLatin1Char('\n'));
+    test::expectEveryFigurePrinted(t, all);
+    int withLastColumn = 0;
+    for (int i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("Справка продажби")));
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("Сервиз „Дравик“")));
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("Страница %1 от %2").arg(i + 1).arg(pages.size())));
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("Дата")));
+        withLastColumn += pages[i].contains(QStringLiteral("Сума 24")) ? 1 : 0;
+    }
+    // Each amount once: the columns are parted among the pages, not printed twice.
+    EXPECT_EQ(all.count(QString::asprintf("%8.2f", 24000000.0 + 59 * 1000 + 0.37)), 1);
+    EXPECT_GE(withLastColumn, 1);
+    EXPECT_LT(withLastColumn, pages.size());
 }
 
 TEST(DocumentPdf, FooterOnEveryPageAndTheWholeText)

@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "invoicing/tfrm_izb_firm.h"
 #include "platform/data_grid.h"
+#include "platform/pdf_text.h"
 #include "sales/goods_receipt.h"
 #include "sales/package_sale.h"
 #include "sales/tsr_pack_sale.h"
@@ -11,6 +12,7 @@
 #include "stock/serial_stock.h"
 #include "stock/stock_quantity.h"
 #include "support/modal.h"
+#include "support/preview_pdf.h"
 #include "support/session_fixture.h"
 
 #include <QAction>
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +39,33 @@ namespace {
 
 const QString kThisPc = QStringLiteral("PC-ЩАНД");
 const QString kBarcode = QStringLiteral("4800000000017");
+
+// The text of a PDF as pdftotext lays it out, compared with the expected file
+// beside the test: lines without their trailing blanks, the gaps between
+// columns as two blanks (so that a font's width does not count), today as
+// "<today>". MORLENTA_WRITE_GOLDEN=1 writes the file instead.
+void expectGolden(const QString &pdf, const QString &golden)
+{
+    QString text = test::pdfPages(pdf).join(QStringLiteral("\f\n"));
+    text.replace(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")), QStringLiteral("<today>"));
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        QString l = line;
+        l.replace(QRegularExpression(QStringLiteral(" {2,}")), QStringLiteral("  "));
+        lines << l.trimmed();
+    }
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    text = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    QFile file(QStringLiteral(MORLENTA_SALES_FIXTURES "/") + golden);
+    if (qEnvironmentVariableIsSet("MORLENTA_WRITE_GOLDEN")) {
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        return;
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    EXPECT_EQ(text, QString::fromUtf8(file.readAll()));
+}
 
 class PackSaleWindowTest : public SessionTest {
 protected:
@@ -108,6 +138,10 @@ protected:
 TEST_P(PackSaleWindowTest, APackageIsPickedLineByLineAndClosedOnTheFirmsAccountWithItsReceipt)
 {
     bool chosen = false, ended = false, previewed = false;
+    db().exec(QStringLiteral("update parts set Opis = ? where id = ?"),
+              {QStringLiteral("5 V, 2 A, за Нокиа 3310"), charger});
+    QTemporaryDir dir;
+    const QString receiptPdf = dir.filePath(QStringLiteral("razpiska.pdf"));
     onDialog<invoicing::TfrmIzbFirm>([&](invoicing::TfrmIzbFirm *d) {
         chosen = true;
         EXPECT_EQ(d->listFirms->currentText(), QStringLiteral("Агро „Юг“ ООД")); // the first firm
@@ -198,10 +232,9 @@ TEST_P(PackSaleWindowTest, APackageIsPickedLineByLineAndClosedOnTheFirmsAccountW
                                                               "като задължение на клиента"));
                 // Sold to the other firm after all.
                 end->listFirms->setCurrentIndex(end->listFirms->findData(beta));
-                onDialog<QPrintPreviewDialog>([&](QPrintPreviewDialog *p) {
+                test::savePreviewAsPdf(receiptPdf, [&](QPrintPreviewDialog *p) {
                     previewed = true;
                     EXPECT_EQ(p->windowTitle(), QStringLiteral("Стокова разписка 1"));
-                    p->reject();
                 });
                 click(end->BitBtn1);
             });
@@ -213,6 +246,9 @@ TEST_P(PackSaleWindowTest, APackageIsPickedLineByLineAndClosedOnTheFirmsAccountW
     EXPECT_TRUE(chosen);
     EXPECT_TRUE(ended);
     EXPECT_TRUE(previewed);
+
+    // The receipt prints its lines as the window shows them.
+    expectGolden(receiptPdf, QStringLiteral("goods_receipt.txt"));
 
     EXPECT_EQ(rowsOf("tmpSales"), 0);
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from sprSales where RazpNo = 1 and idClient = ?"), {beta})
@@ -374,12 +410,21 @@ TEST_P(PackSaleWindowTest, TheGoodsReceiptIsWrittenAsPdf)
     r.issuer = QStringLiteral("Сервиз Тест ООД; Сервиз „Тест“");
     r.recipient = QStringLiteral("Агро „Юг“ ООД");
     for (int i = 0; i < 70; ++i) // more than a page
-        r.lines.push_back({QStringLiteral("Зарядни"), QStringLiteral("Зарядно %1").arg(i), QStringLiteral("Нокиа"),
-                           {}, 1, 17, i % 2 ? CurUsd : CurLeva});
+        r.lines.push_back({QStringLiteral("Зарядни"),
+                           QStringLiteral("Зарядно %1").arg(i),
+                           {},
+                           QStringLiteral("Нокиа"),
+                           {},
+                           {},
+                           1,
+                           17,
+                           i % 2 ? CurUsd : CurLeva});
     EXPECT_EQ(receiptNumberText(r), QStringLiteral("№: 12/05.03.2026"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("r.pdf"));
     ASSERT_TRUE(writeGoodsReceiptPdf(path, r));
+    if (qEnvironmentVariableIsSet("KEEP_PDF"))
+        QFile::copy(path, qEnvironmentVariable("KEEP_PDF"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray pdf = f.readAll();

@@ -4,12 +4,14 @@
 #include "data/database.h"
 #include "finance/cash_ledger.h"
 #include "platform/data_grid.h"
+#include "platform/pdf_text.h"
 #include "sales/sale_return.h"
 #include "sales/tfrm_back_sale.h"
 #include "shell/tsr_main.h"
 #include "stock/serial_stock.h"
 #include "stock/stock_fixture.h"
 #include "support/modal.h"
+#include "support/preview_pdf.h"
 #include "support/session_fixture.h"
 
 #include <QComboBox>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 
 using namespace morlenta;
 using namespace morlenta::sales;
@@ -176,6 +179,41 @@ TEST_P(SalesReportWindow, AClerkFindsSalesAndTakesThemBack)
     // Without the right the command does nothing.
     session.rights[Right::SalesReport - 1] = QLatin1Char('0');
     EXPECT_FALSE(main.commands().run(QStringLiteral("mnSalesClick")));
+}
+
+// The printed report: every date, count, price and sum whole on the page,
+// however long the names beside them.
+TEST_P(SalesReportWindow, ThePrintedReportCutsNoFigureOrDate)
+{
+    const QDate today = QDate::currentDate();
+    const qint64 brand = addBrand(db(), QStringLiteral("Самсунг България"));
+    const qint64 type = addType(db(), QStringLiteral("Дисплеи и сензорни панели"));
+    const qint64 firm =
+        db().insert(QStringLiteral("firms"),
+                    {{QStringLiteral("Name"), QStringLiteral("„Мега Електроника Пловдив“ ООД")}});
+    for (int i = 0; i < 12; ++i) {
+        const qint64 part =
+            addPart(db(), QStringLiteral("Дисплей с тъчскрийн за Galaxy S%1 Ultra, оригинал").arg(i), type,
+                    brand, {}, 5, QStringLiteral("GH97-%1A").arg(10000 + i));
+        sell(part, reportPeriodStart(today).addDays(i % 3), 622.5 + i * 1013.37, i % 3 + 1, 1 + i * 7,
+             QStringLiteral("R58N%1XYZ").arg(123456 + i), i % 2 ? firm : 0, i % 2 ? 100 + i : 0);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("prodazhbi.pdf"));
+    shell::TsrMain main(session, 3.8);
+    GridTable shown;
+    onDialog<TsrSprSales>([&](TsrSprSales *w) {
+        click(w->btnSpr);
+        ASSERT_EQ(w->grid->rowCount(), 12);
+        shown = w->grid->shownTable();
+        test::savePreviewAsPdf(path);
+        click(w->BitBtn3);
+        click(w->BitBtn4);
+    });
+    ASSERT_TRUE(main.commands().run(QStringLiteral("mnSalesClick")));
+    const QString printed = test::pdfPages(path).join(QLatin1Char('\n'));
+    test::expectEveryFigurePrinted(shown, printed);
+    EXPECT_TRUE(printed.contains(QStringLiteral("Справка продажби")));
 }
 
 MORLENTA_ON_BOTH_ENGINES(SalesReportWindow);
