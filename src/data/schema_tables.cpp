@@ -510,6 +510,24 @@ constexpr ColumnDef kFactData[] = {
     {"Deleted", T::Text, 25, true},
     {"sumBank", T::Single, 0, true},
     {"sumBroy", T::Single, 0, true},
+    // What the printed invoice carries besides the buyer's texts, so that a
+    // reprint is the invoice that was issued.
+    {"ClientKind", T::SmallInt, 0, true},
+    {"ClientOtg", T::Text, 0, true},
+    {"Poluchil", T::Text, 0, true},
+    {"PoluchilLK", T::Text, 0, true},
+    {"Place", T::Text, 0, true},
+    {"DataNa", T::Date, 0, true},
+    {"Systavil", T::Text, 0, true},
+    {"OtgIzdal", T::Text, 0, true},
+    {"Banka", T::Text, 0, true},
+    {"BankKod", T::Text, 0, true},
+    {"Smetka", T::Text, 0, true},
+    {"ddsSmetka", T::Text, 0, true},
+    {"VatReg", T::Boolean, 0, true},
+    {"SumNoDDS", T::Float, 0, true},
+    {"DDS", T::Float, 0, true},
+    {"Printed", T::Boolean, 0, true},
 };
 
 constexpr ColumnDef kFactOpis[] = {
@@ -519,6 +537,7 @@ constexpr ColumnDef kFactOpis[] = {
     {"Amnt", T::Float},
     {"EUPrice", T::Float},
     {"Merka", T::Text},
+    {"Suma", T::Float, 0, true}, // the line's value as printed
 };
 
 constexpr ColumnDef kBanks[] = {

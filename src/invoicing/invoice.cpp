@@ -72,17 +72,24 @@ QString nextInvoiceNumber(data::Database &db)
 
 bool invoiceNumberExists(data::Database &db, const QString &number)
 {
-    return db.scalar(QStringLiteral("select count(*) from FactData where FactNo = ?"), {number}).toLongLong() > 0;
+    return db.scalar(QStringLiteral("select count(*) from FactData where FactNo = ?"), {number})
+               .toLongLong() > 0;
 }
 
 HeaderCheck checkHeader(data::Database &db, const InvoiceHeader &h, bool fixedBuyer)
 {
-    const QString required[] = {h.name, h.dn, h.bstat, h.adres, h.mol, h.receiver, h.number, h.place, h.otgClient};
+    const QString required[] = {h.name,     h.dn,     h.bstat, h.adres,    h.mol,
+                                h.receiver, h.number, h.place, h.otgClient};
     for (const QString &t : required)
         if (t.trimmed().isEmpty())
-            return {HeaderField::Incomplete, Prompt::errorCaption(), QStringLiteral("Непълно въведени данни!")};
+            return {HeaderField::Incomplete, Prompt::errorCaption(),
+                    QStringLiteral("Непълно въведени данни!")};
     if (!h.cash && !h.bank)
         return {HeaderField::Payment, Prompt::errorCaption(), QStringLiteral("Изберете начин на плащане!")};
+    // An invoice paid by bank transfer names the account it is paid into.
+    if (h.bank && h.account.trimmed().isEmpty())
+        return {HeaderField::Account, Prompt::errorCaption(),
+                QStringLiteral("Изберете банкова сметка за плащането!")};
     if (!fixedBuyer && invoiceNumberExists(db, h.number))
         return {HeaderField::Number, Prompt::errorCaption(),
                 QStringLiteral("Вече съществува фактура с такъв номер!")};
@@ -103,6 +110,65 @@ std::optional<double> parsePrice(const QString &text)
     return v;
 }
 
+namespace {
+
+// An amount in hundredths of a unit to whole units, halves to the even
+// neighbour as RoundCents does, but on the exact figure.
+qint64 roundHalfEven(qint64 hundredths)
+{
+    const qint64 sign = hundredths < 0 ? -1 : 1;
+    const qint64 a = hundredths * sign;
+    qint64 whole = a / 100;
+    const qint64 rest = a % 100;
+    if (rest > 50 || (rest == 50 && whole % 2 == 1))
+        ++whole;
+    return whole * sign;
+}
+
+qint64 toCents(double amount)
+{
+    return std::llround(amount * 100.0);
+}
+
+} // namespace
+
+double lineValue(double price, double amnt)
+{
+    // The price has four decimals and the quantity is whole: their product is
+    // exact in ten-thousandths, so the value is the printed figures' own.
+    if (amnt != std::floor(amnt) || std::fabs(price * amnt) > 1e13)
+        return roundCents(price * amnt);
+    const qint64 tenThousandths = std::llround(unitPrice(price) * 10000.0) * static_cast<qint64>(amnt);
+    return static_cast<double>(roundHalfEven(tenThousandths)) / 100.0;
+}
+
+InvoiceSums invoiceSums(const QList<double> &lineValues, bool vat)
+{
+    // In whole stotinki, so that the figures add up exactly.
+    qint64 sum = 0;
+    for (const double v : lineValues)
+        sum += toCents(v);
+    if (!vat)
+        return {0, 0, static_cast<double>(sum) / 100.0};
+    // A fifth of a stotinka never ties.
+    const qint64 tax = roundHalfEven(sum * 20);
+    return {static_cast<double>(sum) / 100.0, static_cast<double>(tax) / 100.0,
+            static_cast<double>(sum + tax) / 100.0};
+}
+
+double unitPrice(double price)
+{
+    return std::nearbyint(price * 10000.0) / 10000.0;
+}
+
+QString unitPriceText(double price)
+{
+    QString t = QString::number(unitPrice(price), 'f', 4);
+    while (t.endsWith(QLatin1Char('0')) && t.indexOf(QLatin1Char('.')) < t.size() - 3)
+        t.chop(1);
+    return t == QLatin1String("-0.00") ? QStringLiteral("0.00") : t;
+}
+
 bool Invoice::hasDiscount() const
 {
     return std::any_of(lines_.begin(), lines_.end(), [](const InvoiceLine &l) { return l.discount; });
@@ -120,7 +186,8 @@ std::optional<Refusal> Invoice::canAddDiscount() const
     if (auto r = canAddLine())
         return r;
     if (lines_.isEmpty())
-        return Refusal{Prompt::messageCaption(), QStringLiteral("Не може да въвеждате отстъпка в празна фактура!")};
+        return Refusal{Prompt::messageCaption(),
+                       QStringLiteral("Не може да въвеждате отстъпка в празна фактура!")};
     if (hasDiscount())
         return Refusal{Prompt::messageCaption(), QStringLiteral("Във фактурата вече има отстъпка!")};
     return std::nullopt;
@@ -140,23 +207,26 @@ std::optional<Refusal> Invoice::addLine(const LineEntry &e)
     const QString q = e.quantity.trimmed();
     if (!digits.match(q).hasMatch() || q.toLongLong() <= 0)
         return Refusal{attention(), QStringLiteral("Въведете положително число за количество!")};
-    const auto price = positive(e.priceWithVat);
+    const auto price = unitPriceOf(e);
     if (!price)
         return Refusal{attention(), QStringLiteral("Въведете положително число!")};
     InvoiceLine line;
     line.stoka = description;
     line.merka = unit;
     line.amnt = q.toDouble();
-    line.price = vat_ ? *price / kVatFactor : *price;
-    if (roundCents(std::fabs(sumDDS_ + line.suma() * (vat_ ? kVatFactor : 1))) > kMaxInvoiceTotal)
-        return Refusal{attention(), QStringLiteral("Стойността на фактурата не може да надхвърля 999 999 999 999.99!")};
+    line.price = *price;
+    QList<double> values = lineValues();
+    values << line.suma();
+    if (std::fabs(invoiceSums(values, vat_).total) > kMaxInvoiceTotal)
+        return Refusal{attention(),
+                       QStringLiteral("Стойността на фактурата не може да надхвърля 999 999 999 999.99!")};
     // The discount stays last.
     int at = lines_.size();
     for (int i = 0; i < lines_.size(); ++i)
         if (lines_[i].discount)
             at = i;
     lines_.insert(at, line);
-    addValue(line.suma());
+    rebuildTotals();
     return std::nullopt;
 }
 
@@ -168,68 +238,72 @@ std::optional<Refusal> Invoice::addDiscount(const LineEntry &e)
     if (!amount)
         return Refusal{attention(), QStringLiteral("Въведете положително число!")};
     if (!(*amount < sumDDS_))
-        return Refusal{attention(),
-                       QStringLiteral("Не може да въведете отстъпка по-голяма или равна на стойността на фактурата!")};
+        return Refusal{
+            attention(),
+            QStringLiteral("Не може да въведете отстъпка по-голяма или равна на стойността на фактурата!")};
     const QString description = e.description.trimmed();
     if (description.isEmpty())
         return Refusal{attention(), QStringLiteral("Въведете основание за направената отстъпка!")};
+    const auto price = unitPriceOf(e);
+    if (!price)
+        return Refusal{attention(), QStringLiteral("Въведете положително число!")};
     InvoiceLine line;
     line.stoka = description;
     line.amnt = 1;
-    line.price = vat_ ? -*amount / kVatFactor : -*amount;
+    line.price = -*price;
     line.discount = true;
     lines_.append(line);
-    addValue(line.suma());
+    rebuildTotals();
     return std::nullopt;
 }
 
 void Invoice::appendLine(const InvoiceLine &line)
 {
     lines_.append(line);
-    addValue(line.suma());
+    rebuildTotals();
 }
 
 void Invoice::removeLine(int index)
 {
     if (index < 0 || index >= lines_.size())
         return;
-    const double value = lines_[index].suma();
     lines_.removeAt(index);
-    addValue(-value);
+    rebuildTotals();
 }
 
 void Invoice::clear()
 {
     lines_.clear();
-    sumNoDDS_ = sumDDS_ = stDDS_ = 0;
-    followTotal();
+    rebuildTotals();
 }
 
-void Invoice::addValue(double value)
+QList<double> Invoice::lineValues() const
 {
-    if (vat_) {
-        sumNoDDS_ += value;
-        sumDDS_ = sumNoDDS_ * kVatFactor;
-        stDDS_ = sumDDS_ - sumNoDDS_;
-    } else {
-        sumDDS_ += value;
+    QList<double> values;
+    for (const InvoiceLine &l : lines_)
+        values << l.suma();
+    return values;
+}
+
+std::optional<double> Invoice::unitPriceOf(const LineEntry &e) const
+{
+    const auto withVat = positive(e.priceWithVat);
+    if (!withVat)
+        return std::nullopt;
+    // A price typed without VAT is the unit price as typed (to four decimals).
+    if (vat_ && !e.priceWithoutVat.trimmed().isEmpty()) {
+        const auto typed = positive(e.priceWithoutVat);
+        return typed ? std::optional<double>(unitPrice(*typed)) : std::nullopt;
     }
-    followTotal();
+    return unitPrice(vat_ ? *withVat / kVatFactor : *withVat);
 }
 
 void Invoice::rebuildTotals()
 {
-    sumNoDDS_ = sumDDS_ = stDDS_ = 0;
-    for (const InvoiceLine &l : lines_) {
-        if (vat_)
-            sumNoDDS_ += l.suma();
-        else
-            sumDDS_ += l.suma();
-    }
-    if (vat_) {
-        sumDDS_ = sumNoDDS_ * kVatFactor;
-        stDDS_ = sumDDS_ - sumNoDDS_;
-    }
+    const InvoiceSums s = invoiceSums(lineValues(), vat_);
+    sumNoDDS_ = s.base;
+    stDDS_ = s.vat;
+    sumDDS_ = s.total;
     followTotal();
 }
 
@@ -239,7 +313,7 @@ void Invoice::setVat(bool vat)
         return;
     vat_ = vat;
     for (InvoiceLine &l : lines_)
-        l.price = vat ? l.price / kVatFactor : l.price * kVatFactor;
+        l.price = unitPrice(vat ? l.price / kVatFactor : l.price * kVatFactor);
     rebuildTotals();
 }
 
@@ -250,10 +324,11 @@ void Invoice::setTotals(double sumNoDDS, double sumDDS, double stDDS)
     stDDS_ = stDDS;
 }
 
+// The split is of the total as printed, in whole stotinki.
 void Invoice::followTotal()
 {
     cash_ = payCash_ ? sumDDS_ : 0;
-    bank_ = sumDDS_ - cash_;
+    bank_ = roundCents(sumDDS_ - cash_);
 }
 
 void Invoice::setPayment(bool cash, bool bank)
@@ -265,14 +340,14 @@ void Invoice::setPayment(bool cash, bool bank)
 
 void Invoice::setCashPart(double amount)
 {
-    cash_ = std::clamp(amount, 0.0, std::max(0.0, sumDDS_));
-    bank_ = sumDDS_ - cash_;
+    cash_ = roundCents(std::clamp(amount, 0.0, std::max(0.0, sumDDS_)));
+    bank_ = roundCents(sumDDS_ - cash_);
 }
 
 void Invoice::setBankPart(double amount)
 {
-    bank_ = std::clamp(amount, 0.0, std::max(0.0, sumDDS_));
-    cash_ = sumDDS_ - bank_;
+    bank_ = roundCents(std::clamp(amount, 0.0, std::max(0.0, sumDDS_)));
+    cash_ = roundCents(sumDDS_ - bank_);
 }
 
 void Invoice::setParts(double cash, double bank)
@@ -295,9 +370,10 @@ QString Invoice::paymentText(double amount)
 std::optional<Refusal> Invoice::checkPrint(bool cash, bool bank) const
 {
     if (cash && bank && (roundCents(cash_) == 0 || roundCents(bank_) == 0))
-        return Refusal{Prompt::messageCaption(),
-                       QStringLiteral("Отбелязали сте, че фактурата е платена едновременно и по сметка, и в брой,\n"
-                                      " а едната от сумите е 0")};
+        return Refusal{
+            Prompt::messageCaption(),
+            QStringLiteral("Отбелязали сте, че фактурата е платена едновременно и по сметка, и в брой,\n"
+                           " а едната от сумите е 0")};
     return std::nullopt;
 }
 
@@ -312,7 +388,36 @@ std::optional<Refusal> Invoice::checkSave() const
     return std::nullopt;
 }
 
-QString saveInvoice(const Session &session, const InvoiceHeader &h, const Invoice &invoice, const QList<qint64> &noFactIds)
+namespace {
+
+// The header as printed, the columns of FactData besides the number, the
+// date and the sums.
+data::Row headerColumns(const InvoiceHeader &h)
+{
+    const bool bank = h.bank;
+    return {{QStringLiteral("ClientName"), h.name.trimmed()},
+            {QStringLiteral("ClientAdres"), h.adres.trimmed()},
+            {QStringLiteral("ClientMOL"), h.mol.trimmed()},
+            {QStringLiteral("ClientNDR"), h.dn.trimmed()},
+            {QStringLiteral("ClientBul"), h.bstat.trimmed()},
+            {QStringLiteral("ClientKind"), h.kind == BuyerKind::Person ? 1 : 0},
+            {QStringLiteral("ClientOtg"), h.otgClient.trimmed()},
+            {QStringLiteral("Poluchil"), h.receiver.trimmed()},
+            {QStringLiteral("PoluchilLK"), h.lk.trimmed()},
+            {QStringLiteral("Place"), h.place.trimmed()},
+            {QStringLiteral("DataNa"), h.dateNa.isValid() ? QVariant(h.dateNa) : QVariant(h.date)},
+            {QStringLiteral("Systavil"), h.systavil.trimmed()},
+            {QStringLiteral("OtgIzdal"), h.otgIzdal.trimmed()},
+            {QStringLiteral("Banka"), bank ? h.bankName : QString()},
+            {QStringLiteral("BankKod"), bank ? h.bankCode : QString()},
+            {QStringLiteral("Smetka"), bank ? h.account : QString()},
+            {QStringLiteral("ddsSmetka"), bank ? h.vatAccount : QString()}};
+}
+
+} // namespace
+
+QString saveInvoice(const Session &session, const InvoiceHeader &h, const Invoice &invoice,
+                    const QList<qint64> &noFactIds)
 {
     requireRight(session, Right::IssueInvoice);
     data::Database &db = *session.db;
@@ -323,21 +428,23 @@ QString saveInvoice(const Session &session, const InvoiceHeader &h, const Invoic
         stored = h.number;
         if (stored.isEmpty() || invoiceNumberExists(db, stored))
             stored = invoiceNumberText(next);
-        db.insert(QStringLiteral("FactData"), {{QStringLiteral("FactNo"), stored},
-                                               {QStringLiteral("ClientName"), h.name.trimmed()},
-                                               {QStringLiteral("ClientAdres"), h.adres.trimmed()},
-                                               {QStringLiteral("ClientMOL"), h.mol.trimmed()},
-                                               {QStringLiteral("ClientNDR"), h.dn.trimmed()},
-                                               {QStringLiteral("ClientBul"), h.bstat.trimmed()},
-                                               {QStringLiteral("data"), h.date},
-                                               {QStringLiteral("EndSum"), invoice.printedTotal()},
-                                               {QStringLiteral("sumBank"), roundCents(invoice.bankPart())}});
+        data::Row row{{QStringLiteral("FactNo"), stored}};
+        row << headerColumns(h);
+        row << std::pair{QStringLiteral("data"), QVariant(h.date)}
+            << std::pair{QStringLiteral("VatReg"), QVariant(invoice.vat())}
+            << std::pair{QStringLiteral("SumNoDDS"), QVariant(invoice.sumNoDDS())}
+            << std::pair{QStringLiteral("DDS"), QVariant(invoice.stDDS())}
+            << std::pair{QStringLiteral("EndSum"), QVariant(invoice.printedTotal())}
+            << std::pair{QStringLiteral("sumBank"), QVariant(roundCents(invoice.bankPart()))}
+            << std::pair{QStringLiteral("Printed"), QVariant(false)};
+        db.insert(QStringLiteral("FactData"), row);
         for (const InvoiceLine &l : invoice.lines())
             db.insert(QStringLiteral("FactOpis"), {{QStringLiteral("FactNo"), stored},
                                                    {QStringLiteral("Stooka"), l.stoka},
                                                    {QStringLiteral("Amnt"), l.amnt},
                                                    {QStringLiteral("EUPrice"), l.price},
-                                                   {QStringLiteral("Merka"), l.merka}});
+                                                   {QStringLiteral("Merka"), l.merka},
+                                                   {QStringLiteral("Suma"), l.suma()}});
         // Each amount is invoiced once: a second computer invoicing the same
         // amounts waits here and is refused whole.
         for (const qint64 id : noFactIds)
@@ -351,10 +458,23 @@ void updateInvoice(const Session &session, const InvoiceHeader &h, const Invoice
 {
     requireAnyRight(session, {Right::IssueInvoice, Right::InvoiceRegister});
     data::Database &db = *session.db;
-    db.execute(QStringLiteral("update FactData set ClientName = ?, ClientAdres = ?, ClientMOL = ?, ClientNDR = ?, "
-                              "ClientBul = ?, sumBank = ? where FactNo = ?"),
-               {h.name.trimmed(), h.adres.trimmed(), h.mol.trimmed(), h.dn.trimmed(), h.bstat.trimmed(),
-                roundCents(invoice.bankPart()), h.number});
+    QStringList sets;
+    QVariantList values;
+    for (const auto &[column, value] : headerColumns(h)) {
+        sets << column + QStringLiteral(" = ?");
+        values << value;
+    }
+    sets << QStringLiteral("sumBank = ?");
+    values << roundCents(invoice.bankPart()) << h.number;
+    db.execute(QStringLiteral("update FactData set ") + sets.join(QStringLiteral(", ")) +
+                   QStringLiteral(" where FactNo = ?"),
+               values);
+}
+
+void markPrinted(const Session &session, const QString &number)
+{
+    requireAnyRight(session, {Right::IssueInvoice, Right::InvoiceRegister});
+    session.db->execute(QStringLiteral("update FactData set Printed = ? where FactNo = ?"), {true, number});
 }
 
 } // namespace morlenta::invoicing

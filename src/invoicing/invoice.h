@@ -25,13 +25,30 @@ inline constexpr int kMaxInvoiceLines = 15;
 // The largest total whose amount in words is written correctly.
 inline constexpr double kMaxInvoiceTotal = 999999999999.99;
 
+// The one rule of an invoice's figures, used by the issue, the printout,
+// the register and the reprint, so that the paper adds up: each line's value
+// is rounded to the stotinka, the base is their sum, the VAT is 20 % of the
+// base rounded, the total is base + VAT. Without VAT the total is the sum of
+// the line values and the base and the VAT are 0.
+double lineValue(double price, double amnt);
+struct InvoiceSums {
+    double base = 0, vat = 0, total = 0;
+};
+InvoiceSums invoiceSums(const QList<double> &lineValues, bool vat);
+// A unit price worked out from a price with VAT (or converted when the
+// seller's status changes): four decimals, so that the printed unit price
+// times the quantity is the line's value before it is rounded.
+double unitPrice(double price);
+// A unit price as printed: two decimals, more (up to four) where it has them.
+QString unitPriceText(double price);
+
 struct InvoiceLine {
     QString stoka;
     double amnt = 1;
     double price = 0; // without VAT for a VAT-registered seller
     QString merka;
     bool discount = false;
-    double suma() const { return price * amnt; }
+    double suma() const { return lineValue(price, amnt); }
 };
 
 enum class BuyerKind { Firm, Person };
@@ -57,7 +74,7 @@ bool hasInvoices(data::Database &db);
 QString nextInvoiceNumber(data::Database &db);
 bool invoiceNumberExists(data::Database &db, const QString &number);
 
-enum class HeaderField { None, Incomplete, Payment, Number };
+enum class HeaderField { None, Incomplete, Payment, Account, Number };
 struct HeaderCheck {
     HeaderField field = HeaderField::None;
     QString caption, message;
@@ -71,9 +88,10 @@ HeaderCheck checkHeader(data::Database &db, const InvoiceHeader &header, bool fi
 // anything else (signs, exponents, letters).
 std::optional<double> parsePrice(const QString &text);
 
-// What the line dialog and the discount dialog hand over.
+// What the line dialog and the discount dialog hand over. `priceWithoutVat`
+// is given when the clerk typed the price without VAT: it is kept as typed.
 struct LineEntry {
-    QString description, unit, quantity, priceWithVat;
+    QString description, unit, quantity, priceWithVat, priceWithoutVat;
 };
 
 // A refusal: caption and text of the message.
@@ -108,7 +126,7 @@ public:
 
     // Another VAT status converts every price once and rebuilds the totals.
     void setVat(bool vat);
-    // A reprint shows the stored totals as they are.
+    // A reprint shows the stored totals as they were printed.
     void setTotals(double sumNoDDS, double sumDDS, double stDDS);
 
     // The payment methods ticked: the ticked part takes the total.
@@ -128,7 +146,9 @@ public:
     std::optional<Refusal> checkSave() const;
 
 private:
-    void addValue(double value);
+    QList<double> lineValues() const;
+    // The unit price of the dialog's entry; nothing when a price is not positive.
+    std::optional<double> unitPriceOf(const LineEntry &entry) const;
     void rebuildTotals();
     void followTotal();
     bool vat_;
@@ -139,17 +159,21 @@ private:
 };
 
 // Stores a new invoice with its lines in one transaction and removes the
-// amounts awaiting an invoice it was issued from. The number shown is kept
-// unless another computer took it meanwhile; then the next free one is used.
-// Returns the number stored. Needs the right to issue invoices.
+// amounts awaiting an invoice it was issued from: everything the paper
+// carries, so that a reprint is the invoice that was issued. The number shown
+// is kept unless another computer took it meanwhile; then the next free one
+// is used. Returns the number stored. Needs the right to issue invoices.
 QString saveInvoice(const Session &session, const InvoiceHeader &header, const Invoice &invoice,
                     const QList<qint64> &noFactIds = {});
-// A stored invoice printed again: its buyer texts and bank part. Needs the
-// right to issue invoices or to the invoice register.
+// A stored invoice printed again: the header texts an older invoice lacked
+// and were typed for the reprint. Needs the right to issue invoices or to
+// the invoice register.
 void updateInvoice(const Session &session, const InvoiceHeader &header, const Invoice &invoice);
+// The invoice went to the printer: a later print is its duplicate.
+void markPrinted(const Session &session, const QString &number);
 
 // Messages shared by the windows.
-QString startNumberText();  // "Въведете стартoв номер на фактура!"
+QString startNumberText(); // "Въведете стартoв номер на фактура!"
 QString tooManyLinesText(); // "Можете да въвеждате най-много 15 позиции във фактурата!"
 
 } // namespace morlenta::invoicing

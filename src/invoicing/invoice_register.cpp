@@ -5,17 +5,28 @@
 #include "common/session.h"
 #include "data/database.h"
 
+#include <cmath>
+
 namespace morlenta::invoicing {
 
 namespace {
 
 const QString kInvoiceColumns = QStringLiteral(
-    "select id, FactNo, ClientName, ClientAdres, ClientMOL, ClientNDR, ClientBul, data, EndSum, sumBank, Deleted "
-    "from FactData");
+    "select id, FactNo, ClientName, ClientAdres, ClientMOL, ClientNDR, ClientBul, data, EndSum, sumBank, "
+    "Deleted, "
+    "ClientKind, ClientOtg, Poluchil, PoluchilLK, Place, DataNa, Systavil, OtgIzdal, Banka, BankKod, Smetka, "
+    "ddsSmetka, VatReg, SumNoDDS, DDS, Printed from FactData");
 
-StoredInvoice fromRow(const QVariantList &r)
+// Whether the figures were stored with the invoice; an older one's are worked out from its lines.
+struct Loaded {
+    StoredInvoice invoice;
+    bool figuresStored = false;
+};
+
+Loaded fromRow(const QVariantList &r)
 {
-    StoredInvoice s;
+    Loaded l;
+    StoredInvoice &s = l.invoice;
     s.id = r[0].toLongLong();
     s.factNo = r[1].toString();
     s.clientName = r[2].toString();
@@ -27,15 +38,57 @@ StoredInvoice fromRow(const QVariantList &r)
     s.endSum = r[8].toDouble();
     s.sumBank = r[9].toDouble();
     s.deleted = r[10].toString();
-    return s;
+    s.kind = r[11].toInt() == 1 ? BuyerKind::Person : BuyerKind::Firm;
+    s.otgClient = r[12].toString();
+    s.receiver = r[13].toString();
+    s.lk = r[14].toString();
+    s.place = r[15].toString();
+    s.dateNa = r[16].toDate();
+    s.systavil = r[17].toString();
+    s.otgIzdal = r[18].toString();
+    s.bankName = r[19].toString();
+    s.bankCode = r[20].toString();
+    s.account = r[21].toString();
+    s.vatAccount = r[22].toString();
+    l.figuresStored = !r[23].isNull() && !r[24].isNull() && !r[25].isNull();
+    s.vat = r[23].toBool();
+    s.base = r[24].toDouble();
+    s.vatSum = r[25].toDouble();
+    s.printed = r[26].isNull() || r[26].toBool();
+    return l;
+}
+
+// An invoice stored before its figures were: its lines tell whether the
+// seller charged VAT (the total is their sum or 1.2 times it), and its
+// figures are those that version printed from the unrounded sum.
+void olderFigures(StoredInvoice &s)
+{
+    double sum = 0;
+    for (const StoredLine &l : s.lines)
+        sum += l.amnt * l.euPrice;
+    s.vat = sum > 0 && std::fabs(sum * kVatFactor - s.endSum) < std::fabs(sum - s.endSum);
+    s.base = s.vat ? roundCents(sum) : 0;
+    s.vatSum = s.vat ? roundCents(sum * kVatFactor - sum) : 0;
 }
 
 void loadLines(data::Database &db, StoredInvoice &s)
 {
-    for (const QVariantList &r : db.rows(QStringLiteral("select Stooka, Amnt, EUPrice, Merka from FactOpis "
-                                                        "where FactNo = ? order by id"),
-                                         {s.factNo}))
-        s.lines.append({r[0].toString(), r[3].toString(), r[1].toDouble(), r[2].toDouble()});
+    for (const QVariantList &r :
+         db.rows(QStringLiteral("select Stooka, Amnt, EUPrice, Merka, Suma from FactOpis "
+                                "where FactNo = ? order by id"),
+                 {s.factNo})) {
+        StoredLine l{r[0].toString(), r[3].toString(), r[1].toDouble(), r[2].toDouble()};
+        l.value = r[4].isNull() ? lineValue(l.euPrice, l.amnt) : r[4].toDouble();
+        s.lines.append(l);
+    }
+}
+
+StoredInvoice complete(data::Database &db, Loaded l)
+{
+    loadLines(db, l.invoice);
+    if (!l.figuresStored)
+        olderFigures(l.invoice);
+    return l.invoice;
 }
 
 } // namespace
@@ -57,11 +110,12 @@ QList<StoredInvoice> loadInvoices(data::Database &db, const QDate &from, const Q
     if (!where.isEmpty())
         sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
     sql += QStringLiteral(" order by data, FactNo");
-    QList<StoredInvoice> list;
+    QList<Loaded> rows;
     for (const QVariantList &r : db.rows(sql, params))
-        list.append(fromRow(r));
-    for (StoredInvoice &s : list)
-        loadLines(db, s);
+        rows.append(fromRow(r));
+    QList<StoredInvoice> list;
+    for (const Loaded &l : rows)
+        list.append(complete(db, l));
     return list;
 }
 
@@ -70,9 +124,7 @@ std::optional<StoredInvoice> loadInvoice(data::Database &db, qint64 id)
     const QVariantList r = db.firstRow(kInvoiceColumns + QStringLiteral(" where id = ?"), {id});
     if (r.isEmpty())
         return std::nullopt;
-    StoredInvoice s = fromRow(r);
-    loadLines(db, s);
-    return s;
+    return complete(db, fromRow(r));
 }
 
 QDate clampFrom(const QDate &from, const QDate &to)
@@ -109,9 +161,9 @@ bool cancelInvoice(const Session &session, qint64 id, const QDate &today)
                       {cancelledText(today), id}) == 1;
 }
 
-Invoice reprintInvoice(const StoredInvoice &stored, bool vat)
+Invoice reprintInvoice(const StoredInvoice &stored)
 {
-    Invoice inv(vat);
+    Invoice inv(stored.vat);
     for (const StoredLine &l : stored.lines) {
         InvoiceLine line;
         line.stoka = l.stooka;
@@ -121,8 +173,7 @@ Invoice reprintInvoice(const StoredInvoice &stored, bool vat)
         line.discount = l.euPrice < 0;
         inv.appendLine(line);
     }
-    const double noDds = vat ? stored.endSum / 1.2 : 0;
-    inv.setTotals(noDds, stored.endSum, vat ? stored.endSum - noDds : 0);
+    inv.setTotals(stored.base, stored.endSum, stored.vatSum);
     inv.setParts(stored.sumBroy(), stored.sumBank);
     return inv;
 }
@@ -132,13 +183,26 @@ InvoiceHeader storedHeader(const StoredInvoice &s)
     InvoiceHeader h;
     h.number = s.factNo;
     h.date = s.data;
+    h.dateNa = s.dateNa.isValid() ? s.dateNa : s.data;
+    h.vat = s.vat;
+    h.place = s.place;
+    h.systavil = s.systavil;
+    h.otgIzdal = s.otgIzdal;
+    h.kind = s.kind;
     h.name = s.clientName;
     h.adres = s.clientAdres;
     h.mol = s.clientMol;
     h.dn = s.clientNdr;
     h.bstat = s.clientBul;
+    h.receiver = s.receiver;
+    h.lk = s.lk;
+    h.otgClient = s.otgClient;
     h.cash = s.sumBroy() > 0.004 || !(s.sumBank > 0.004);
     h.bank = s.sumBank > 0.004;
+    h.bankName = s.bankName;
+    h.bankCode = s.bankCode;
+    h.account = s.account;
+    h.vatAccount = s.vatAccount;
     return h;
 }
 

@@ -4,6 +4,7 @@
 // invoice, its date rules, cancellation within 25 days, and the stored
 // invoice as the invoice windows print it again. Invoices are never deleted.
 
+#include "common/money.h"
 #include "invoicing/invoice.h"
 
 #include <QDate>
@@ -23,9 +24,13 @@ namespace morlenta::invoicing {
 struct StoredLine {
     QString stooka, merka;
     double amnt = 0, euPrice = 0;
-    double suma() const { return amnt * euPrice; }
+    double value = 0; // as printed
+    double suma() const { return value; }
 };
 
+// An invoice as it was printed. One stored before the printed figures and
+// the whole header were kept reads its VAT status from its lines and its
+// figures as that version printed them; what it lacks stays empty.
 struct StoredInvoice {
     qint64 id = 0;
     QString factNo, clientName, clientAdres, clientMol, clientNdr, clientBul;
@@ -33,11 +38,18 @@ struct StoredInvoice {
     double endSum = 0, sumBank = 0;
     QString deleted; // empty for a valid invoice
     QList<StoredLine> lines;
+    bool vat = false; // the seller was registered for VAT
+    double base = 0, vatSum = 0;
+    BuyerKind kind = BuyerKind::Firm;
+    QString otgClient, receiver, lk, place, systavil, otgIzdal;
+    QDate dateNa;
+    QString bankName, bankCode, account, vatAccount;
+    bool printed = true; // went to the printer at least once
 
     bool cancelled() const { return !deleted.isEmpty(); }
-    double sumNoDDS() const { return endSum / 1.2; }
-    double dds() const { return endSum - sumNoDDS(); }
-    double sumBroy() const { return endSum - sumBank; }
+    double sumNoDDS() const { return base; }
+    double dds() const { return vatSum; }
+    double sumBroy() const { return roundCents(endSum - sumBank); }
 };
 
 // Both ends inclusive; a null date leaves that end open.
@@ -55,10 +67,10 @@ QString cancelledText(const QDate &day); // "Анулирана на dd.MM.yyyy"
 // Needs the right to the invoice register.
 bool cancelInvoice(const Session &session, qint64 id, const QDate &today);
 
-// The invoice as the invoice window shows it again: its lines as stored and
-// its totals (the VAT part worked out only for a VAT-registered seller).
-Invoice reprintInvoice(const StoredInvoice &stored, bool vat);
-// The header as stored: number, date and the buyer's texts.
+// The invoice as the invoice window shows it again: its lines, its figures
+// and its split as printed.
+Invoice reprintInvoice(const StoredInvoice &stored);
+// The header as printed.
 InvoiceHeader storedHeader(const StoredInvoice &stored);
 
 } // namespace morlenta::invoicing

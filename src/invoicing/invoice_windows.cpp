@@ -1,6 +1,7 @@
 #include "invoicing/invoice_windows.h"
 
 #include "common/money.h"
+#include "common/rights.h"
 #include "common/session.h"
 #include "invoicing/banks.h"
 #include "invoicing/invoice_register.h"
@@ -11,6 +12,9 @@ namespace morlenta::invoicing {
 
 bool issueInvoice(Session &session, QWidget *parent)
 {
+    // Refused before the clerk fills an invoice that could not be stored.
+    if (!session.hasRight(Right::IssueInvoice))
+        return false;
     TfmFactData data(session, FactMode::New, 0, nullptr, parent);
     if (data.exec() != QDialog::Accepted)
         return false;
@@ -20,6 +24,8 @@ bool issueInvoice(Session &session, QWidget *parent)
 
 bool invoiceNoFact(Session &session, QWidget *parent, int clientId, const QList<NoFactRow> &rows)
 {
+    if (!session.hasRight(Right::IssueInvoice))
+        return false;
     TfmFactData data(session, FactMode::NoFact, clientId, nullptr, parent);
     if (data.exec() != QDialog::Accepted)
         return false;
@@ -31,7 +37,7 @@ bool invoiceNoFact(Session &session, QWidget *parent, int clientId, const QList<
         line.stoka = r.opis;
         line.amnt = 1;
         line.merka = QStringLiteral("бр.");
-        line.price = vat ? r.suma / kVatFactor : r.suma;
+        line.price = vat ? unitPrice(r.suma / kVatFactor) : r.suma;
         invoice.appendLine(line);
         ids << r.id;
     }
@@ -45,7 +51,8 @@ bool reprintStored(Session &session, QWidget *parent, const StoredInvoice &store
     TfmFactData data(session, FactMode::Reprint, 0, &h, parent);
     if (data.exec() != QDialog::Accepted)
         return false;
-    TfmFactSt st(session, data, reprintInvoice(stored, data.header().vat), parent);
+    TfmFactSt st(session, data, reprintInvoice(stored), parent);
+    st.setPrintedBefore(stored.printed);
     return st.exec() == QDialog::Accepted;
 }
 

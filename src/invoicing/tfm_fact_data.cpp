@@ -2,6 +2,7 @@
 
 #include "common/local_settings.h"
 #include "common/prompt.h"
+#include "common/rights.h"
 #include "common/session.h"
 #include "invoicing/firms.h"
 #include "invoicing/tfm_bank.h"
@@ -48,7 +49,8 @@ QDateEdit *dateBox(QWidget *parent, const char *name)
 
 } // namespace
 
-TfmFactData::TfmFactData(Session &session, FactMode mode, int clientId, const InvoiceHeader *stored, QWidget *parent)
+TfmFactData::TfmFactData(Session &session, FactMode mode, int clientId, const InvoiceHeader *stored,
+                         QWidget *parent)
     : QDialog(parent), session_(session), mode_(mode)
 {
     setObjectName(QStringLiteral("TfmFactData"));
@@ -194,9 +196,10 @@ TfmFactData::TfmFactData(Session &session, FactMode mode, int clientId, const In
     // Opening.
     LocalSettings &settings = *session_.settings;
     if (!settings.contains(QLatin1String(kDdsRegistration))) {
-        const bool yes = session_.prompt->ask(QStringLiteral("ДДС регистрация"),
-                                              QStringLiteral("Вашата фирма регистрирана ли е по Закона за ДДС?"),
-                                              PromptIcon::Question, PromptButtons::YesNo) == PromptAnswer::Yes;
+        const bool yes =
+            session_.prompt->ask(QStringLiteral("ДДС регистрация"),
+                                 QStringLiteral("Вашата фирма регистрирана ли е по Закона за ДДС?"),
+                                 PromptIcon::Question, PromptButtons::YesNo) == PromptAnswer::Yes;
         settings.setValue(QLatin1String(kDdsRegistration), yes);
     }
     chkDDS->setChecked(settings.flag(QLatin1String(kDdsRegistration)));
@@ -209,23 +212,42 @@ TfmFactData::TfmFactData(Session &session, FactMode mode, int clientId, const In
     cbLiceChange();
 
     if (mode_ == FactMode::Reprint && stored) {
+        // The invoice as it was printed; only what an older invoice lacks can be typed.
         eFNo->setText(stored->number);
         eFNo->setReadOnly(true);
         btnNum->setEnabled(false);
         eDate->setDate(stored->date);
         eDate->setEnabled(false);
-        DateNa->setDate(stored->date);
-        eClient->setText(stored->name);
-        eDN->setText(stored->dn);
-        eBSt->setText(stored->bstat);
-        eAdres->setText(stored->adres);
-        eMol->setText(stored->mol);
-        eOtgClient->setText(stored->mol);
-        eName->setText(stored->mol);
+        DateNa->setDate(stored->dateNa);
+        DateNa->setEnabled(false);
+        chkDDS->setChecked(stored->vat);
+        chkDDS->setEnabled(false);
+        cbLice->setCurrentIndex(stored->kind == BuyerKind::Person ? 1 : 0);
+        cbLiceChange();
+        const std::pair<QLineEdit *, QString> texts[] = {
+            {eClient, stored->name},      {eDN, stored->dn},
+            {eBSt, stored->bstat},        {eAdres, stored->adres},
+            {eMol, stored->mol},          {eOtgClient, stored->otgClient},
+            {eName, stored->receiver},    {eLK, stored->lk},
+            {ePlace, stored->place},      {eSystavil, stored->systavil},
+            {eOtgIzdal, stored->otgIzdal}};
+        for (const auto &[field, text] : texts) {
+            // An invoice that never had the text keeps what the window proposes.
+            if (text.isEmpty() && (field == ePlace || field == eSystavil || field == eOtgIzdal))
+                continue;
+            field->setText(text);
+            field->setReadOnly(!text.isEmpty());
+        }
         chkBroy->setChecked(stored->cash);
         chkBank->setChecked(stored->bank);
+        chkBroy->setEnabled(false);
+        chkBank->setEnabled(false);
+        eBanka->setText(stored->bankName);
+        eKod->setText(stored->bankCode);
+        eSmetka->setText(stored->account);
+        ddsSmetka->setText(stored->vatAccount);
         showBank(stored->bank);
-        setBuyerLocked(true);
+        btnSmetka->setEnabled(stored->bank && stored->account.isEmpty());
         buyerChoice_->hide();
         cbLice->setEnabled(false);
     } else {
@@ -286,7 +308,7 @@ void TfmFactData::loadFirm(int id, bool keepMol)
     eOtgClient->setText(receiver);
     eLK->clear();
     setBuyerLocked(true);
-    btnEdit->setEnabled(mode_ == FactMode::New);
+    btnEdit->setEnabled(mode_ == FactMode::New && session_.hasRight(Right::ClientAccounts));
 }
 
 void TfmFactData::rdClientClick()
@@ -294,8 +316,11 @@ void TfmFactData::rdClientClick()
     if (allFirms(*session_.db).isEmpty()) {
         session_.prompt->show(Prompt::messageCaption(), QStringLiteral("Няма въведени фирми-клиенти"),
                               PromptIcon::Warning);
-        sales::TsmPeoples w(session_, this);
-        w.exec();
+        // The client firms register is only for a clerk with its right.
+        if (session_.hasRight(Right::ClientAccounts)) {
+            sales::TsmPeoples w(session_, this);
+            w.exec();
+        }
         if (allFirms(*session_.db).isEmpty()) {
             rdFree->setChecked(true);
             return;
@@ -331,7 +356,8 @@ void TfmFactData::freeEntry()
 void TfmFactData::cbLiceChange()
 {
     const bool person = cbLice->currentIndex() == 1;
-    lbClient_->setText(person ? QStringLiteral("Име и фамилия:") : QStringLiteral("Наименование на фирмата:"));
+    lbClient_->setText(person ? QStringLiteral("Име и фамилия:")
+                              : QStringLiteral("Наименование на фирмата:"));
     lbDN_->setText(person ? QStringLiteral("ЕГН:") : QStringLiteral("Данъчен №:"));
     lbBSt_->setText(person ? QStringLiteral("Лична карта:") : QStringLiteral("Булстат:"));
     eBSt->setMaxLength(person ? 9 : 13);
@@ -372,8 +398,8 @@ void TfmFactData::btnSmetkaClick()
         eSmetka->setText(a.smetka);
         ddsSmetka->setText(a.ddsSmetka);
     }
-    // Without an account the invoice is paid in cash only.
-    if (eSmetka->text().isEmpty()) {
+    // Without an account the invoice is paid in cash only (a reprint keeps its payment).
+    if (eSmetka->text().isEmpty() && mode_ != FactMode::Reprint) {
         chkBank->setChecked(false);
         chkBroy->setChecked(true);
         showBank(false);
@@ -382,7 +408,7 @@ void TfmFactData::btnSmetkaClick()
 
 void TfmFactData::btnEditClick()
 {
-    if (spClient_ == 0 || mode_ != FactMode::New)
+    if (spClient_ == 0 || mode_ != FactMode::New || !session_.hasRight(Right::ClientAccounts))
         return;
     sales::TsmPeoples w(session_, this);
     w.openOn(eClient->text());
@@ -430,6 +456,9 @@ void TfmFactData::accept()
         session_.prompt->show(c.caption, c.message, PromptIcon::Error);
         if (c.field == HeaderField::Payment) {
             chkBroy->setFocus();
+        } else if (c.field == HeaderField::Account) {
+            (btnSmetka->isVisible() && btnSmetka->isEnabled() ? static_cast<QWidget *>(btnSmetka) : chkBank)
+                ->setFocus();
         } else if (c.field == HeaderField::Number) {
             eFNo->setFocus();
             eFNo->selectAll();

@@ -9,8 +9,8 @@
 #include "platform/help_viewer.h"
 #include "shell/own_firm.h"
 
-#include <QCloseEvent>
 #include <QAction>
+#include <QCloseEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -22,6 +22,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace morlenta::invoicing {
@@ -62,14 +63,23 @@ TfrmFactLine::TfrmFactLine(Session &session, Invoice &invoice, bool discount, QW
     btnCancel = namedButton(this, "btnCancel", QStringLiteral("Отказ"));
     auto *form = new QFormLayout;
     form->addRow(discount ? QStringLiteral("Основание:") : QStringLiteral("Стока / услуга:"), eStoka);
-    if (!discount) {
+    if (discount) {
+        // A discount has no unit or quantity, and its amount is meant with VAT:
+        // that field comes right after the reason.
+        eMerka->hide();
+        eAmnt->hide();
+        form->addRow(QStringLiteral("Отстъпка с ДДС:"), ePriceDDS);
+        form->addRow(QStringLiteral("Отстъпка без ДДС:"), ePrice);
+        form->addRow(QStringLiteral("Стойност с ДДС:"), lbSumaDDS);
+        form->addRow(QStringLiteral("Стойност без ДДС:"), lbSuma);
+    } else {
         form->addRow(QStringLiteral("Мярка:"), eMerka);
         form->addRow(QStringLiteral("Количество:"), eAmnt);
+        form->addRow(QStringLiteral("Ед. цена без ДДС:"), ePrice);
+        form->addRow(QStringLiteral("Ед. цена с ДДС:"), ePriceDDS);
+        form->addRow(QStringLiteral("Стойност без ДДС:"), lbSuma);
+        form->addRow(QStringLiteral("Стойност с ДДС:"), lbSumaDDS);
     }
-    form->addRow(QStringLiteral("Ед. цена без ДДС:"), ePrice);
-    form->addRow(QStringLiteral("Ед. цена с ДДС:"), ePriceDDS);
-    form->addRow(QStringLiteral("Стойност без ДДС:"), lbSuma);
-    form->addRow(QStringLiteral("Стойност с ДДС:"), lbSumaDDS);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnOk);
@@ -77,14 +87,28 @@ TfrmFactLine::TfrmFactLine(Session &session, Invoice &invoice, bool discount, QW
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
+    if (discount) {
+        setTabOrder(eStoka, ePriceDDS);
+        setTabOrder(ePriceDDS, ePrice);
+        setTabOrder(ePrice, btnOk);
+    } else {
+        setTabOrder(eStoka, eMerka);
+        setTabOrder(eMerka, eAmnt);
+        setTabOrder(eAmnt, ePrice);
+        setTabOrder(ePrice, ePriceDDS);
+        setTabOrder(ePriceDDS, btnOk);
+    }
+    setTabOrder(btnOk, btnCancel);
 
-    eMerka->setVisible(!discount);
     eAmnt->setText(QStringLiteral("1"));
     ePrice->setText(QStringLiteral("0"));
     ePriceDDS->setText(QStringLiteral("0"));
     ePrice->setReadOnly(!invoice.vat());
     if (discount)
         eStoka->setText(QStringLiteral("Отстъпка "));
+    // The price the clerk typed last decides; one typed without VAT is kept as typed.
+    connect(ePrice, &QLineEdit::textEdited, this, [this] { withoutVatTyped_ = true; });
+    connect(ePriceDDS, &QLineEdit::textEdited, this, [this] { withoutVatTyped_ = false; });
     connect(btnOk, &QPushButton::clicked, this, &TfrmFactLine::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ePrice, &QLineEdit::editingFinished, this, [this] { priceLeft(false); });
@@ -96,13 +120,25 @@ TfrmFactLine::TfrmFactLine(Session &session, Invoice &invoice, bool discount, QW
     resize(440, sizeHint().height());
 }
 
+void TfrmFactLine::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The dialog selects its first field as it comes up; the proposed reason
+    // is to be continued, not typed over.
+    if (discount_)
+        QTimer::singleShot(0, this, [this] {
+            eStoka->deselect();
+            eStoka->setCursorPosition(static_cast<int>(eStoka->text().size()));
+        });
+}
+
 void TfrmFactLine::priceLeft(bool withVat)
 {
     const auto v = parsePrice((withVat ? ePriceDDS : ePrice)->text().trimmed());
     if (!v)
         return;
     if (withVat)
-        ePrice->setText(figures(*v / kVatFactor));
+        ePrice->setText(unitPriceText(*v / kVatFactor));
     else
         ePriceDDS->setText(figures(*v * kVatFactor));
     refreshTotals();
@@ -117,17 +153,19 @@ void TfrmFactLine::refreshTotals()
 
 void TfrmFactLine::accept()
 {
-    priceLeft(true);
+    const bool withoutVat = withoutVatTyped_ && invoice_.vat();
+    priceLeft(!withoutVat);
     const LineEntry entry{eStoka->text(), eMerka->text(), discount_ ? QStringLiteral("1") : eAmnt->text(),
-                          ePriceDDS->text()};
+                          ePriceDDS->text(), withoutVat ? ePrice->text() : QString()};
     const auto refusal = discount_ ? invoice_.addDiscount(entry) : invoice_.addLine(entry);
     if (refusal) {
         session_.prompt->show(refusal->caption, refusal->text, PromptIcon::Error);
         const QString &t = refusal->text;
-        QLineEdit *field = t.contains(QStringLiteral("мярка")) ? eMerka
-                           : t.contains(QStringLiteral("количество")) ? eAmnt
-                           : (t.contains(QStringLiteral("описание")) || t.contains(QStringLiteral("основание"))) ? eStoka
-                                                                                                                 : ePriceDDS;
+        QLineEdit *field =
+            t.contains(QStringLiteral("мярка"))                                                   ? eMerka
+            : t.contains(QStringLiteral("количество"))                                            ? eAmnt
+            : (t.contains(QStringLiteral("описание")) || t.contains(QStringLiteral("основание"))) ? eStoka
+                                                                                                  : ePriceDDS;
         field->setFocus();
         field->selectAll();
         return;
@@ -135,20 +173,25 @@ void TfrmFactLine::accept()
     QDialog::accept();
 }
 
-TfrmOtst::TfrmOtst(Session &session, Invoice &invoice, QWidget *parent) : TfrmFactLine(session, invoice, true, parent) {}
+TfrmOtst::TfrmOtst(Session &session, Invoice &invoice, QWidget *parent)
+    : TfrmFactLine(session, invoice, true, parent)
+{
+}
 
 // ---- the invoice window ----
 
-TfmFactSt::TfmFactSt(Session &session, TfmFactData &data, Invoice invoice, QWidget *parent, QList<qint64> noFactIds)
-    : QDialog(parent), session_(session), data_(data), invoice_(std::move(invoice)), noFactIds_(std::move(noFactIds)),
-      reprint_(data.mode() == FactMode::Reprint)
+TfmFactSt::TfmFactSt(Session &session, TfmFactData &data, Invoice invoice, QWidget *parent,
+                     QList<qint64> noFactIds)
+    : QDialog(parent), session_(session), data_(data), invoice_(std::move(invoice)),
+      noFactIds_(std::move(noFactIds)), reprint_(data.mode() == FactMode::Reprint)
 {
     setObjectName(QStringLiteral("TfmFactSt"));
     setWindowTitle(QStringLiteral("Фактура"));
     grid = new QTableWidget(0, 5, this);
     grid->setObjectName(QStringLiteral("grid"));
-    grid->setHorizontalHeaderLabels({QStringLiteral("Стока / услуга"), QStringLiteral("Кол."), QStringLiteral("Мярка"),
-                                     QStringLiteral("Ед. цена"), QStringLiteral("Стойност")});
+    grid->setHorizontalHeaderLabels({QStringLiteral("Стока / услуга"), QStringLiteral("Кол."),
+                                     QStringLiteral("Мярка"), QStringLiteral("Ед. цена"),
+                                     QStringLiteral("Стойност")});
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -242,7 +285,8 @@ TfmFactSt::TfmFactSt(Session &session, TfmFactData &data, Invoice invoice, QWidg
         if (dialog.exec() != QDialog::Accepted)
             return false;
         if (!fact.print(&p)) {
-            session_.prompt->show(QStringLiteral("Грешка при печат"), QStringLiteral("Проверете дали имате инсталиран принтер!"),
+            session_.prompt->show(QStringLiteral("Грешка при печат"),
+                                  QStringLiteral("Проверете дали имате инсталиран принтер!"),
                                   PromptIcon::Error);
             return false;
         }
@@ -268,7 +312,8 @@ void TfmFactSt::refresh()
     grid->setRowCount(static_cast<int>(lines.size()));
     for (int i = 0; i < lines.size(); ++i) {
         const InvoiceLine &l = lines[i];
-        const QString cells[] = {l.stoka, QString::number(l.amnt), l.merka, figures(l.price), figures(l.suma())};
+        const QString cells[] = {l.stoka, QString::number(l.amnt), l.merka, unitPriceText(l.price),
+                                 figures(l.suma())};
         for (int c = 0; c < 5; ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
             if (c == 1 || c >= 3)
@@ -287,7 +332,8 @@ void TfmFactSt::refresh()
 void TfmFactSt::refreshPayment()
 {
     const InvoiceHeader h = data_.header();
-    const bool both = h.cash && h.bank;
+    // A reprint prints the split as it was issued.
+    const bool both = h.cash && h.bank && !reprint_;
     sumBroy->setEnabled(both);
     sumBank->setEnabled(both);
     sumBroy->setText(figures(invoice_.cashPart()));
@@ -323,7 +369,8 @@ void TfmFactSt::btnDelClick()
     const int row = grid->currentRow();
     if (row < 0 || row >= invoice_.lines().size())
         return;
-    if (!session_.prompt->yesNo(QStringLiteral("Ще бъде изтрита позиция във фактурата!\nНаистина ли желаете изтриване?")))
+    if (!session_.prompt->yesNo(
+            QStringLiteral("Ще бъде изтрита позиция във фактурата!\nНаистина ли желаете изтриване?")))
         return;
     invoice_.removeLine(row);
     refresh();
@@ -355,6 +402,7 @@ InvoicePrint TfmFactSt::printData(bool preview) const
     p.bankPart = invoice_.bankPart();
     p.seller = shell::loadOwnFirm(*session_.db);
     p.preview = preview;
+    p.duplicate = printedBefore_;
     return p;
 }
 
@@ -408,6 +456,12 @@ void TfmFactSt::btnOkClick()
         }
     }
     if (runPrint()) {
+        try {
+            markPrinted(session_, saved_.isEmpty() ? h.number : saved_);
+        } catch (const data::DbError &e) {
+            session_.prompt->show(Prompt::errorCaption(), e.message(), PromptIcon::Error);
+        }
+        printedBefore_ = true;
         QDialog::accept();
         return;
     }
@@ -425,11 +479,12 @@ void TfmFactSt::btnOkClick()
 void TfmFactSt::reject()
 {
     if (!invoice_.lines().isEmpty() && !reprint_) {
-        const QString question = saved_.isEmpty()
-                                     ? QStringLiteral("Желаете ли да излезете без да отпечатате и без запис на фактурата?")
-                                     : QStringLiteral("Желаете ли да излезете без да отпечатате фактурата?");
-        if (session_.prompt->ask(QStringLiteral("Изход"), question, PromptIcon::Question, PromptButtons::YesNo) !=
-            PromptAnswer::Yes)
+        const QString question =
+            saved_.isEmpty()
+                ? QStringLiteral("Желаете ли да излезете без да отпечатате и без запис на фактурата?")
+                : QStringLiteral("Желаете ли да излезете без да отпечатате фактурата?");
+        if (session_.prompt->ask(QStringLiteral("Изход"), question, PromptIcon::Question,
+                                 PromptButtons::YesNo) != PromptAnswer::Yes)
             return;
     }
     QDialog::reject();

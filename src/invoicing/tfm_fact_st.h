@@ -39,12 +39,16 @@ public:
 public Q_SLOTS:
     void accept() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void priceLeft(bool withVat);
     void refreshTotals();
     Session &session_;
     Invoice &invoice_;
     bool discount_;
+    bool withoutVatTyped_ = false;
 };
 
 class TfrmOtst : public TfrmFactLine {
@@ -70,6 +74,8 @@ public:
     const Invoice &invoice() const { return invoice_; }
     // The number stored when the invoice was saved.
     QString savedNumber() const { return saved_; }
+    // A stored invoice that went to the printer before prints as its duplicate.
+    void setPrintedBefore(bool printed) { printedBefore_ = printed; }
 
     QTableWidget *grid;
     QPushButton *btnAdd, *btnOtst, *btnDel, *Button2, *btnSlovom, *btnOk, *btnPrev, *btnExit;
@@ -96,6 +102,7 @@ private:
     QList<qint64> noFactIds_;
     QString saved_;
     bool reprint_;
+    bool printedBefore_ = false;
 };
 
 } // namespace morlenta::invoicing

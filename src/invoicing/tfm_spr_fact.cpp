@@ -6,11 +6,12 @@
 #include "data/database.h"
 #include "invoicing/invoice_windows.h"
 #include "platform/form_widgets.h"
-#include "platform/help_viewer.h"
 #include "platform/grid_print.h"
+#include "platform/help_viewer.h"
 
 #include <QAction>
 #include <QDateEdit>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,15 +24,22 @@ namespace morlenta::invoicing {
 
 namespace {
 
+// The figures are stored as printed, in whole stotinki.
 QString figures(double v)
 {
-    return QString::asprintf("%.2f", v);
+    return QString::asprintf("%.2f", roundCents(v));
 }
 
-const QStringList kCaptions{QStringLiteral("Номер"),      QStringLiteral("Клиент"),     QStringLiteral("Адрес"),
-                            QStringLiteral("МОЛ"),        QStringLiteral("Данъчен №"),  QStringLiteral("Булстат"),
-                            QStringLiteral("Дата"),       QStringLiteral("Сума"),       QStringLiteral("Без ДДС"),
-                            QStringLiteral("ДДС"),        QStringLiteral("Анулирана")};
+// The lines of an invoice have columns of their own, captioned in a row above them.
+const QStringList kLineCaptions{QStringLiteral("Стока / услуга"), QStringLiteral("Кол."),
+                                QStringLiteral("Мярка"), QStringLiteral("Ед. цена"),
+                                QStringLiteral("Стойност")};
+constexpr int kFirstLineColumn = 1;
+
+const QStringList kCaptions{QStringLiteral("Номер"), QStringLiteral("Клиент"),    QStringLiteral("Адрес"),
+                            QStringLiteral("МОЛ"),   QStringLiteral("Данъчен №"), QStringLiteral("Булстат"),
+                            QStringLiteral("Дата"),  QStringLiteral("Сума"),      QStringLiteral("Без ДДС"),
+                            QStringLiteral("ДДС"),   QStringLiteral("Анулирана")};
 
 } // namespace
 
@@ -138,23 +146,36 @@ void TfmSprFact::btnRefreshClick()
     mView->clear();
     for (int i = 0; i < invoices_.size(); ++i) {
         const StoredInvoice &s = invoices_[i];
-        auto *item = new QTreeWidgetItem(QStringList{s.factNo, s.clientName, s.clientAdres, s.clientMol, s.clientNdr,
-                                                     s.clientBul, dateText(s.data), figures(s.endSum),
-                                                     figures(s.sumNoDDS()), figures(s.dds()), s.deleted});
+        auto *item = new QTreeWidgetItem(QStringList{
+            s.factNo, s.clientName, s.clientAdres, s.clientMol, s.clientNdr, s.clientBul, dateText(s.data),
+            figures(s.endSum), figures(s.sumNoDDS()), figures(s.dds()), s.deleted});
         item->setData(0, Qt::UserRole, i);
         for (int c = 7; c <= 9; ++c)
             item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
         if (s.cancelled())
             for (int c = 0; c < kCaptions.size(); ++c)
                 item->setForeground(c, Qt::gray);
+        if (!s.lines.isEmpty()) {
+            auto *captions = new QTreeWidgetItem(item);
+            captions->setData(0, Qt::UserRole, i);
+            captions->setFlags(Qt::ItemIsEnabled);
+            QFont bold = captions->font(0);
+            bold.setBold(true);
+            for (int c = 0; c < kLineCaptions.size(); ++c) {
+                captions->setText(kFirstLineColumn + c, kLineCaptions[c]);
+                captions->setFont(kFirstLineColumn + c, bold);
+            }
+        }
         for (const StoredLine &l : s.lines) {
-            auto *line = new QTreeWidgetItem(item, QStringList{QString(), l.stooka, QString(), QString(), QString(),
-                                                              QString(), l.merka,
-                                                              QString::number(l.amnt) + QStringLiteral(" x ") + figures(l.euPrice),
-                                                              figures(l.suma())});
+            auto *line = new QTreeWidgetItem(item);
+            const QString cells[] = {l.stooka, QString::number(l.amnt), l.merka, unitPriceText(l.euPrice),
+                                     figures(l.suma())};
+            for (int c = 0; c < kLineCaptions.size(); ++c) {
+                line->setText(kFirstLineColumn + c, cells[c]);
+                if (c != 0 && c != 2)
+                    line->setTextAlignment(kFirstLineColumn + c, Qt::AlignRight | Qt::AlignVCenter);
+            }
             line->setData(0, Qt::UserRole, i);
-            line->setTextAlignment(7, Qt::AlignRight | Qt::AlignVCenter);
-            line->setTextAlignment(8, Qt::AlignRight | Qt::AlignVCenter);
         }
         mView->addTopLevelItem(item);
     }
@@ -203,7 +224,8 @@ void TfmSprFact::BitBtn3Click()
     const StoredInvoice *s = focused();
     if (!s)
         return;
-    if (session_.prompt->ask(QStringLiteral("Анулиране"), QStringLiteral("Моля потвърдете анулирането на фактурата!"),
+    if (session_.prompt->ask(QStringLiteral("Анулиране"),
+                             QStringLiteral("Моля потвърдете анулирането на фактурата!"),
                              PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
         return;
     const QString no = s->factNo;
@@ -223,7 +245,8 @@ void TfmSprFact::Button1Click()
     if (!s)
         return;
     if (s->cancelled()) {
-        session_.prompt->show(Prompt::messageCaption(), QStringLiteral("Не може да отпечатате анулирана фактура!"),
+        session_.prompt->show(Prompt::messageCaption(),
+                              QStringLiteral("Не може да отпечатате анулирана фактура!"),
                               PromptIcon::Warning);
         return;
     }
@@ -251,12 +274,15 @@ void TfmSprFact::btnPrnClick()
             GridTableLine line;
             line.level = 1;
             for (int c = 0; c < kCaptions.size(); ++c)
-                line.cells << (c == 1 ? QStringLiteral("    ") + item->child(j)->text(c) : item->child(j)->text(c));
+                line.cells << (c == 1 ? QStringLiteral("    ") + item->child(j)->text(c)
+                                      : item->child(j)->text(c));
             table.lines.append(line);
         }
     }
-    const QString period = QStringLiteral("От ") + dateText(dateOf(frDate)) + QStringLiteral(" до ") + dateText(dateOf(toDate));
-    GridPrinter(table, QStringLiteral("Издадени фактури"), {period}, session_.printFooter).preview(this, session_.prompt);
+    const QString period =
+        QStringLiteral("От ") + dateText(dateOf(frDate)) + QStringLiteral(" до ") + dateText(dateOf(toDate));
+    GridPrinter(table, QStringLiteral("Издадени фактури"), {period}, session_.printFooter)
+        .preview(this, session_.prompt);
 }
 
 } // namespace morlenta::invoicing

@@ -58,8 +58,12 @@ TfrmIzbFirm::TfrmIzbFirm(Session &session, const QString &preset, QWidget *paren
 void TfrmIzbFirm::fill(const QString &preset)
 {
     listFirms->clear();
-    for (const Firm &f : allFirms(*session_.db))
+    for (const Firm &f : allFirms(*session_.db)) {
         listFirms->addItem(f.name, f.id);
+        // Firms of one name are told apart by their address and tax number.
+        listFirms->setItemData(listFirms->count() - 1, f.address + QStringLiteral(", ") + f.dn,
+                               Qt::ToolTipRole);
+    }
     const int at = preset.isEmpty() ? -1 : listFirms->findText(preset);
     listFirms->setCurrentIndex(at);
     if (at < 0)
@@ -81,6 +85,11 @@ void TfrmIzbFirm::BitBtn5Click()
 
 int TfrmIzbFirm::chosenId() const
 {
+    // Two firms may share a name: the entry chosen in the list is the firm,
+    // a typed name the first firm of that name.
+    const int current = listFirms->currentIndex();
+    if (current >= 0 && listFirms->itemText(current) == listFirms->currentText())
+        return listFirms->itemData(current).toInt();
     const int at = listFirms->findText(listFirms->currentText());
     return at >= 0 ? listFirms->itemData(at).toInt() : 0;
 }

@@ -27,18 +27,23 @@ struct Box {
     QPainter &p;
     double k; // device units per millimetre
     QRectF mm(double x, double y, double w, double h) const { return {x * k, y * k, w * k, h * k}; }
-    void text(double x, double y, double w, double h, const QString &t, int flags = Qt::AlignLeft | Qt::AlignVCenter) const
+    void text(double x, double y, double w, double h, const QString &t,
+              int flags = Qt::AlignLeft | Qt::AlignVCenter) const
     {
         p.drawText(mm(x, y, w, h), flags | Qt::TextSingleLine,
                    QFontMetricsF(p.font(), p.device()).elidedText(t, Qt::ElideRight, w * k));
     }
     void rect(double x, double y, double w, double h) const { p.drawRect(mm(x, y, w, h)); }
-    void line(double x1, double y1, double x2, double y2) const { p.drawLine(QPointF(x1 * k, y1 * k), QPointF(x2 * k, y2 * k)); }
+    void line(double x1, double y1, double x2, double y2) const
+    {
+        p.drawLine(QPointF(x1 * k, y1 * k), QPointF(x2 * k, y2 * k));
+    }
 };
 
 QString vatText(bool vat)
 {
-    return vat ? QStringLiteral("Доставчикът е регистриран по ЗДДС") : QStringLiteral("Доставчикът не е регистриран по ЗДДС");
+    return vat ? QStringLiteral("Доставчикът е регистриран по ЗДДС")
+               : QStringLiteral("Доставчикът не е регистриран по ЗДДС");
 }
 
 } // namespace
@@ -48,6 +53,16 @@ TqrFact::TqrFact(InvoicePrint data, QString footer) : d_(std::move(data)), foote
 QString TqrFact::originalMark()
 {
     return QStringLiteral("ОРИГИНАЛ");
+}
+
+QString TqrFact::duplicateMark()
+{
+    return QStringLiteral("ДУБЛИКАТ");
+}
+
+QStringList TqrFact::marks() const
+{
+    return {d_.duplicate ? duplicateMark() : originalMark(), copyMark()};
 }
 
 QString TqrFact::copyMark()
@@ -88,18 +103,29 @@ bool TqrFact::writePdf(const QString &path) const
 void TqrFact::preview(QWidget *parent, Prompt *prompt) const
 {
     QPrinter printer(QPrinter::HighResolution);
-    runPrintPreview(printer, parent, previewMark(), [&](QPrinter *pr) { return render(pr, {previewMark()}); },
-                    prompt);
+    runPrintPreview(
+        printer, parent, previewMark(), [&](QPrinter *pr) { return render(pr, {previewMark()}); }, prompt);
 }
 
 QStringList TqrFact::pageTexts(const QString &mark) const
 {
     const InvoiceHeader &h = d_.header;
-    QStringList t{mark, QStringLiteral("ФАКТУРА"), QStringLiteral("№ ") + h.number, dateText(h.date),
-                  h.name, h.adres, h.dn, h.bstat, h.mol, d_.seller.name, d_.seller.address,
-                  d_.seller.taxNumber, d_.seller.bulstat, d_.seller.mol};
+    QStringList t{mark,
+                  QStringLiteral("ФАКТУРА"),
+                  QStringLiteral("№ ") + h.number,
+                  dateText(h.date),
+                  h.name,
+                  h.adres,
+                  h.dn,
+                  h.bstat,
+                  h.mol,
+                  d_.seller.name,
+                  d_.seller.address,
+                  d_.seller.taxNumber,
+                  d_.seller.bulstat,
+                  d_.seller.mol};
     for (const InvoiceLine &l : d_.lines)
-        t << l.stoka << quantity(l.amnt) << l.merka << money(l.price) << money(l.suma());
+        t << l.stoka << quantity(l.amnt) << l.merka << unitPriceText(l.price) << money(l.suma());
     const bool vatLines = d_.header.vat || !d_.preview;
     t << (vatLines ? money(d_.header.vat ? d_.sumNoDDS : 0) : QString())
       << (vatLines ? money(d_.header.vat ? d_.stDDS : 0) : QString()) << money(d_.sumDDS)
@@ -128,7 +154,8 @@ void TqrFact::paintPage(QPainter &p, QPrinter *printer, const QString &mark) con
     p.setFont(printFont(11, true));
     b.text(left, 29, width, 6, QStringLiteral("№ ") + h.number, Qt::AlignHCenter | Qt::AlignVCenter);
     p.setFont(printFont(10));
-    b.text(left, 35, width, 6, QStringLiteral("Дата на издаване: ") + dateText(h.date), Qt::AlignHCenter | Qt::AlignVCenter);
+    b.text(left, 35, width, 6, QStringLiteral("Дата на издаване: ") + dateText(h.date),
+           Qt::AlignHCenter | Qt::AlignVCenter);
 
     // The buyer on the left, the seller on the right; a long value takes a second line.
     using Rows = QList<std::pair<QString, QString>>;
@@ -156,8 +183,10 @@ void TqrFact::paintPage(QPainter &p, QPrinter *printer, const QString &mark) con
                 {QStringLiteral("Булстат:"), s.bulstat},
                 {QStringLiteral("МОЛ:"), s.mol}};
     if (h.bank)
-        seller << std::pair{QStringLiteral("Банка:"), h.bankName} << std::pair{QStringLiteral("Банков код:"), h.bankCode}
-               << std::pair{QStringLiteral("Сметка:"), h.account} << std::pair{QStringLiteral("ДДС сметка:"), h.vatAccount};
+        seller << std::pair{QStringLiteral("Банка:"), h.bankName}
+               << std::pair{QStringLiteral("Банков код:"), h.bankCode}
+               << std::pair{QStringLiteral("Сметка:"), h.account}
+               << std::pair{QStringLiteral("ДДС сметка:"), h.vatAccount};
     const double boxH = std::max({50.0, height(buyer), height(seller)});
     auto party = [&](double x, const QString &title, const Rows &rows) {
         b.rect(x, boxTop, half, boxH);
@@ -172,7 +201,8 @@ void TqrFact::paintPage(QPainter &p, QPrinter *printer, const QString &mark) con
             if (n == 1)
                 b.text(x + 30, y, valueW, rowH, value);
             else
-                p.drawText(b.mm(x + 30, y + 0.6, valueW, rowH * 2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, value);
+                p.drawText(b.mm(x + 30, y + 0.6, valueW, rowH * 2),
+                           Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, value);
             y += rowH * n;
         }
     };
@@ -193,26 +223,30 @@ void TqrFact::paintPage(QPainter &p, QPrinter *printer, const QString &mark) con
         double w;
         bool right;
     };
-    const Col cols[] = {{QStringLiteral("№"), 8, true},           {QStringLiteral("Описание на стоката / услугата"), 84, false},
-                        {QStringLiteral("Мярка"), 14, false},     {QStringLiteral("Кол."), 16, true},
-                        {QStringLiteral("Ед. цена"), 28, true},   {QStringLiteral("Стойност"), 30, true}};
+    const Col cols[] = {
+        {QStringLiteral("№"), 8, true},         {QStringLiteral("Описание на стоката / услугата"), 84, false},
+        {QStringLiteral("Мярка"), 14, false},   {QStringLiteral("Кол."), 16, true},
+        {QStringLiteral("Ед. цена"), 28, true}, {QStringLiteral("Стойност"), 30, true}};
     const double lineH = 6.5;
     p.setFont(printFont(8, true));
     double x = left;
     b.rect(left, y, width, lineH);
     for (const Col &c : cols) {
-        b.text(x + 1, y, c.w - 2, lineH, c.caption, (c.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        b.text(x + 1, y, c.w - 2, lineH, c.caption,
+               (c.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         x += c.w;
     }
     y += lineH;
     p.setFont(printFont(9));
     int n = 0;
     for (const InvoiceLine &l : d_.lines) {
-        const QString cells[] = {QString::number(++n), l.stoka, l.merka, quantity(l.amnt), money(l.price), money(l.suma())};
+        const QString cells[] = {QString::number(++n),   l.stoka,        l.merka, quantity(l.amnt),
+                                 unitPriceText(l.price), money(l.suma())};
         x = left;
         b.rect(left, y, width, lineH);
         for (int i = 0; i < 6; ++i) {
-            b.text(x + 1, y, cols[i].w - 2, lineH, cells[i], (cols[i].right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            b.text(x + 1, y, cols[i].w - 2, lineH, cells[i],
+                   (cols[i].right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
             x += cols[i].w;
         }
         y += lineH;
@@ -235,9 +269,11 @@ void TqrFact::paintPage(QPainter &p, QPrinter *printer, const QString &mark) con
     const double totalW = cols[5].w, labelW = 50;
     for (int i = 0; i < 3; ++i) {
         p.setFont(printFont(9, i == 2));
-        b.text(left + width - totalW - labelW, y, labelW - 2, lineH, totals[i][0], Qt::AlignRight | Qt::AlignVCenter);
+        b.text(left + width - totalW - labelW, y, labelW - 2, lineH, totals[i][0],
+               Qt::AlignRight | Qt::AlignVCenter);
         b.rect(left + width - totalW, y, totalW, lineH);
-        b.text(left + width - totalW + 1, y, totalW - 2, lineH, totals[i][1], Qt::AlignRight | Qt::AlignVCenter);
+        b.text(left + width - totalW + 1, y, totalW - 2, lineH, totals[i][1],
+               Qt::AlignRight | Qt::AlignVCenter);
         y += lineH;
     }
     y += 3;
@@ -266,7 +302,8 @@ void TqrFact::paintPage(QPainter &p, QPrinter *printer, const QString &mark) con
     b.line(left + width / 2, y, left + width / 2 + 70, y);
     p.setFont(printFont(7));
     b.text(left, y, 70, 4, QStringLiteral("подпис на получателя"), Qt::AlignHCenter | Qt::AlignTop);
-    b.text(left + width / 2, y, 70, 4, QStringLiteral("подпис на съставителя"), Qt::AlignHCenter | Qt::AlignTop);
+    b.text(left + width / 2, y, 70, 4, QStringLiteral("подпис на съставителя"),
+           Qt::AlignHCenter | Qt::AlignTop);
 
     const double fh = pageFooterHeight(printer);
     paintPageFooter(p, QRectF(left * k, 297 * k - 10 * k - fh, width * k, fh), footer_, {});

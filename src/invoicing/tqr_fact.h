@@ -26,22 +26,25 @@ struct InvoicePrint {
     double sumNoDDS = 0, stDDS = 0, sumDDS = 0;
     double cashPart = 0, bankPart = 0;
     shell::OwnFirm seller;
-    bool preview = false; // a seller without VAT: the VAT lines stay empty on screen
+    bool preview = false;   // a seller without VAT: the VAT lines stay empty on screen
+    bool duplicate = false; // printed before: the first page is the duplicate
 };
 
 class TqrFact {
 public:
     TqrFact(InvoicePrint data, QString footer);
 
-    static QString originalMark(); // "ОРИГИНАЛ"
-    static QString copyMark();     // "КОПИЕ"
-    static QString previewMark();  // "Преглед на фактура"
+    static QString originalMark();  // "ОРИГИНАЛ"
+    static QString duplicateMark(); // "ДУБЛИКАТ"
+    static QString copyMark();      // "КОПИЕ"
+    static QString previewMark();   // "Преглед на фактура"
+    // The original (or, printed again, the duplicate) and the copy.
+    QStringList marks() const;
 
     // One page per mark on a printer that is set up already; false when it cannot be opened.
     bool render(QPrinter *printer, const QStringList &marks) const;
-    // The original and the copy.
     bool writePdf(const QString &path) const;
-    bool print(QPrinter *printer) const { return render(printer, {originalMark(), copyMark()}); }
+    bool print(QPrinter *printer) const { return render(printer, marks()); }
     void preview(QWidget *parent, Prompt *prompt) const;
 
     // The texts the page carries, in reading order (for checks without a printer).

@@ -1,11 +1,17 @@
 #include "invoicing/invoice.h"
+#include "invoicing/invoice_register.h"
+#include "invoicing/tqr_fact.h"
 
+#include "common/amount_words.h"
+#include "common/money.h"
 #include "data/database.h"
 #include "data/transaction.h"
 #include "support/every_right.h"
 #include "support/session_fixture.h"
 
 #include <atomic>
+#include <cmath>
+#include <random>
 #include <thread>
 
 using namespace morlenta;
@@ -38,7 +44,134 @@ Invoice oneLine(double priceWithVat, bool vat = false)
     return inv;
 }
 
+qint64 cents(const QString &figure)
+{
+    return std::llround(figure.trimmed().toDouble() * 100);
+}
+
+// The printed unit price times the quantity in stotinki, worked out on the
+// printed digits: halves to the even stotinka.
+qint64 valueOnPaper(const QString &unit, double quantity)
+{
+    const bool negative = unit.startsWith(QLatin1Char('-'));
+    const QStringList parts = unit.mid(negative ? 1 : 0).split(QLatin1Char('.'));
+    const qint64 tenThousandths =
+        parts[0].toLongLong() * 10000 + parts.value(1).leftJustified(4, QLatin1Char('0')).toLongLong();
+    const qint64 product = tenThousandths * static_cast<qint64>(quantity);
+    qint64 stotinki = product / 100;
+    if (product % 100 > 50 || (product % 100 == 50 && stotinki % 2 == 1))
+        ++stotinki;
+    return negative ? -stotinki : stotinki;
+}
+
+// A random invoice as a clerk fills it: prices typed with VAT or, for a
+// VAT-registered seller, without it; now and then a discount.
+Invoice randomInvoice(std::mt19937 &rng, bool vat)
+{
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    Invoice inv(vat);
+    const int lines = uniform(1, kMaxInvoiceLines - 1);
+    for (int i = 0; i < lines; ++i) {
+        const double price = uniform(1, 999999) / 100.0;
+        const QString typed = QString::number(price, 'f', 2);
+        const bool withoutVat = vat && uniform(0, 2) == 0;
+        // The dialog shows the other price of the pair to the stotinka.
+        const LineEntry e{QStringLiteral("Стока %1").arg(i), QStringLiteral("бр."),
+                          QString::number(uniform(1, 250)),
+                          withoutVat ? QString::number(roundCents(price * kVatFactor), 'f', 2) : typed,
+                          withoutVat ? typed : QString()};
+        EXPECT_FALSE(inv.addLine(e));
+    }
+    if (uniform(0, 3) == 0) {
+        const qint64 total = std::llround(inv.sumDDS() * 100);
+        if (total > 1)
+            inv.addDiscount(
+                {QStringLiteral("Отстъпка"),
+                 {},
+                 {},
+                 QString::number(std::uniform_int_distribution<qint64>(1, total - 1)(rng) / 100.0, 'f', 2)});
+    }
+    return inv;
+}
+
+InvoicePrint printOf(const InvoiceHeader &h, const Invoice &inv)
+{
+    InvoicePrint p;
+    p.header = h;
+    p.header.vat = inv.vat();
+    p.lines = inv.lines();
+    p.sumNoDDS = inv.sumNoDDS();
+    p.stDDS = inv.stDDS();
+    p.sumDDS = inv.sumDDS();
+    p.cashPart = inv.cashPart();
+    p.bankPart = inv.bankPart();
+    return p;
+}
+
 } // namespace
+
+TEST(InvoiceSums, RandomInvoicesAddUpOnPaper)
+{
+    std::mt19937 rng(20261213);
+    InvoiceHeader h;
+    h.number = QStringLiteral("0000000001");
+    for (int n = 0; n < 3000; ++n) {
+        const bool vat = n % 5 != 0;
+        const Invoice inv = randomInvoice(rng, vat);
+        const QStringList t = TqrFact(printOf(h, inv), {}).pageTexts(TqrFact::originalMark());
+        // The page: 14 header texts, five per line, the base, the VAT, the total, the words, the cash text.
+        const int totals = 14 + 5 * static_cast<int>(inv.lines().size());
+        ASSERT_EQ(t.size(), totals + 5);
+        qint64 lineSum = 0;
+        for (int i = 0; i < inv.lines().size(); ++i) {
+            const QString unit = t[14 + 5 * i + 3], value = t[14 + 5 * i + 4];
+            // The unit price printed times the quantity is the value printed.
+            ASSERT_EQ(cents(value), valueOnPaper(unit, inv.lines()[i].amnt))
+                << "invoice " << n << " line " << i << ": " << unit.toStdString() << " x "
+                << inv.lines()[i].amnt << " = " << value.toStdString();
+            lineSum += cents(value);
+        }
+        const qint64 base = cents(t[totals]), tax = cents(t[totals + 1]), total = cents(t[totals + 2]);
+        if (vat) {
+            ASSERT_EQ(base, lineSum) << "invoice " << n;
+            // Twenty per cent of the base, to the nearest stotinka (a fifth of a stotinka never ties).
+            ASSERT_EQ(tax, std::llround(base / 5.0)) << "invoice " << n;
+        } else {
+            ASSERT_EQ(base, 0);
+            ASSERT_EQ(tax, 0);
+        }
+        ASSERT_EQ(total, (vat ? base + tax : lineSum)) << "invoice " << n;
+        // The words, the payment and the till take the total as printed.
+        EXPECT_EQ(t[totals + 3], amountInWords(total / 100.0));
+        EXPECT_EQ(t[totals + 4], QStringLiteral("В брой: ") + amountText(total / 100.0) +
+                                     QStringLiteral(" - ") + amountInWords(total / 100.0));
+        EXPECT_EQ(std::llround(inv.printedTotal() * 100), total);
+        EXPECT_EQ(std::llround(inv.cashPart() * 100), total);
+    }
+}
+
+TEST(InvoiceSums, APriceTypedWithoutVatIsKeptAndOneWithVatShowsItsDecimals)
+{
+    // 12.03 with VAT has no base of whole stotinki: 10.025 a piece, 10.02 + 2.00 = 12.02 on paper.
+    Invoice inv(true);
+    ASSERT_FALSE(inv.addLine(
+        {QStringLiteral("Кабел"), QStringLiteral("бр."), QStringLiteral("1"), QStringLiteral("12.03")}));
+    EXPECT_EQ(unitPriceText(inv.lines()[0].price), QStringLiteral("10.025"));
+    EXPECT_DOUBLE_EQ(inv.sumNoDDS(), 10.02);
+    EXPECT_DOUBLE_EQ(inv.stDDS(), 2.00);
+    EXPECT_DOUBLE_EQ(inv.sumDDS(), 12.02);
+    // 10.01 typed without VAT, a hundred pieces: 1001.00, not 100 x 12.01 / 1.2.
+    ASSERT_FALSE(inv.addLine({QStringLiteral("Щепсел"), QStringLiteral("бр."), QStringLiteral("100"),
+                              QStringLiteral("12.01"), QStringLiteral("10.01")}));
+    EXPECT_DOUBLE_EQ(inv.lines()[1].price, 10.01);
+    EXPECT_DOUBLE_EQ(inv.lines()[1].suma(), 1001.00);
+    EXPECT_DOUBLE_EQ(inv.sumNoDDS(), 1011.02);
+    EXPECT_DOUBLE_EQ(inv.stDDS(), 202.20);
+    EXPECT_DOUBLE_EQ(inv.sumDDS(), 1213.22);
+    EXPECT_EQ(unitPriceText(10.01), QStringLiteral("10.01"));
+    EXPECT_EQ(unitPriceText(12.0 / 1.2), QStringLiteral("10.00"));
+    EXPECT_EQ(unitPriceText(12.01 / 1.2), QStringLiteral("10.0083"));
+}
 
 TEST(InvoiceNumber, TypedDigitsArePaddedToTen)
 {
@@ -51,8 +184,8 @@ TEST(InvoiceNumber, TypedDigitsArePaddedToTen)
 TEST(InvoiceLines, VatRegisteredSellerStoresThePriceWithoutVat)
 {
     Invoice inv(true);
-    EXPECT_FALSE(inv.addLine({QStringLiteral(" Кабел "), QStringLiteral(" бр. "), QStringLiteral("3"),
-                              QStringLiteral("12.00")}));
+    EXPECT_FALSE(inv.addLine(
+        {QStringLiteral(" Кабел "), QStringLiteral(" бр. "), QStringLiteral("3"), QStringLiteral("12.00")}));
     ASSERT_EQ(inv.lines().size(), 1);
     EXPECT_DOUBLE_EQ(inv.lines()[0].price, 10);
     EXPECT_EQ(inv.lines()[0].stoka, QStringLiteral("Кабел"));
@@ -100,7 +233,8 @@ TEST(InvoiceLines, BadEntriesAreRefusedWithTheirMessage)
         EXPECT_TRUE(inv.lines().isEmpty());
     }
     Invoice comma;
-    EXPECT_FALSE(comma.addLine({QStringLiteral("Кабел"), QStringLiteral("м"), QStringLiteral("2"), QStringLiteral("2,50")}));
+    EXPECT_FALSE(comma.addLine(
+        {QStringLiteral("Кабел"), QStringLiteral("м"), QStringLiteral("2"), QStringLiteral("2,50")}));
     EXPECT_DOUBLE_EQ(comma.sumDDS(), 5);
 }
 
@@ -108,12 +242,13 @@ TEST(InvoiceLines, FifteenLinesAtMostAndTheDiscountStaysLast)
 {
     Invoice inv;
     for (int i = 0; i < 14; ++i)
-        ASSERT_FALSE(inv.addLine({QStringLiteral("Част %1").arg(i), QStringLiteral("бр."), QStringLiteral("1"),
-                                  QStringLiteral("10")}));
+        ASSERT_FALSE(inv.addLine({QStringLiteral("Част %1").arg(i), QStringLiteral("бр."),
+                                  QStringLiteral("1"), QStringLiteral("10")}));
     // A discount equal to the total is refused, a smaller one taken.
     auto r = inv.addDiscount({QStringLiteral("Отстъпка "), {}, {}, QStringLiteral("140")});
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->text, QStringLiteral("Не може да въведете отстъпка по-голяма или равна на стойността на фактурата!"));
+    EXPECT_EQ(r->text,
+              QStringLiteral("Не може да въведете отстъпка по-голяма или равна на стойността на фактурата!"));
     r = inv.addDiscount({QStringLiteral("   "), {}, {}, QStringLiteral("20")});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->text, QStringLiteral("Въведете основание за направената отстъпка!"));
@@ -121,7 +256,8 @@ TEST(InvoiceLines, FifteenLinesAtMostAndTheDiscountStaysLast)
     EXPECT_DOUBLE_EQ(inv.sumDDS(), 120);
     EXPECT_TRUE(inv.canAddDiscount());
 
-    r = inv.addLine({QStringLiteral("Шестнадесета"), QStringLiteral("бр."), QStringLiteral("1"), QStringLiteral("1")});
+    r = inv.addLine(
+        {QStringLiteral("Шестнадесета"), QStringLiteral("бр."), QStringLiteral("1"), QStringLiteral("1")});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->text, tooManyLinesText());
     EXPECT_EQ(inv.lines().size(), 15);
@@ -129,7 +265,8 @@ TEST(InvoiceLines, FifteenLinesAtMostAndTheDiscountStaysLast)
     // Deleting a line lowers the total by its value; a new line goes before the discount.
     inv.removeLine(0);
     EXPECT_DOUBLE_EQ(inv.sumDDS(), 110);
-    ASSERT_FALSE(inv.addLine({QStringLiteral("Нова"), QStringLiteral("бр."), QStringLiteral("2"), QStringLiteral("5")}));
+    ASSERT_FALSE(inv.addLine(
+        {QStringLiteral("Нова"), QStringLiteral("бр."), QStringLiteral("2"), QStringLiteral("5")}));
     EXPECT_EQ(inv.lines()[13].stoka, QStringLiteral("Нова"));
     EXPECT_TRUE(inv.lines()[14].discount);
     EXPECT_DOUBLE_EQ(inv.lines()[14].price, -20);
@@ -143,8 +280,10 @@ TEST(InvoiceLines, FifteenLinesAtMostAndTheDiscountStaysLast)
 TEST(InvoiceLines, DeletingALineOfAVatSellerLowersBothTotals)
 {
     Invoice inv(true);
-    ASSERT_FALSE(inv.addLine({QStringLiteral("А"), QStringLiteral("бр."), QStringLiteral("1"), QStringLiteral("24")}));
-    ASSERT_FALSE(inv.addLine({QStringLiteral("Б"), QStringLiteral("бр."), QStringLiteral("2"), QStringLiteral("6")}));
+    ASSERT_FALSE(
+        inv.addLine({QStringLiteral("А"), QStringLiteral("бр."), QStringLiteral("1"), QStringLiteral("24")}));
+    ASSERT_FALSE(
+        inv.addLine({QStringLiteral("Б"), QStringLiteral("бр."), QStringLiteral("2"), QStringLiteral("6")}));
     EXPECT_DOUBLE_EQ(inv.sumDDS(), 36);
     inv.removeLine(0);
     EXPECT_NEAR(inv.sumNoDDS(), 10, 1e-9);
@@ -160,8 +299,9 @@ TEST(InvoicePayment, SplitFollowsTheTotalAndBothWaysNeedTwoAmounts)
     EXPECT_DOUBLE_EQ(inv.bankPart(), 0);
     const auto r = inv.checkPrint(true, true);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->text, QStringLiteral("Отбелязали сте, че фактурата е платена едновременно и по сметка, и в брой,\n"
-                                      " а едната от сумите е 0"));
+    EXPECT_EQ(r->text,
+              QStringLiteral("Отбелязали сте, че фактурата е платена едновременно и по сметка, и в брой,\n"
+                             " а едната от сумите е 0"));
     inv.setCashPart(30);
     EXPECT_DOUBLE_EQ(inv.bankPart(), 70);
     inv.setBankPart(250); // never more than the total
@@ -171,21 +311,26 @@ TEST(InvoicePayment, SplitFollowsTheTotalAndBothWaysNeedTwoAmounts)
     EXPECT_FALSE(inv.checkPrint(true, true));
     inv.setPayment(false, true);
     EXPECT_DOUBLE_EQ(inv.bankPart(), 100);
-    EXPECT_EQ(Invoice::paymentText(1215.4), QStringLiteral(" 1215.40 - Хиляда двеста и петнадесет лв. 40 ст."));
+    EXPECT_EQ(Invoice::paymentText(1215.4),
+              QStringLiteral(" 1215.40 - Хиляда двеста и петнадесет лв. 40 ст."));
 }
 
 TEST(InvoicePayment, WordsAndFiguresOfAnUnroundedTotalAgree)
 {
     Invoice inv(true);
     // 3 x 3.33 without VAT: 9.99 and 11.988 with VAT.
-    ASSERT_FALSE(inv.addLine({QStringLiteral("Услуга"), QStringLiteral("ч"), QStringLiteral("3"), QStringLiteral("3.996")}));
+    ASSERT_FALSE(inv.addLine(
+        {QStringLiteral("Услуга"), QStringLiteral("ч"), QStringLiteral("3"), QStringLiteral("3.996")}));
     EXPECT_EQ(Invoice::paymentText(inv.cashPart()), QStringLiteral("   11.99 - Единадесет лв. 99 ст."));
     EXPECT_DOUBLE_EQ(inv.printedTotal(), 11.99);
 }
 
 class InvoiceSaveTest : public SessionTest {
 protected:
-    int rowsOf(const char *table) { return db().scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt(); }
+    int rowsOf(const char *table)
+    {
+        return db().scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt();
+    }
 };
 
 TEST_P(InvoiceSaveTest, AnInvoiceAndItsLinesAreStoredTogether)
@@ -193,14 +338,16 @@ TEST_P(InvoiceSaveTest, AnInvoiceAndItsLinesAreStoredTogether)
     EXPECT_FALSE(hasInvoices(db()));
     EXPECT_EQ(nextInvoiceNumber(db()), QStringLiteral("0000000001"));
     Invoice inv(true);
-    ASSERT_FALSE(inv.addLine({QStringLiteral("Кабел"), QStringLiteral("бр."), QStringLiteral("3"), QStringLiteral("12")}));
-    ASSERT_FALSE(inv.addLine({QStringLiteral("Труд"), QStringLiteral("ч"), QStringLiteral("1"), QStringLiteral("24")}));
+    ASSERT_FALSE(inv.addLine(
+        {QStringLiteral("Кабел"), QStringLiteral("бр."), QStringLiteral("3"), QStringLiteral("12")}));
+    ASSERT_FALSE(inv.addLine(
+        {QStringLiteral("Труд"), QStringLiteral("ч"), QStringLiteral("1"), QStringLiteral("24")}));
     inv.setPayment(true, true);
     inv.setCashPart(20);
     const QString no = saveInvoice(session, buyer(invoiceNumberText(QStringLiteral("12"))), inv);
     EXPECT_EQ(no, QStringLiteral("0000000012"));
-    const QVariantList row = db().firstRow(
-        QStringLiteral("select FactNo, ClientName, ClientNDR, ClientBul, EndSum, sumBank, Deleted from FactData"));
+    const QVariantList row = db().firstRow(QStringLiteral(
+        "select FactNo, ClientName, ClientNDR, ClientBul, EndSum, sumBank, Deleted from FactData"));
     ASSERT_EQ(row.size(), 7);
     EXPECT_EQ(row[0].toString(), QStringLiteral("0000000012"));
     EXPECT_EQ(row[1].toString(), QStringLiteral("Ек'о ООД"));
@@ -210,8 +357,9 @@ TEST_P(InvoiceSaveTest, AnInvoiceAndItsLinesAreStoredTogether)
     EXPECT_DOUBLE_EQ(row[5].toDouble(), 40);
     EXPECT_TRUE(row[6].isNull());
     EXPECT_EQ(db().scalar(QStringLiteral("select data from FactData")).toDate(), QDate(2026, 3, 14));
-    const auto lines = db().rows(QStringLiteral("select Stooka, Amnt, EUPrice, Merka from FactOpis where FactNo = ? order by id"),
-                                 {no});
+    const auto lines = db().rows(
+        QStringLiteral("select Stooka, Amnt, EUPrice, Merka from FactOpis where FactNo = ? order by id"),
+        {no});
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0][0].toString(), QStringLiteral("Кабел"));
     EXPECT_DOUBLE_EQ(lines[0][2].toDouble(), 10);
@@ -220,13 +368,138 @@ TEST_P(InvoiceSaveTest, AnInvoiceAndItsLinesAreStoredTogether)
 
     // The header window refuses a number that exists, unless the caller fixed it.
     InvoiceHeader again = buyer(no);
-    EXPECT_EQ(checkHeader(db(), again, false).message, QStringLiteral("Вече съществува фактура с такъв номер!"));
+    EXPECT_EQ(checkHeader(db(), again, false).message,
+              QStringLiteral("Вече съществува фактура с такъв номер!"));
     EXPECT_TRUE(checkHeader(db(), again, true).ok());
     again.dn.clear();
     EXPECT_EQ(checkHeader(db(), again, true).message, QStringLiteral("Непълно въведени данни!"));
     again = buyer(QStringLiteral("0000000013"));
     again.cash = false;
     EXPECT_EQ(checkHeader(db(), again, false).message, QStringLiteral("Изберете начин на плащане!"));
+    // Paid by bank transfer, but into no account: refused.
+    again.bank = true;
+    const HeaderCheck noAccount = checkHeader(db(), again, false);
+    EXPECT_EQ(noAccount.field, HeaderField::Account);
+    EXPECT_EQ(noAccount.message, QStringLiteral("Изберете банкова сметка за плащането!"));
+    again.account = QStringLiteral("1234567890");
+    EXPECT_TRUE(checkHeader(db(), again, false).ok());
+}
+
+TEST_P(InvoiceSaveTest, TheRegisterAndTheReprintCarryWhatWasPrinted)
+{
+    std::mt19937 rng(34);
+    struct Issued {
+        InvoiceHeader header;
+        Invoice invoice;
+    };
+    QList<Issued> issued;
+    for (int n = 0; n < 12; ++n) {
+        InvoiceHeader h = buyer(invoiceNumberText(100 + n));
+        h.kind = n % 4 == 3 ? BuyerKind::Person : BuyerKind::Firm;
+        h.dateNa = h.date.addDays(-1);
+        h.receiver = QStringLiteral("Получил %1").arg(n);
+        h.lk = QStringLiteral("64123456%1").arg(n % 10);
+        h.otgClient = QStringLiteral("Отговорник %1").arg(n);
+        h.systavil = QStringLiteral("Администратор");
+        h.otgIzdal = QStringLiteral("Петър Иванов");
+        h.bank = n % 3 == 0;
+        h.cash = !h.bank || n % 2 == 0;
+        if (h.bank) {
+            h.bankName = QStringLiteral("Първа банка");
+            h.bankCode = QStringLiteral("12345678");
+            h.account = QStringLiteral("1234567890");
+            h.vatAccount = QStringLiteral("1234567891");
+        }
+        Invoice inv = randomInvoice(rng, n % 5 != 4);
+        if (inv.printedTotal() <= 0)
+            continue;
+        inv.setPayment(h.cash, h.bank);
+        if (h.cash && h.bank)
+            inv.setCashPart(inv.printedTotal() / 3);
+        h.vat = inv.vat();
+        ASSERT_EQ(saveInvoice(session, h, inv), h.number);
+        issued.append({h, inv});
+    }
+    const QList<StoredInvoice> stored = loadInvoices(db(), {}, {});
+    ASSERT_EQ(stored.size(), issued.size());
+    for (int i = 0; i < stored.size(); ++i) {
+        const StoredInvoice &s = stored[i];
+        const Issued &was = issued[i];
+        ASSERT_EQ(s.factNo, was.header.number);
+        // The register's figures are the printed ones.
+        EXPECT_EQ(s.vat, was.invoice.vat());
+        EXPECT_EQ(cents(QString::number(s.sumNoDDS(), 'f', 2)), std::llround(was.invoice.sumNoDDS() * 100));
+        EXPECT_EQ(cents(QString::number(s.dds(), 'f', 2)), std::llround(was.invoice.stDDS() * 100));
+        EXPECT_EQ(cents(QString::number(s.endSum, 'f', 2)), std::llround(was.invoice.sumDDS() * 100));
+        ASSERT_EQ(s.lines.size(), was.invoice.lines().size());
+        for (int l = 0; l < s.lines.size(); ++l)
+            EXPECT_DOUBLE_EQ(s.lines[l].suma(), was.invoice.lines()[l].suma());
+
+        // Printed again: the same header and the same page but for its mark.
+        const InvoiceHeader h = storedHeader(s);
+        const InvoiceHeader &o = was.header;
+        EXPECT_EQ(QStringList({h.name, h.dn, h.bstat, h.adres, h.mol, h.receiver, h.lk, h.otgClient, h.place,
+                               h.systavil, h.otgIzdal, h.bankName, h.bankCode, h.account, h.vatAccount}),
+                  QStringList({o.name, o.dn, o.bstat, o.adres, o.mol, o.receiver, o.lk, o.otgClient, o.place,
+                               o.systavil, o.otgIzdal, o.bankName, o.bankCode, o.account, o.vatAccount}));
+        EXPECT_EQ(h.kind, o.kind);
+        EXPECT_EQ(h.dateNa, o.dateNa);
+        EXPECT_EQ(h.vat, o.vat);
+        EXPECT_EQ(h.cash, o.cash);
+        EXPECT_EQ(h.bank, o.bank);
+        EXPECT_FALSE(s.printed);
+        EXPECT_EQ(TqrFact(printOf(h, reprintInvoice(s)), {}).pageTexts(TqrFact::duplicateMark()).mid(1),
+                  TqrFact(printOf(o, was.invoice), {}).pageTexts(TqrFact::originalMark()).mid(1))
+            << s.factNo.toStdString();
+    }
+    markPrinted(session, stored.first().factNo);
+    EXPECT_TRUE(loadInvoice(db(), stored.first().id)->printed);
+}
+
+TEST_P(InvoiceSaveTest, AnInvoiceStoredBeforeItsFiguresReadsThemFromItsLines)
+{
+    // As an earlier version stored them: the unrounded price without VAT, the rounded total, nothing else.
+    const struct {
+        const char *no;
+        double endSum;
+        QList<std::pair<double, double>> lines; // quantity, price
+        bool vat;
+        double base, tax;
+    } cases[] = {
+        // As it was printed: 10.02 + 2.00 under a total of 12.03.
+        {"0000000001", 12.03, {{1, 12.03 / 1.2}}, true, 10.02, 2.00},
+        {"0000000002", 100, {{2, 50}}, false, 0, 0},
+        {"0000000003", 36.06, {{3, 10.008333333333333}, {1, 0.025}}, true, 30.05, 6.01},
+    };
+    for (const auto &c : cases) {
+        db().insert(QStringLiteral("FactData"), {{QStringLiteral("FactNo"), QLatin1String(c.no)},
+                                                 {QStringLiteral("ClientName"), QStringLiteral("Гама АД")},
+                                                 {QStringLiteral("data"), QDate(2024, 2, 1)},
+                                                 {QStringLiteral("EndSum"), c.endSum},
+                                                 {QStringLiteral("sumBank"), 0.0}});
+        for (const auto &[amnt, price] : c.lines)
+            db().insert(QStringLiteral("FactOpis"), {{QStringLiteral("FactNo"), QLatin1String(c.no)},
+                                                     {QStringLiteral("Stooka"), QStringLiteral("Услуга")},
+                                                     {QStringLiteral("Amnt"), amnt},
+                                                     {QStringLiteral("EUPrice"), price},
+                                                     {QStringLiteral("Merka"), QStringLiteral("бр.")}});
+    }
+    const QList<StoredInvoice> stored = loadInvoices(db(), {}, {});
+    ASSERT_EQ(stored.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const StoredInvoice &s = stored[i];
+        EXPECT_EQ(s.vat, cases[i].vat) << cases[i].no;
+        EXPECT_DOUBLE_EQ(roundCents(s.sumNoDDS()), cases[i].base) << cases[i].no;
+        EXPECT_DOUBLE_EQ(roundCents(s.dds()), cases[i].tax) << cases[i].no;
+        EXPECT_TRUE(s.printed);
+        // What the earlier version did not keep is not made up.
+        const InvoiceHeader h = storedHeader(s);
+        EXPECT_EQ(h.receiver, QString());
+        EXPECT_EQ(h.otgClient, QString());
+        EXPECT_TRUE(h.cash);
+        EXPECT_FALSE(h.bank);
+        EXPECT_DOUBLE_EQ(reprintInvoice(s).sumDDS(), cases[i].endSum);
+    }
 }
 
 TEST_P(InvoiceSaveTest, ANumberTakenMeanwhileIsReplacedAndAFailureUsesNone)
@@ -258,9 +531,11 @@ TEST_P(InvoiceSaveTest, TotalsOutOfRangeAreRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(r->text, QStringLiteral("Не може стойността на фактурата да е отрицателно число или нула!"));
 
     Invoice big;
-    ASSERT_FALSE(big.addLine({QStringLiteral("Сграда"), QStringLiteral("бр."), QStringLiteral("1"), QStringLiteral("999999999999.99")}));
+    ASSERT_FALSE(big.addLine({QStringLiteral("Сграда"), QStringLiteral("бр."), QStringLiteral("1"),
+                              QStringLiteral("999999999999.99")}));
     EXPECT_FALSE(big.checkSave());
-    r = big.addLine({QStringLiteral("Още"), QStringLiteral("бр."), QStringLiteral("1"), QStringLiteral("0.01")});
+    r = big.addLine(
+        {QStringLiteral("Още"), QStringLiteral("бр."), QStringLiteral("1"), QStringLiteral("0.01")});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->text, QStringLiteral("Стойността на фактурата не може да надхвърля 999 999 999 999.99!"));
 }
@@ -276,7 +551,8 @@ TEST_P(InvoiceSaveTest, ComputersSavingAtOnceNeverShareANumber)
             const std::unique_ptr<data::Database> own = openAnother();
             for (int i = 0; i < 5; ++i) {
                 // Every window shows the same next number.
-                const QString no = saveInvoice(everyRight(*own), buyer(QStringLiteral("0000000002")), oneLine(10 + i));
+                const QString no =
+                    saveInvoice(everyRight(*own), buyer(QStringLiteral("0000000002")), oneLine(10 + i));
                 std::lock_guard<std::mutex> lock(m);
                 numbers << no;
             }

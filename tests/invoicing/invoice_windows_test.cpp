@@ -1,17 +1,22 @@
+#include "common/rights.h"
+#include "invoicing/banks.h"
+#include "invoicing/firms.h"
 #include "invoicing/invoice_register.h"
 #include "invoicing/invoice_windows.h"
 #include "invoicing/tfm_bank.h"
 #include "invoicing/tfm_fact_data.h"
 #include "invoicing/tfm_fact_st.h"
 #include "invoicing/tfm_spr_fact.h"
-#include "invoicing/tfrm_no_factured.h"
 #include "invoicing/tfrm_izb_firm.h"
+#include "invoicing/tfrm_no_factured.h"
 #include "invoicing/tqr_fact.h"
 #include "platform/form_widgets.h"
 
 #include "common/local_settings.h"
 #include "data/database.h"
+#include "sales/tsm_peoples.h"
 #include "shell/own_firm.h"
+#include "support/files.h"
 #include "support/modal.h"
 #include "support/session_fixture.h"
 
@@ -23,7 +28,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace morlenta;
@@ -34,6 +41,66 @@ using morlenta::test::SessionTest;
 
 namespace {
 
+// Types any text, Cyrillic too, into the widget (QTest::keyClicks types ASCII only).
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(w, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Types over a field's text, as a clerk who selects it first.
+void typeOver(QLineEdit *e, const QString &text)
+{
+    e->setFocus();
+    e->selectAll();
+    typeText(e, text);
+}
+
+// Closes every modal window that comes up and remembers its class: around a
+// command that must open none.
+class ModalWatch {
+public:
+    ModalWatch()
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                opened << QString::fromLatin1(w->metaObject()->className());
+                w->close();
+            }
+        });
+        timer_.start();
+    }
+    QStringList opened;
+
+private:
+    QTimer timer_;
+};
+
+// A printed page's text against the file kept beside the test, blanks
+// folded (the text and its order are checked, not the spacing of a font).
+// MORLENTA_UPDATE_GOLDEN=1 writes the file anew.
+void expectGolden(const QString &text, const QString &name)
+{
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QString folded = line.simplified();
+        if (!folded.isEmpty())
+            lines << folded;
+    }
+    const QString got = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    const QString path = QStringLiteral(MORLENTA_INVOICING_GOLDEN "/") + name;
+    if (qEnvironmentVariableIsSet("MORLENTA_UPDATE_GOLDEN")) {
+        morlenta::test::writeFile(path, got.toUtf8());
+        return;
+    }
+    EXPECT_EQ(got, QString::fromUtf8(morlenta::test::readFile(path))) << path.toStdString();
+}
+
 class InvoiceWindowsTest : public SessionTest {
 protected:
     void SetUp() override
@@ -41,20 +108,26 @@ protected:
         SessionTest::SetUp();
         if (IsSkipped())
             return;
-        shell::OwnFirm own{QStringLiteral("Морлента Сервиз ООД"), QStringLiteral("BG204567891"), QStringLiteral("204567891"),
-                           QStringLiteral("гр. Пловдив, ул. Гладстон 12"), QStringLiteral("Петър Иванов"),
-                           QStringLiteral("Сервиз"), QStringLiteral("Пловдив"), QStringLiteral("032 123 456")};
+        shell::OwnFirm own{QStringLiteral("Морлента Сервиз ООД"),
+                           QStringLiteral("BG204567891"),
+                           QStringLiteral("204567891"),
+                           QStringLiteral("гр. Пловдив, ул. Гладстон 12"),
+                           QStringLiteral("Петър Иванов"),
+                           QStringLiteral("Сервиз"),
+                           QStringLiteral("Пловдив"),
+                           QStringLiteral("032 123 456")};
         shell::saveOwnFirm(db(), own);
         settings().setValue(QStringLiteral("Fact place"), QStringLiteral("Пловдив"));
     }
     qint64 firm(const QString &name)
     {
-        return db().insert(QStringLiteral("firms"), {{QStringLiteral("Name"), name},
-                                                     {QStringLiteral("DN"), QStringLiteral("1234567890")},
-                                                     {QStringLiteral("BStat"), QStringLiteral("123456789")},
-                                                     {QStringLiteral("Adres"), QStringLiteral("София, бул. Витоша 1")},
-                                                     {QStringLiteral("MOL"), QStringLiteral("Георги Георгиев")},
-                                                     {QStringLiteral("Contact"), QStringLiteral("Елена Стоянова")}});
+        return db().insert(QStringLiteral("firms"),
+                           {{QStringLiteral("Name"), name},
+                            {QStringLiteral("DN"), QStringLiteral("1234567890")},
+                            {QStringLiteral("BStat"), QStringLiteral("123456789")},
+                            {QStringLiteral("Adres"), QStringLiteral("София, бул. Витоша 1")},
+                            {QStringLiteral("MOL"), QStringLiteral("Георги Георгиев")},
+                            {QStringLiteral("Contact"), QStringLiteral("Елена Стоянова")}});
     }
     void fillBuyer(TfmFactData *d)
     {
@@ -77,12 +150,48 @@ protected:
         });
         click(w->btnAdd);
     }
-    static QString pdfText(const QString &path)
+    // A line typed as a clerk does: Tab from field to field, Enter to add it.
+    // `withoutVat` typed (for a VAT-registered seller) instead of the price with VAT.
+    void typeLine(TfmFactSt *w, const QString &what, const QString &unit, const QString &qty,
+                  const QString &withVat, const QString &withoutVat = {})
+    {
+        onDialog<TfrmFactLine>([=](TfrmFactLine *d) {
+            auto type = [&](const QString &text) {
+                if (!text.isEmpty())
+                    typeText(QApplication::focusWidget(), text);
+            };
+            auto tab = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); };
+            ASSERT_EQ(QApplication::focusWidget(), d->eStoka);
+            type(what);
+            tab();
+            type(unit);
+            tab();
+            ASSERT_EQ(QApplication::focusWidget(), d->eAmnt);
+            type(qty);
+            tab();
+            ASSERT_EQ(QApplication::focusWidget(), d->ePrice);
+            type(withoutVat);
+            tab();
+            ASSERT_EQ(QApplication::focusWidget(), d->ePriceDDS);
+            type(withVat);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        click(w->btnAdd);
+    }
+    static QString pdfText(const QString &path, bool raw = false)
     {
         QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        p.start(QStringLiteral("pdftotext"),
+                {raw ? QStringLiteral("-raw") : QStringLiteral("-layout"), path, QStringLiteral("-")});
         p.waitForFinished(20000);
         return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    void bankAccount()
+    {
+        db().insert(QStringLiteral("banks"), {{QStringLiteral("Name"), QStringLiteral("Първа банка")},
+                                              {QStringLiteral("Kod"), QStringLiteral("12345678")},
+                                              {QStringLiteral("Smetka"), QStringLiteral("1234567890")},
+                                              {QStringLiteral("ddsSmetka"), QStringLiteral("1234567891")}});
     }
 };
 
@@ -128,7 +237,8 @@ TEST_P(InvoiceWindowsTest, TheFirstInvoiceNeedsAStartNumberAndIsStoredAndPrinted
     // MORLENTA_KEEP_PDF names a folder to look at the printout in.
     if (const QString keep = qEnvironmentVariable("MORLENTA_KEEP_PDF"); !keep.isEmpty())
         QFile::copy(pdf, keep + QStringLiteral("/invoice.pdf"));
-    EXPECT_EQ(db().scalar(QStringLiteral("select FactNo from FactData")).toString(), QStringLiteral("0000000012"));
+    EXPECT_EQ(db().scalar(QStringLiteral("select FactNo from FactData")).toString(),
+              QStringLiteral("0000000012"));
     EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select EndSum from FactData")).toDouble(), 60);
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from FactOpis")).toInt(), 2);
 
@@ -151,6 +261,7 @@ TEST_P(InvoiceWindowsTest, TheFirstInvoiceNeedsAStartNumberAndIsStoredAndPrinted
 TEST_P(InvoiceWindowsTest, ADeclinedPrintKeepsTheInvoiceStoredAndAsksBeforeLeaving)
 {
     settings().setValue(QStringLiteral("DDS Registration"), false);
+    bankAccount();
     const qint64 id = firm(QStringLiteral("Алфа ЕООД"));
     db().insert(QStringLiteral("FactData"), {{QStringLiteral("FactNo"), QStringLiteral("0000000041")},
                                              {QStringLiteral("data"), QDate::currentDate()},
@@ -167,7 +278,15 @@ TEST_P(InvoiceWindowsTest, ADeclinedPrintKeepsTheInvoiceStoredAndAsksBeforeLeavi
         EXPECT_EQ(d->eDN->text(), QStringLiteral("1234567890"));
         EXPECT_EQ(d->eName->text(), QStringLiteral("Елена Стоянова"));
         EXPECT_TRUE(d->eClient->isReadOnly());
+        // Paid by bank into no account: refused.
         d->chkBank->setChecked(true);
+        click(d->btnOk);
+        EXPECT_EQ(prompt.texts().last(), QStringLiteral("Изберете банкова сметка за плащането!"));
+        ASSERT_TRUE(d->isVisible());
+        d->chkBank->setChecked(false);
+        onDialog<TfmIzbSmetka>([](TfmIzbSmetka *c) { click(c->btnRec); });
+        d->chkBank->click();
+        EXPECT_EQ(d->eSmetka->text(), QStringLiteral("1234567890"));
         click(d->btnOk);
         onDialog<TfmFactSt>([&](TfmFactSt *w) {
             addLine(w, QStringLiteral("Ремонт"), QStringLiteral("1"), QStringLiteral("100"));
@@ -189,7 +308,8 @@ TEST_P(InvoiceWindowsTest, ADeclinedPrintKeepsTheInvoiceStoredAndAsksBeforeLeavi
         });
     });
     EXPECT_FALSE(issueInvoice(session, nullptr));
-    EXPECT_EQ(db().firstRow(QStringLiteral("select FactNo, EndSum, sumBank from FactData where FactNo <> '0000000041'")),
+    EXPECT_EQ(db().firstRow(QStringLiteral(
+                  "select FactNo, EndSum, sumBank from FactData where FactNo <> '0000000041'")),
               (QVariantList{QStringLiteral("0000000042"), 100.0, 60.0}));
     EXPECT_GT(id, 0);
 }
@@ -199,10 +319,11 @@ TEST_P(InvoiceWindowsTest, NonInvoicedRowsBecomeOneInvoiceAndLeaveTheList)
     settings().setValue(QStringLiteral("DDS Registration"), true);
     const qint64 id = firm(QStringLiteral("Бета ООД"));
     for (int i = 1; i <= 4; ++i)
-        db().insert(QStringLiteral("payNoFact"), {{QStringLiteral("idClient"), id},
-                                                  {QStringLiteral("data"), QDate(2026, 3, i)},
-                                                  {QStringLiteral("opis"), QStringLiteral("Ремонт - сервизна поръчка № %1").arg(i)},
-                                                  {QStringLiteral("suma"), 120.0}});
+        db().insert(QStringLiteral("payNoFact"),
+                    {{QStringLiteral("idClient"), id},
+                     {QStringLiteral("data"), QDate(2026, 3, i)},
+                     {QStringLiteral("opis"), QStringLiteral("Ремонт - сервизна поръчка № %1").arg(i)},
+                     {QStringLiteral("suma"), 120.0}});
     TfrmNoFactured w(session, 0);
     w.show();
     ASSERT_EQ(w.grid->rowCount(), 4);
@@ -227,7 +348,8 @@ TEST_P(InvoiceWindowsTest, NonInvoicedRowsBecomeOneInvoiceAndLeaveTheList)
     EXPECT_EQ(w.grid->rowCount(), 1);
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from payNoFact")).toInt(), 1);
     EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select EndSum from FactData")).toDouble(), 360);
-    EXPECT_EQ(db().scalar(QStringLiteral("select FactNo from FactData")).toString(), QStringLiteral("0000000007"));
+    EXPECT_EQ(db().scalar(QStringLiteral("select FactNo from FactData")).toString(),
+              QStringLiteral("0000000007"));
 
     // Deleting by hand.
     w.grid->selectRow(0);
@@ -268,7 +390,17 @@ TEST_P(InvoiceWindowsTest, TheRegisterCancelsWithinTwentyFiveDaysAndNeverDeletes
     EXPECT_TRUE(w.btnRefresh->isEnabled());
     click(w.btnRefresh);
     ASSERT_EQ(w.mView->topLevelItemCount(), 3);
-    EXPECT_EQ(w.mView->topLevelItem(1)->childCount(), 1);
+    // The line under its own captions, not under the invoice's.
+    ASSERT_EQ(w.mView->topLevelItem(1)->childCount(), 2);
+    const QTreeWidgetItem *captions = w.mView->topLevelItem(1)->child(0),
+                          *line = w.mView->topLevelItem(1)->child(1);
+    EXPECT_EQ(QStringList({captions->text(1), captions->text(2), captions->text(3), captions->text(4),
+                           captions->text(5)}),
+              QStringList({QStringLiteral("Стока / услуга"), QStringLiteral("Кол."), QStringLiteral("Мярка"),
+                           QStringLiteral("Ед. цена"), QStringLiteral("Стойност")}));
+    EXPECT_EQ(QStringList({line->text(1), line->text(2), line->text(3), line->text(4), line->text(5)}),
+              QStringList({QStringLiteral("Услуга"), QStringLiteral("2"), QStringLiteral("бр."),
+                           QStringLiteral("50.00"), QStringLiteral("100.00")}));
     EXPECT_EQ(w.mView->topLevelItem(1)->text(8), QStringLiteral("100.00")); // without VAT
     w.mView->setCurrentItem(w.mView->topLevelItem(1));
     EXPECT_FALSE(w.BitBtn3->isEnabled()); // 26 days
@@ -277,8 +409,9 @@ TEST_P(InvoiceWindowsTest, TheRegisterCancelsWithinTwentyFiveDaysAndNeverDeletes
     ASSERT_TRUE(w.BitBtn3->isEnabled()); // 25 days
     prompt.expectQuestion(QStringLiteral("Моля потвърдете анулирането на фактурата!"), PromptAnswer::Yes);
     click(w.BitBtn3);
-    EXPECT_EQ(db().scalar(QStringLiteral("select Deleted from FactData where FactNo = '0000000002'")).toString(),
-              QStringLiteral("Анулирана на 30.05.2026"));
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("select Deleted from FactData where FactNo = '0000000002'")).toString(),
+        QStringLiteral("Анулирана на 30.05.2026"));
     EXPECT_EQ(w.focused()->factNo, QStringLiteral("0000000002"));
     EXPECT_FALSE(w.BitBtn3->isEnabled());
     EXPECT_FALSE(w.Button1->isEnabled());
@@ -288,7 +421,7 @@ TEST_P(InvoiceWindowsTest, TheRegisterCancelsWithinTwentyFiveDaysAndNeverDeletes
     w.mView->setCurrentItem(w.mView->topLevelItem(1));
     bool shown = false;
     w.reprint = [&](const StoredInvoice &s) {
-        const Invoice inv = reprintInvoice(s, false);
+        const Invoice inv = reprintInvoice(s);
         EXPECT_EQ(inv.lines().size(), 1);
         EXPECT_DOUBLE_EQ(inv.sumDDS(), 120);
         EXPECT_DOUBLE_EQ(inv.cashPart(), 100);
@@ -347,7 +480,8 @@ TEST_P(InvoiceWindowsTest, BankAccountsAreCheckedAndChosenForTheInvoice)
 
 TEST_P(InvoiceWindowsTest, TheVatStatusIsAskedOnceAndASwitchConvertsThePricesOnce)
 {
-    prompt.expectQuestion(QStringLiteral("Вашата фирма регистрирана ли е по Закона за ДДС?"), PromptAnswer::No);
+    prompt.expectQuestion(QStringLiteral("Вашата фирма регистрирана ли е по Закона за ДДС?"),
+                          PromptAnswer::No);
     onDialog<TfmFactData>([&](TfmFactData *d) {
         EXPECT_FALSE(d->chkDDS->isChecked());
         d->eFNo->setText(QStringLiteral("1"));
@@ -385,7 +519,8 @@ TEST_P(InvoiceWindowsTest, AReprintPrintsTheStoredInvoiceAndStoresNothingNew)
 {
     settings().setValue(QStringLiteral("DDS Registration"), true);
     Invoice inv(true);
-    ASSERT_FALSE(inv.addLine({QStringLiteral("Диагностика"), QStringLiteral("бр."), QStringLiteral("2"), QStringLiteral("30")}));
+    ASSERT_FALSE(inv.addLine(
+        {QStringLiteral("Диагностика"), QStringLiteral("бр."), QStringLiteral("2"), QStringLiteral("30")}));
     InvoiceHeader h;
     h.number = QStringLiteral("0000000005");
     h.date = QDate::currentDate();
@@ -394,6 +529,8 @@ TEST_P(InvoiceWindowsTest, AReprintPrintsTheStoredInvoiceAndStoresNothingNew)
     h.bstat = QStringLiteral("123456789");
     h.adres = QStringLiteral("Бургас");
     h.mol = QStringLiteral("Стоян Колев");
+    h.receiver = h.otgClient = QStringLiteral("Ани Колева");
+    h.place = QStringLiteral("Бургас");
     ASSERT_EQ(saveInvoice(session, h, inv), QStringLiteral("0000000005"));
     const auto stored = loadInvoices(db(), {}, {});
     ASSERT_EQ(stored.size(), 1);
@@ -418,6 +555,205 @@ TEST_P(InvoiceWindowsTest, AReprintPrintsTheStoredInvoiceAndStoresNothingNew)
     EXPECT_TRUE(text.contains(QStringLiteral("№ 0000000005")));
     EXPECT_TRUE(text.contains(QStringLiteral("Шестдесет лв. 00 ст.")));
     EXPECT_TRUE(text.contains(QStringLiteral("КОПИЕ")));
+    // Stored but never printed: its first print is the original.
+    EXPECT_TRUE(text.contains(QStringLiteral("ОРИГИНАЛ")));
+    EXPECT_FALSE(text.contains(QStringLiteral("ДУБЛИКАТ")));
+}
+
+TEST_P(InvoiceWindowsTest, TheDiscountIsTypedWithVatRightAfterItsReason)
+{
+    settings().setValue(QStringLiteral("DDS Registration"), true);
+    TfmFactData data(session, FactMode::New);
+    TfmFactSt w(session, data, Invoice(true));
+    w.show();
+    typeLine(&w, QStringLiteral("Кабел"), QStringLiteral("бр."), QStringLiteral("3"), QStringLiteral("12"));
+    ASSERT_EQ(w.SumDDS->text(), QStringLiteral("36.00"));
+    onDialog<TfrmOtst>([&](TfrmOtst *d) {
+        ASSERT_EQ(QApplication::focusWidget(), d->eStoka);
+        EXPECT_EQ(d->eStoka->cursorPosition(), d->eStoka->text().size());
+        EXPECT_FALSE(d->eAmnt->isVisible());
+        typeText(d->eStoka, QStringLiteral("за редовен клиент"));
+        QTest::keyClick(d->eStoka, Qt::Key_Tab);
+        // The amount with VAT comes next, as the discount is meant.
+        ASSERT_EQ(QApplication::focusWidget(), d->ePriceDDS);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), d->ePrice);
+        EXPECT_EQ(d->ePrice->text(), QStringLiteral("10.00"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    click(w.btnOtst);
+    ASSERT_EQ(w.invoice().lines().size(), 2);
+    const InvoiceLine &discount = w.invoice().lines().last();
+    EXPECT_TRUE(discount.discount);
+    EXPECT_EQ(discount.stoka, QStringLiteral("Отстъпка за редовен клиент"));
+    EXPECT_DOUBLE_EQ(discount.price, -10);
+    EXPECT_EQ(w.SumNoDDS->text(), QStringLiteral("20.00"));
+    EXPECT_EQ(w.stDDS->text(), QStringLiteral("4.00"));
+    EXPECT_EQ(w.SumDDS->text(), QStringLiteral("24.00"));
+    EXPECT_FALSE(w.btnOtst->isEnabled());
+    prompt.expectQuestion(QStringLiteral("без да отпечатате и без запис"), PromptAnswer::Yes);
+    click(w.btnExit);
+}
+
+TEST_P(InvoiceWindowsTest, AnInvoiceIsPrintedAndPrintedAgainFromTheRegisterAsIssued)
+{
+    settings().setValue(QStringLiteral("DDS Registration"), true);
+    session.printFooter = QStringLiteral("Морлента Сервиз - ремонт на офис техника, тел. 032 123 456");
+    bankAccount();
+    const QString original = tempPath(QStringLiteral("original.pdf")),
+                  again = tempPath(QStringLiteral("again.pdf"));
+    QString printed;
+    onDialog<TfmFactData>([&](TfmFactData *d) {
+        typeOver(d->eFNo, QStringLiteral("41"));
+        d->eDate->setDate(QDate(2026, 3, 14));
+        d->DateNa->setDate(QDate(2026, 3, 13));
+        typeOver(d->eClient, QStringLiteral("Ек'о ООД"));
+        typeOver(d->eDN, QStringLiteral("BG1234567890"));
+        typeOver(d->eBSt, QStringLiteral("1234567890"));
+        typeOver(d->eAdres, QStringLiteral("Варна, ул. Шипка 3"));
+        typeOver(d->eMol, QStringLiteral("Иван Петров"));
+        typeOver(d->eOtgClient, QStringLiteral("Мария Петрова"));
+        typeOver(d->eName, QStringLiteral("Георги Колев"));
+        typeOver(d->eLK, QStringLiteral("645123456"));
+        onDialog<TfmIzbSmetka>([](TfmIzbSmetka *c) { click(c->btnRec); });
+        d->chkBank->click();
+        click(d->btnOk);
+        onDialog<TfmFactSt>([&](TfmFactSt *w) {
+            typeLine(w, QStringLiteral("Захранващ блок"), QStringLiteral("бр."), QStringLiteral("3"),
+                     QStringLiteral("12.03"));
+            typeLine(w, QStringLiteral("Труд"), QStringLiteral("ч"), QStringLiteral("2"), {},
+                     QStringLiteral("25.55"));
+            EXPECT_EQ(w->grid->item(0, 3)->text(), QStringLiteral("10.025"));
+            EXPECT_EQ(w->grid->item(0, 4)->text(), QStringLiteral("30.08"));
+            EXPECT_EQ(w->grid->item(1, 3)->text(), QStringLiteral("25.55"));
+            EXPECT_EQ(w->SumNoDDS->text(), QStringLiteral("81.18"));
+            EXPECT_EQ(w->stDDS->text(), QStringLiteral("16.24"));
+            EXPECT_EQ(w->SumDDS->text(), QStringLiteral("97.42"));
+            // The window is the clerk's again once the line dialog is gone.
+            w->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            typeOver(w->sumBroy, QStringLiteral("40"));
+            QTest::keyClick(w->sumBroy, Qt::Key_Tab);
+            EXPECT_EQ(w->sumBank->text(), QStringLiteral("57.42"));
+            w->printer = [&](const TqrFact &fact) { return fact.writePdf(original); };
+            click(w->btnOk);
+            if (w->isVisible())
+                w->done(QDialog::Rejected);
+        });
+    });
+    ASSERT_TRUE(issueInvoice(session, nullptr));
+    const QString first = pdfText(original, true);
+    expectGolden(first, QStringLiteral("invoice_original.txt"));
+
+    // The register shows the printed figures and prints the same invoice again as its duplicate.
+    TfmSprFact reg(session, QDate(2026, 3, 20));
+    reg.show();
+    ASSERT_EQ(reg.mView->topLevelItemCount(), 1);
+    const QTreeWidgetItem *row = reg.mView->topLevelItem(0);
+    EXPECT_EQ(QStringList({row->text(7), row->text(8), row->text(9)}),
+              QStringList({QStringLiteral("97.42"), QStringLiteral("81.18"), QStringLiteral("16.24")}));
+    onDialog<TfmFactData>([&](TfmFactData *d) {
+        EXPECT_EQ(d->eName->text(), QStringLiteral("Георги Колев"));
+        EXPECT_EQ(d->eLK->text(), QStringLiteral("645123456"));
+        EXPECT_EQ(d->eOtgClient->text(), QStringLiteral("Мария Петрова"));
+        EXPECT_EQ(d->DateNa->date(), QDate(2026, 3, 13));
+        for (QLineEdit *e : {d->eName, d->eLK, d->eOtgClient, d->eClient, d->ePlace})
+            EXPECT_TRUE(e->isReadOnly()) << e->objectName().toStdString();
+        EXPECT_TRUE(d->chkBroy->isChecked());
+        EXPECT_TRUE(d->chkBank->isChecked());
+        EXPECT_EQ(d->eSmetka->text(), QStringLiteral("1234567890"));
+        EXPECT_EQ(d->eBanka->text(), QStringLiteral("Първа банка"));
+        click(d->btnOk);
+        onDialog<TfmFactSt>([&](TfmFactSt *w) {
+            EXPECT_EQ(w->SumDDS->text(), QStringLiteral("97.42"));
+            EXPECT_FALSE(w->sumBroy->isEnabled());
+            w->printer = [&](const TqrFact &fact) { return fact.writePdf(again); };
+            click(w->btnOk);
+            if (w->isVisible())
+                w->done(QDialog::Rejected);
+        });
+    });
+    click(reg.Button1);
+    const QString second = pdfText(again, true);
+    expectGolden(second, QStringLiteral("invoice_duplicate.txt"));
+    EXPECT_EQ(QString(second).replace(QStringLiteral("ДУБЛИКАТ"), QStringLiteral("ОРИГИНАЛ")), first);
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from FactData")).toInt(), 1);
+}
+
+TEST_P(InvoiceWindowsTest, AClerkWithoutTheClientRegisterRightNeverReachesIt)
+{
+    settings().setValue(QStringLiteral("DDS Registration"), false);
+    session.rights[Right::ClientAccounts - 1] = QLatin1Char('2');
+    db().insert(QStringLiteral("FactData"), {{QStringLiteral("FactNo"), QStringLiteral("0000000001")},
+                                             {QStringLiteral("data"), QDate::currentDate()},
+                                             {QStringLiteral("EndSum"), 5.0}});
+    TfmFactData d(session, FactMode::New);
+    d.show();
+    {
+        ModalWatch watch;
+        d.rdClient->click();
+        EXPECT_EQ(watch.opened, QStringList());
+    }
+    EXPECT_EQ(prompt.texts().last(), QStringLiteral("Няма въведени фирми-клиенти"));
+    EXPECT_TRUE(d.rdFree->isChecked());
+    const qint64 id = firm(QStringLiteral("Алфа ЕООД"));
+    onDialog<TfrmIzbFirm>([](TfrmIzbFirm *c) { click(c->BitBtn1); });
+    d.rdClient->click();
+    EXPECT_EQ(d.header().clientId, id);
+    // Editing the chosen firm is the client register's work.
+    EXPECT_FALSE(d.btnEdit->isEnabled());
+}
+
+TEST_P(InvoiceWindowsTest, AmountsAwaitingAnInvoiceNeedTheIssueRightBeforeAnythingIsFilled)
+{
+    session.rights[Right::IssueInvoice - 1] = QLatin1Char('2');
+    const qint64 id = firm(QStringLiteral("Бета ООД"));
+    db().insert(QStringLiteral("payNoFact"),
+                {{QStringLiteral("idClient"), id},
+                 {QStringLiteral("data"), QDate(2026, 3, 1)},
+                 {QStringLiteral("opis"), QStringLiteral("Ремонт - сервизна поръчка № 1")},
+                 {QStringLiteral("suma"), 120.0}});
+    TfrmNoFactured w(session, 0);
+    w.show();
+    ASSERT_EQ(w.grid->rowCount(), 1);
+    w.grid->selectRow(0);
+    EXPECT_FALSE(w.mnNewDog->isEnabled());
+    {
+        ModalWatch watch;
+        EXPECT_FALSE(invoiceNoFact(session, &w, int(id), loadNoFact(db(), int(id))));
+        EXPECT_FALSE(issueInvoice(session, &w));
+        EXPECT_EQ(watch.opened, QStringList());
+    }
+    EXPECT_TRUE(prompt.records().isEmpty());
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from payNoFact")).toInt(), 1);
+}
+
+TEST_P(InvoiceWindowsTest, OfTwoFirmsOfOneNameTheOneChosenIsTaken)
+{
+    settings().setValue(QStringLiteral("DDS Registration"), false);
+    firm(QStringLiteral("Алфа ЕООД"));
+    firm(QStringLiteral("Алфа ЕООД"));
+    db().execute(QStringLiteral("update firms set DN = ? where id = (select max(id) from firms)"),
+                 {QStringLiteral("2222222222")});
+    db().insert(QStringLiteral("FactData"), {{QStringLiteral("FactNo"), QStringLiteral("0000000001")},
+                                             {QStringLiteral("data"), QDate::currentDate()},
+                                             {QStringLiteral("EndSum"), 5.0}});
+    TfmFactData d(session, FactMode::New);
+    d.show();
+    int second = 0;
+    onDialog<TfrmIzbFirm>([&](TfrmIzbFirm *c) {
+        ASSERT_EQ(c->listFirms->count(), 2);
+        EXPECT_EQ(c->listFirms->currentIndex(), 0);
+        QTest::keyClick(c->listFirms, Qt::Key_Down);
+        ASSERT_EQ(c->listFirms->currentIndex(), 1);
+        second = c->listFirms->itemData(1).toInt();
+        click(c->BitBtn1);
+    });
+    d.rdClient->click();
+    ASSERT_NE(second, 0);
+    EXPECT_EQ(d.header().clientId, second);
+    EXPECT_EQ(d.eDN->text(), firmById(db(), second)->dn);
 }
 
 MORLENTA_ON_BOTH_ENGINES(InvoiceWindowsTest);

@@ -337,7 +337,7 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
                         "'Резервни части - стокова разп. №' || cast(r.RazpNo as varchar(12)) || '/%%') <> 1")
              .arg(receipts));
 
-    // Invoices: ten-digit numbers from one on, none missing; the total is the lines' with VAT,
+    // Invoices: ten-digit numbers from one on, none missing; the figures add up from the lines,
     // the bank part whole or nothing; a few cancelled, each issued again with the same lines;
     // the amounts of the last month still await theirs.
     const int invoices = count(QStringLiteral("select count(*) from FactData"));
@@ -345,10 +345,13 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     EXPECT_EQ(db().scalar(QStringLiteral("select max(FactNo) from FactData")).toString(),
               QStringLiteral("%1").arg(invoices, 10, 10, QLatin1Char('0')));
     none(QStringLiteral("select count(*) from FactData where length(FactNo) <> 10"));
-    none(QStringLiteral("select count(*) from FactData d where abs(d.EndSum - (select sum(o.Amnt * o.EUPrice) * 1.2 "
-                        "from FactOpis o where o.FactNo = d.FactNo)) > 0.006 or (select count(*) from FactOpis o "
-                        "where o.FactNo = d.FactNo) not between 1 and 15 or (d.sumBank <> 0 and "
-                        "abs(d.sumBank - d.EndSum) > 0.005)"));
+    // The printed figures add up: the base is the sum of the line values, the VAT its fifth, the total both.
+    none(QStringLiteral("select count(*) from FactData d where abs(d.SumNoDDS - (select sum(o.Suma) from FactOpis o "
+                        "where o.FactNo = d.FactNo)) > 0.005 or abs(d.DDS - d.SumNoDDS * 0.2) > 0.0051 or "
+                        "abs(d.EndSum - d.SumNoDDS - d.DDS) > 0.005 or (select count(*) from FactOpis o "
+                        "where o.FactNo = d.FactNo and abs(o.Suma - o.Amnt * o.EUPrice) > 0.0051) > 0 or "
+                        "(select count(*) from FactOpis o where o.FactNo = d.FactNo) not between 1 and 15 or "
+                        "(d.sumBank <> 0 and abs(d.sumBank - d.EndSum) > 0.005)"));
     const int cancelled = count(QStringLiteral("select count(*) from FactData where Deleted is not null"));
     EXPECT_GT(cancelled, 0);
     EXPECT_LT(cancelled, invoices / 5);
