@@ -323,7 +323,8 @@ void TfmFactSt::btnDelClick()
     const int row = grid->currentRow();
     if (row < 0 || row >= invoice_.lines().size())
         return;
-    if (!session_.prompt->yesNo(QStringLiteral("Ще бъде изтрита позиция във фактурата!\nНаистина ли желаете изтриване?")))
+    if (!session_.prompt->yesNoProposingNo(
+            QStringLiteral("Ще бъде изтрита позиция във фактурата!\nНаистина ли желаете изтриване?")))
         return;
     invoice_.removeLine(row);
     refresh();
@@ -428,8 +429,8 @@ void TfmFactSt::reject()
         const QString question = saved_.isEmpty()
                                      ? QStringLiteral("Желаете ли да излезете без да отпечатате и без запис на фактурата?")
                                      : QStringLiteral("Желаете ли да излезете без да отпечатате фактурата?");
-        if (session_.prompt->ask(QStringLiteral("Изход"), question, PromptIcon::Question, PromptButtons::YesNo) !=
-            PromptAnswer::Yes)
+        if (session_.prompt->askProposing(QStringLiteral("Изход"), question, PromptIcon::Question,
+                                          PromptButtons::YesNo, PromptAnswer::No) != PromptAnswer::Yes)
             return;
     }
     QDialog::reject();

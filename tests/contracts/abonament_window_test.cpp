@@ -91,7 +91,8 @@ TEST_P(AbonamentWindowTest, AClerkMakesAContractRecordsAVisitTakesAnInstalmentAn
         prompt.expectQuestion(QStringLiteral("Ще се извърши плащане за ") + dateText(today), PromptAnswer::Yes);
         click(w->btnPay);
 
-        prompt.expectQuestion(QStringLiteral("Желаете ли да анулирате този договор?"), PromptAnswer::Yes);
+        prompt.expectQuestion(QStringLiteral("Желаете ли да анулирате този договор?"), PromptAnswer::Yes,
+                              PromptAnswer::No);
         w->mnClose->trigger();
         EXPECT_EQ(w->grid->rowCount(), 0) << "the running list no longer holds it";
         w->close();
