@@ -431,6 +431,8 @@ void TsrPackSale::showEvent(QShowEvent *event)
         tbNomClick();
     else
         gridLines->view()->setFocus();
+    // The clerk's next keys are for this window, also where no window manager gives it the focus.
+    activateWindow();
 }
 
 void TsrPackSale::loadParts(const QString &sql, const QVariantList &params, bool full)

@@ -232,6 +232,8 @@ void TsrSale::showEvent(QShowEvent *event)
     btnSprClick(); // an empty search: the articles in stock
     focusFirstRow();
     grid->bestFit();
+    // Opened from the main window's key: the clerk's next keys are for this window.
+    activateWindow();
 }
 
 void TsrSale::loadList(const QString &sql, const QVariantList &params, bool full)

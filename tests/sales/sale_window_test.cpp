@@ -35,9 +35,9 @@ const QString kBarcode = QStringLiteral("4800000000017");
 
 // A clerk who was away: answers the message box on top once `ms` have passed
 // and keeps what it said. No box open fails.
-void answerLater(int ms, QMessageBox::StandardButton button, QString *said)
+void answerLater(QObject *context, int ms, QMessageBox::StandardButton button, QString *said)
 {
-    QTimer::singleShot(ms, [button, said] {
+    QTimer::singleShot(ms, context, [button, said] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box) {
             ADD_FAILURE() << "no message open";
@@ -318,7 +318,7 @@ TEST_P(SaleWindowTest, TheCountdownNeverClosesTheWindowUnderAnOpenMessage)
     w->barcodeScanned(kBarcode);
     ASSERT_TRUE(w->saleShown());
     QString said;
-    answerLater(2500, QMessageBox::Ok, &said);
+    answerLater(main.get(), 2500, QMessageBox::Ok, &said);
     main->hourChanged(now);
     EXPECT_EQ(said, shell::protocolWarning(1));
     // Once the message is answered the idle panel closes the window as before.
@@ -335,7 +335,7 @@ TEST_P(SaleWindowTest, TheCountdownNeverClosesTheWindowUnderAnOpenMessage)
     ASSERT_TRUE(w->saleShown());
     QTest::keyClick(w->eAmnt, Qt::Key_Tab);
     QTest::keyClicks(w->ePrice, QStringLiteral("14"));
-    answerLater(2500, QMessageBox::Yes, &said);
+    answerLater(main.get(), 2500, QMessageBox::Yes, &said);
     QTest::keyClick(w->ePrice, Qt::Key_Return);
     EXPECT_EQ(said, QStringLiteral("Въвели сте различна цена от обявената!\nЖелаете ли да продължите?"));
     EXPECT_EQ(sale(), nullptr);

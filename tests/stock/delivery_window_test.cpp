@@ -228,6 +228,7 @@ TEST_P(DeliveryWindow, AClerkFindsTheArticleAndTypesItsLineWithTabAndEnter)
     TsrDostParts w(session, nullptr, DostMode::Delivery, supplier, QStringLiteral("Мобиленд ООД"),
                    QDate::currentDate());
     w.show();
+    w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     click(w.tbNom);
     ASSERT_TRUE(w.searchStr->isVisible());
