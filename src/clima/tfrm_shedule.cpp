@@ -16,6 +16,7 @@
 #include "orders/order_settlement.h"
 #include "orders/tsr_por.h"
 #include "platform/data_grid.h"
+#include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
 
@@ -173,7 +174,7 @@ TfrmShedule::TfrmShedule(Session &session, QWidget *parent) : QDialog(parent), s
     connect(date1, &QLineEdit::editingFinished, this, &TfrmShedule::date1Changed);
     connect(date2, &QLineEdit::editingFinished, this, &TfrmShedule::date2Changed);
     connect(btnSpr, &QPushButton::clicked, this, &TfrmShedule::btnSprClick);
-    connect(date0, &QLineEdit::returnPressed, this, &TfrmShedule::btnSprClick);
+    onEnterOnly(date0, [this] { btnSprClick(); });
     connect(mnNewPor, &QAction::triggered, this, &TfrmShedule::mnNewPorClick);
     connect(mnClima, &QAction::triggered, this, &TfrmShedule::mnClimaClick);
     connect(mnWorkCard, &QAction::triggered, this, &TfrmShedule::mnWorkCardClick);
@@ -441,11 +442,11 @@ void TfrmShedule::mnDeleteClick()
         session_.prompt->show(Prompt::messageCaption(), refusal, PromptIcon::Warning);
         return;
     }
-    if (session_.prompt->ask(
+    if (session_.prompt->askProposing(
             QStringLiteral("Изтриване"),
             QStringLiteral("Това действие няма да изтрие поръчката, а само заявката за посещение!\n"
                            "Желаете ли изтриете заявката от списъка за посещения?"),
-            PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
+            PromptIcon::Question, PromptButtons::YesNo, PromptAnswer::No) != PromptAnswer::Yes)
         return;
     deleteVisit(*session_.db, visit->id);
     reload();

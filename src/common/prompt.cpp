@@ -33,4 +33,21 @@ bool Prompt::yesNo(const QString &text, const QString &caption)
     return ask(caption, text, PromptIcon::Question, PromptButtons::YesNo) == PromptAnswer::Yes;
 }
 
+bool Prompt::yesNoProposingNo(const QString &text, const QString &caption)
+{
+    return askProposing(caption, text, PromptIcon::Question, PromptButtons::YesNo, PromptAnswer::No) ==
+           PromptAnswer::Yes;
+}
+
+PromptAnswer Prompt::firstButton(PromptButtons buttons)
+{
+    switch (buttons) {
+    case PromptButtons::Ok:
+    case PromptButtons::OkCancel: return PromptAnswer::Ok;
+    case PromptButtons::YesNo: return PromptAnswer::Yes;
+    case PromptButtons::RetryCancel: return PromptAnswer::Retry;
+    }
+    return PromptAnswer::Ok;
+}
+
 } // namespace morlenta

@@ -17,9 +17,20 @@ public:
 
     // A message with an OK button.
     virtual void show(const QString &caption, const QString &text, PromptIcon icon) = 0;
-    // A question; returns the button pressed.
+    // A question; returns the button pressed. Enter presses the first button
+    // ("Да", OK, "Повтори").
     virtual PromptAnswer ask(const QString &caption, const QString &text, PromptIcon icon,
                              PromptButtons buttons) = 0;
+    // The same question with `proposed` as the button Enter presses: a question
+    // before deleting, cancelling or clearing proposes "Не", so that a clerk who
+    // presses Enter out of habit loses nothing. Prompts that answer by
+    // themselves may ignore it.
+    virtual PromptAnswer askProposing(const QString &caption, const QString &text, PromptIcon icon,
+                                      PromptButtons buttons, PromptAnswer proposed)
+    {
+        (void)proposed;
+        return ask(caption, text, icon, buttons);
+    }
     // The wait message shown during long work; an empty text hides it.
     virtual void waitMessage(const QString &text) = 0;
 
@@ -33,6 +44,11 @@ public:
     void error(const QString &text);
     // A Yes/No question with the caption "Съобщение"; true for Yes.
     bool yesNo(const QString &text, const QString &caption = messageCaption());
+    // A Yes/No question before something is deleted, cancelled or overwritten:
+    // it proposes "Не"; true for Yes.
+    bool yesNoProposingNo(const QString &text, const QString &caption = messageCaption());
+    // The button Enter presses when nothing else is proposed.
+    static PromptAnswer firstButton(PromptButtons buttons);
 };
 
 // Shows a wait message for as long as it lives.

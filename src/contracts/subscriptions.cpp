@@ -491,11 +491,12 @@ bool cancelContract(Session &session, int dogNo, const QDate &today)
         session.prompt->warning(futurePaidCancelText());
         return false;
     }
-    const PromptAnswer a = session.prompt->ask(
+    const PromptAnswer a = session.prompt->askProposing(
         QStringLiteral("Анулиране"),
-        QStringLiteral("При анулиране на договора ще бъдат изтрити\nвсички дати за посещения след днешна дата "
-                       "и\nи всички бъдещи плащания по този договор\n\nЖелаете ли да анулирате този договор?"),
-        PromptIcon::Question, PromptButtons::YesNo);
+        QStringLiteral(
+            "При анулиране на договора ще бъдат изтрити\nвсички дати за посещения след днешна дата "
+            "и\nи всички бъдещи плащания по този договор\n\nЖелаете ли да анулирате този договор?"),
+        PromptIcon::Question, PromptButtons::YesNo, PromptAnswer::No);
     if (a != PromptAnswer::Yes)
         return false;
     bool refused = false;

@@ -12,6 +12,7 @@
 #include "field/protocols.h"
 #include "finance/rates.h"
 #include "platform/data_grid.h"
+#include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "platform/grid_model.h"
 #include "platform/grid_rows_model.h"
@@ -599,7 +600,7 @@ TfrmProtocols::TfrmProtocols(Session &session, QWidget *parent) : QDialog(parent
 
     connect(cmbFilter, &QComboBox::currentIndexChanged, this, [this] { filterChanged(); });
     connect(eNomer, &QLineEdit::textEdited, this, [this] { btnSpr->setEnabled(true); });
-    connect(eNomer, &QLineEdit::returnPressed, this, &TfrmProtocols::btnSprClick);
+    onEnterOnly(eNomer, [this] { btnSprClick(); });
     connect(btnSpr, &QPushButton::clicked, this, &TfrmProtocols::btnSprClick);
     connect(btnAgain, &QPushButton::clicked, this, &TfrmProtocols::btnAgainClick);
     connect(prnProt, &QPushButton::clicked, this, &TfrmProtocols::prnProtClick);

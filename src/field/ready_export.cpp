@@ -172,9 +172,14 @@ bool writeWhole(const QString &path, const QByteArray &bytes, QString *error)
 
 } // namespace
 
+QString clientListFileName()
+{
+    return QStringLiteral("export_html.json");
+}
+
 QString clientListFile(const QString &databaseFolder)
 {
-    return QDir(databaseFolder).filePath(QStringLiteral("export_html.json"));
+    return QDir(databaseFolder).filePath(clientListFileName());
 }
 
 QList<ClientExport> loadClientList(const QString &file)

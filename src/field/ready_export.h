@@ -48,7 +48,8 @@ struct ClientExport {
     QString path;
     bool exportOn = false;
 };
-QString clientListFile(const QString &databaseFolder); // "export_html.json" there
+QString clientListFileName();                          // "export_html.json"
+QString clientListFile(const QString &databaseFolder); // that file there
 QList<ClientExport> loadClientList(const QString &file);
 // False, with the reason, when the file could not be written (the old one stays).
 bool saveClientList(const QString &file, const QList<ClientExport> &list, QString *error = nullptr);

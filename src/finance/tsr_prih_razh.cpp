@@ -6,6 +6,7 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "platform/data_grid.h"
+#include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
 
@@ -149,7 +150,7 @@ TsrPrihRazh::TsrPrihRazh(Session &session, BookingKind kind, const QDate &today,
     connect(bNewType, &QPushButton::clicked, this, &TsrPrihRazh::bNewTypeClick);
     connect(bEditType, &QPushButton::clicked, this, &TsrPrihRazh::bEditTypeClick);
     connect(bRecType, &QPushButton::clicked, this, &TsrPrihRazh::bRecTypeClick);
-    connect(eType, &QLineEdit::returnPressed, this, &TsrPrihRazh::bRecTypeClick);
+    onEnterOnly(eType, [this] { bRecTypeClick(); });
     connect(bCancelType, &QPushButton::clicked, this, &TsrPrihRazh::bCancelTypeClick);
     connect(tpClose, &QPushButton::clicked, this, &TsrPrihRazh::tpCloseClick);
     connect(BitBtn1, &QPushButton::clicked, this, [this] {

@@ -8,6 +8,7 @@
 #include "finance/cash_desk.h"
 #include "orders/order_register.h"
 #include "platform/data_grid.h"
+#include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "platform/grid_rows_model.h"
 
@@ -189,7 +190,7 @@ TsrTransact::TsrTransact(Session &session, Party party, QWidget *parent)
     connect(btnNal, &QPushButton::clicked, this, &TsrTransact::btnNalClick);
     connect(btnTransact, &QPushButton::clicked, this, &TsrTransact::btnTransactClick);
     connect(btnRec, &QPushButton::clicked, this, &TsrTransact::btnRecClick);
-    connect(eNote, &QLineEdit::returnPressed, this, &TsrTransact::btnRecClick);
+    onEnterOnly(eNote, [this] { btnRecClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &TsrTransact::endEntry);
     connect(btnPrn, &QPushButton::clicked, this, [this] {
         if (preparePrint())

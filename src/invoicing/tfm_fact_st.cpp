@@ -369,7 +369,7 @@ void TfmFactSt::btnDelClick()
     const int row = grid->currentRow();
     if (row < 0 || row >= invoice_.lines().size())
         return;
-    if (!session_.prompt->yesNo(
+    if (!session_.prompt->yesNoProposingNo(
             QStringLiteral("Ще бъде изтрита позиция във фактурата!\nНаистина ли желаете изтриване?")))
         return;
     invoice_.removeLine(row);
@@ -483,8 +483,8 @@ void TfmFactSt::reject()
             saved_.isEmpty()
                 ? QStringLiteral("Желаете ли да излезете без да отпечатате и без запис на фактурата?")
                 : QStringLiteral("Желаете ли да излезете без да отпечатате фактурата?");
-        if (session_.prompt->ask(QStringLiteral("Изход"), question, PromptIcon::Question,
-                                 PromptButtons::YesNo) != PromptAnswer::Yes)
+        if (session_.prompt->askProposing(QStringLiteral("Изход"), question, PromptIcon::Question,
+                                          PromptButtons::YesNo, PromptAnswer::No) != PromptAnswer::Yes)
             return;
     }
     QDialog::reject();

@@ -224,9 +224,9 @@ void TfmSprFact::BitBtn3Click()
     const StoredInvoice *s = focused();
     if (!s)
         return;
-    if (session_.prompt->ask(QStringLiteral("Анулиране"),
-                             QStringLiteral("Моля потвърдете анулирането на фактурата!"),
-                             PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
+    if (session_.prompt->askProposing(
+            QStringLiteral("Анулиране"), QStringLiteral("Моля потвърдете анулирането на фактурата!"),
+            PromptIcon::Question, PromptButtons::YesNo, PromptAnswer::No) != PromptAnswer::Yes)
         return;
     const QString no = s->factNo;
     try {

@@ -136,9 +136,10 @@ void TfrmNoFactured::TBItem1Click()
     const QList<NoFactRow> rows = selectedRows();
     if (rows.isEmpty())
         return;
-    if (!session_.prompt->yesNo(QStringLiteral("Ще бъдат изтрити селектираните линии в таблицата!\n"
-                                               "Желаете ли да продължите?"),
-                                QStringLiteral("Изтриване")))
+    if (!session_.prompt->yesNoProposingNo(
+            QStringLiteral("Ще бъдат изтрити селектираните линии в таблицата!\n"
+                           "Желаете ли да продължите?"),
+            QStringLiteral("Изтриване")))
         return;
     QList<qint64> ids;
     for (const NoFactRow &r : rows)

@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/schema.h"
 #include "data/snapshot.h"
+#include "field/ready_export.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -107,7 +108,7 @@ QStringList templateFileNames()
             QStringLiteral("change_sn.rtf"),    QStringLiteral("change_sn.txt"),
             QStringLiteral("serv_order.rtf"),   QStringLiteral("serv_order.txt"),
             QStringLiteral("ready_card.rtf"),   QStringLiteral("ready_card.txt"),
-            QStringLiteral("export_html.bin")};
+            field::clientListFileName()};
 }
 
 QString autoArchiveFileName()

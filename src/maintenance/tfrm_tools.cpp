@@ -328,7 +328,7 @@ void TfrmTools::btnBrakClick()
         grid->currentValue(QStringLiteral("OnStock")).toInt() == kToolScrapped)
         return;
     const qint64 id = grid->currentValue(QStringLiteral("id")).toLongLong();
-    if (!session_.prompt->yesNo(scrapQuestionText(), QStringLiteral("Брак")))
+    if (!session_.prompt->yesNoProposingNo(scrapQuestionText(), QStringLiteral("Брак")))
         return;
     scrapTool(session_, id);
     reload(id);

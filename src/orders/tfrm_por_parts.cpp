@@ -6,6 +6,7 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "platform/data_grid.h"
+#include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "stock/serial_stock.h"
 
@@ -139,15 +140,15 @@ TfrmPorParts::TfrmPorParts(Session &session, const QString &technicianName, bool
     clerkLayout->addWidget(btnNo2, 2, 1);
 
     connect(btnSearch, &QPushButton::clicked, this, &TfrmPorParts::btnSearchClick);
-    connect(eType, &QLineEdit::returnPressed, this, &TfrmPorParts::btnSearchClick);
-    connect(eCat, &QLineEdit::returnPressed, this, &TfrmPorParts::btnSearchClick);
+    onEnterOnly(eType, [this] { btnSearchClick(); });
+    onEnterOnly(eCat, [this] { btnSearchClick(); });
     connect(Button1, &QPushButton::clicked, this, &TfrmPorParts::Button1Click);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmPorParts::reject);
     connect(btnRec, &QPushButton::clicked, this, &TfrmPorParts::btnRecClick);
-    connect(eAmnt, &QLineEdit::returnPressed, this, &TfrmPorParts::btnRecClick);
+    onEnterOnly(eAmnt, [this] { btnRecClick(); });
     connect(btnNo, &QPushButton::clicked, this, &TfrmPorParts::btnNoClick);
     connect(btnRec2, &QPushButton::clicked, this, &TfrmPorParts::btnRec2Click);
-    connect(eBr, &QLineEdit::returnPressed, this, &TfrmPorParts::btnRec2Click);
+    onEnterOnly(eBr, [this] { btnRec2Click(); });
     connect(btnNo2, &QPushButton::clicked, this, &TfrmPorParts::btnNoClick);
     connect(cmbSklad, &QComboBox::currentIndexChanged, this, &TfrmPorParts::applySource);
 

@@ -213,7 +213,7 @@ void TfrmSymp::btnDeleteClick()
     const int row = grid->currentSourceRow();
     if (row < 0)
         return;
-    if (!session_.prompt->yesNo(QStringLiteral("Желаете ли да изтриете симптома?")))
+    if (!session_.prompt->yesNoProposingNo(QStringLiteral("Желаете ли да изтриете симптома?")))
         return;
     deleteSymptom(*session_.db, grid->currentValue(QStringLiteral("ID")).toInt());
     reload(0);

@@ -8,6 +8,7 @@
 #include "orders/order_intake.h"
 #include "orders/work_operations_model.h"
 #include "platform/data_grid.h"
+#include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
 
@@ -267,7 +268,7 @@ TfrmWorkOp::TfrmWorkOp(Session &session, bool chooser, QWidget *parent)
     connect(btnRecOp, &QPushButton::clicked, this, &TfrmWorkOp::btnRecOpClick);
     connect(btnCancelOp, &QPushButton::clicked, this, &TfrmWorkOp::btnCancelOpClick);
     connect(btnGo, &QPushButton::clicked, this, &TfrmWorkOp::btnGoClick);
-    connect(eSearch, &QLineEdit::returnPressed, this, &TfrmWorkOp::btnGoClick);
+    onEnterOnly(eSearch, [this] { btnGoClick(); });
     auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     connect(find, &QShortcut::activated, this, [this] { eSearch->setFocus(); });
     connect(btnOk, &QPushButton::clicked, this, &TfrmWorkOp::btnOkClick);

@@ -242,8 +242,9 @@ bool WorkOperations::deleteGroup(int groupId)
 {
     if (pathOf(groupId).isEmpty() || !canDeleteGroup(groupId))
         return false;
-    if (prompt_.ask(QStringLiteral("Изтриване"), QStringLiteral("Изтриване на селекцията?"),
-                    PromptIcon::Warning, PromptButtons::YesNo) != PromptAnswer::Yes)
+    if (prompt_.askProposing(QStringLiteral("Изтриване"), QStringLiteral("Изтриване на селекцията?"),
+                             PromptIcon::Warning, PromptButtons::YesNo,
+                             PromptAnswer::No) != PromptAnswer::Yes)
         return false;
     Transaction tx(db_);
     // Another computer may have filed something under it meanwhile.
@@ -375,9 +376,10 @@ bool WorkOperations::deleteOperations(const QList<int> &ids)
 {
     if (ids.isEmpty())
         return false;
-    if (prompt_.ask(QStringLiteral("Изтриване"),
-                    QStringLiteral("Ще изтриете всички селектирани редове, \nжелаете ли да продължите?"),
-                    PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
+    if (prompt_.askProposing(
+            QStringLiteral("Изтриване"),
+            QStringLiteral("Ще изтриете всички селектирани редове, \nжелаете ли да продължите?"),
+            PromptIcon::Question, PromptButtons::YesNo, PromptAnswer::No) != PromptAnswer::Yes)
         return false;
     Transaction tx(db_);
     for (int id : ids)

@@ -21,6 +21,8 @@ public:
     void show(const QString &caption, const QString &text, PromptIcon icon) override;
     PromptAnswer ask(const QString &caption, const QString &text, PromptIcon icon,
                      PromptButtons buttons) override;
+    PromptAnswer askProposing(const QString &caption, const QString &text, PromptIcon icon,
+                              PromptButtons buttons, PromptAnswer proposed) override;
     void waitMessage(const QString &text) override;
 
 private:

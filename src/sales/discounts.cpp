@@ -166,7 +166,7 @@ bool DiscountTable::remove(qint64 id, const QString &description)
 {
     if (!session_.hasRight(Right::Deliveries))
         return false;
-    if (!session_.prompt->yesNo(deleteText(description)))
+    if (!session_.prompt->yesNoProposingNo(deleteText(description)))
         return false;
     session_.db->execute(QStringLiteral("delete from discounts where id = ?"), {id});
     return true;

@@ -330,9 +330,10 @@ void TsmPeoples::btnDelClick()
         return;
     if (firmHasAccount(*session_.db, id)) {
         session_.prompt->show(QStringLiteral(" Изтриване"), firmInUseText(), PromptIcon::Warning);
-    } else if (session_.prompt->ask(QStringLiteral("Изтриване"),
-                                    QStringLiteral("Наистина ли желаете да изтриете избрания клиент?"),
-                                    PromptIcon::Question, PromptButtons::YesNo) == PromptAnswer::Yes) {
+    } else if (session_.prompt->askProposing(
+                   QStringLiteral("Изтриване"),
+                   QStringLiteral("Наистина ли желаете да изтриете избрания клиент?"), PromptIcon::Question,
+                   PromptButtons::YesNo, PromptAnswer::No) == PromptAnswer::Yes) {
         if (deleteClientFirm(*session_.db, id))
             reload(0);
         else // an account row came from another computer meanwhile

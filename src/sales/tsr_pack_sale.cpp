@@ -10,6 +10,7 @@
 #include "finance/rates.h"
 #include "invoicing/firms.h"
 #include "platform/data_grid.h"
+#include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
 #include "sales/discounts.h"
@@ -343,7 +344,7 @@ void TsrPackSale::buildCatalogue()
     pNom->hide();
 
     connect(btnSpr, &QPushButton::clicked, this, &TsrPackSale::btnSprClick);
-    connect(searchStr, &QLineEdit::returnPressed, this, &TsrPackSale::btnSprClick);
+    onEnterOnly(searchStr, [this] { btnSprClick(); });
     connect(BitBtn1, &QPushButton::clicked, this, &TsrPackSale::BitBtn1Click);
     connect(btnAdd, &QPushButton::clicked, this, &TsrPackSale::btnAddClick);
     connect(btnHide, &QPushButton::clicked, this, &TsrPackSale::btnHideClick);
@@ -404,6 +405,10 @@ void TsrPackSale::buildSalePanel()
     layout->addWidget(lblRates);
     layout->addLayout(buttons);
     pSale->hide();
+    // Tab goes down the panel as it reads, the discount included.
+    QWidget *order[] = {eAmnt, eProc1, ePrice, eVal, listSN, CorelButton1, btnCancel};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     connect(eAmnt, &QLineEdit::textChanged, this, &TsrPackSale::updateTotal);
     connect(ePrice, &QLineEdit::textChanged, this, &TsrPackSale::updateTotal);
@@ -427,6 +432,8 @@ void TsrPackSale::showEvent(QShowEvent *event)
         tbNomClick();
     else
         gridLines->view()->setFocus();
+    // The clerk's next keys are for this window, also where no window manager gives it the focus.
+    activateWindow();
 }
 
 void TsrPackSale::loadParts(const QString &sql, const QVariantList &params, bool full)
@@ -932,8 +939,8 @@ void TsrPackSale::btnCloseClick()
     if (saleShown())
         return;
     if (!gridLines->isEmpty() &&
-        !session_.prompt->yesNo(QStringLiteral("Желаете ли да излезете без запис на продажбата?"),
-                                QStringLiteral("Изход без запис")))
+        !session_.prompt->yesNoProposingNo(QStringLiteral("Желаете ли да излезете без запис на продажбата?"),
+                                           QStringLiteral("Изход без запис")))
         return;
     done(QDialog::Rejected);
 }

@@ -6,6 +6,7 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "platform/data_grid.h"
+#include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
 #include "sales/counter_sale.h"
@@ -15,6 +16,7 @@
 #include "stock/tsr_parts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -155,7 +157,7 @@ void TsrSale::buildSearchPanel()
     btnSpr = c.btnSpr;
     BitBtn1 = c.BitBtn1;
     connect(btnSpr, &QPushButton::clicked, this, &TsrSale::btnSprClick);
-    connect(searchStr, &QLineEdit::returnPressed, this, &TsrSale::btnSprClick);
+    onEnterOnly(searchStr, [this] { btnSprClick(); });
     connect(BitBtn1, &QPushButton::clicked, this, &TsrSale::BitBtn1Click);
 }
 
@@ -206,6 +208,10 @@ void TsrSale::buildSalePanel()
     layout->addWidget(lblRates);
     layout->addLayout(buttons);
     pSale->hide();
+    // Tab goes down the panel as it reads, the price included.
+    QWidget *order[] = {eAmnt, ePrice, eVal, listSN, btnRec, btnCancel};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     eVal->setEnabled(finance::multiCurrency(session_.prefs));
     ePrice->setEnabled(session_.hasRight(Right::ChangePrices));
@@ -226,6 +232,8 @@ void TsrSale::showEvent(QShowEvent *event)
     btnSprClick(); // an empty search: the articles in stock
     focusFirstRow();
     grid->bestFit();
+    // Opened from the main window's key: the clerk's next keys are for this window.
+    activateWindow();
 }
 
 void TsrSale::loadList(const QString &sql, const QVariantList &params, bool full)
@@ -389,6 +397,13 @@ void TsrSale::btnSaleClick()
 void TsrSale::tick()
 {
     if (autoCancel_->isActive() && --secondsLeft_ <= 0) {
+        // Never under an open message or dialog: it may belong to this window,
+        // and whoever opened it goes on once it is answered. The window closes
+        // at the first tick after it.
+        if (QApplication::activeModalWidget()) {
+            secondsLeft_ = 0;
+            return;
+        }
         btnCancelClick();
         close();
         return;

@@ -7,6 +7,7 @@
 #include "data/database.h"
 #include "finance/party_account.h"
 #include "platform/data_grid.h"
+#include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
 #include "sales/sale_return.h"
@@ -122,8 +123,8 @@ TsrSprSales::TsrSprSales(Session &session, QWidget *parent) : QDialog(parent), s
     connect(CorelButton1, &QPushButton::clicked, this, &TsrSprSales::CorelButton1Click);
     connect(btnBack, &QPushButton::clicked, this, &TsrSprSales::btnBackClick);
     connect(grid, &DataGrid::rowActivated, this, [this] { btnBack->setFocus(); });
-    connect(searchStr, &QLineEdit::returnPressed, this, &TsrSprSales::btnSprClick);
-    connect(eSklad, &QLineEdit::returnPressed, this, &TsrSprSales::btnSprClick);
+    onEnterOnly(searchStr, [this] { btnSprClick(); });
+    onEnterOnly(eSklad, [this] { btnSprClick(); });
     connect(searchStr, &QLineEdit::textChanged, this, &TsrSprSales::searchChanged);
     connect(eSklad, &QLineEdit::textChanged, this, &TsrSprSales::receiptChanged);
     connect(rb1, &QRadioButton::clicked, this, [this] { btnSpr->setEnabled(true); });

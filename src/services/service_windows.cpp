@@ -7,6 +7,7 @@
 #include "data/database.h"
 #include "finance/cash_desk.h"
 #include "platform/data_grid.h"
+#include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
 #include "stock/clerk_holdings.h"
@@ -270,7 +271,8 @@ void TfrmShortServ::opDeleteClick()
     const QList<int> rows = selectedRows();
     if (rows.isEmpty())
         return;
-    if (session_.prompt->ask(QStringLiteral("Изтриване"), deleteQuestionText(), PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
+    if (session_.prompt->askProposing(QStringLiteral("Изтриване"), deleteQuestionText(), PromptIcon::Question,
+                                      PromptButtons::YesNo, PromptAnswer::No) != PromptAnswer::Yes)
         return;
     QList<qint64> ids;
     const int key = grid->gridModel()->columnIndex(QStringLiteral("id"));
@@ -492,7 +494,8 @@ void TfrmShort::btnRecClick()
 void TfrmShort::reject()
 {
     if (!jobs_.isEmpty() &&
-        session_.prompt->ask(QStringLiteral("Изход"), leaveBatchQuestion(), PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
+        session_.prompt->askProposing(QStringLiteral("Изход"), leaveBatchQuestion(), PromptIcon::Question,
+                                      PromptButtons::YesNo, PromptAnswer::No) != PromptAnswer::Yes)
         return;
     jobs_.clear();
     refresh(-1);
@@ -649,8 +652,8 @@ TfrmOtherServ::TfrmOtherServ(Session &session, QWidget *parent) : QDialog(parent
     connect(btnExit, &QPushButton::clicked, this, &TfrmOtherServ::reject);
     connect(bRec, &QPushButton::clicked, this, &TfrmOtherServ::bRecClick);
     connect(bCancel, &QPushButton::clicked, this, &TfrmOtherServ::bCancelClick);
-    connect(eName, &QLineEdit::returnPressed, this, &TfrmOtherServ::bRecClick);
-    connect(eAdres, &QLineEdit::returnPressed, this, &TfrmOtherServ::bRecClick);
+    onEnterOnly(eName, [this] { bRecClick(); });
+    onEnterOnly(eAdres, [this] { bRecClick(); });
     resize(560, 420);
     load(0);
     if (grid->isEmpty())

@@ -797,7 +797,8 @@ void TsrMain::N6Click()
 
 void TsrMain::mnRestoreClick()
 {
-    if (!session_.prompt->yesNo(maintenance::ArchiveActions::restoreQuestion(), QStringLiteral("ВНИМАНИЕ")))
+    if (!session_.prompt->yesNoProposingNo(maintenance::ArchiveActions::restoreQuestion(),
+                                           QStringLiteral("ВНИМАНИЕ")))
         return;
     maintenance::TsrArhiv w(QStringLiteral("Възстановяване на базите данни от архив"), this);
     w.setWindowModality(Qt::ApplicationModal);

@@ -671,8 +671,8 @@ void TsrNastr::btnClearClick()
     if (!selection_.any() || !session_.db)
         return;
     const QString archive = archiveDir() + QLatin1Char('/') + clearArchiveName(QDateTime::currentDateTime());
-    if (session_.prompt->ask(clearCaption(), clearQuestion(archive), PromptIcon::Question,
-                             PromptButtons::YesNo) != PromptAnswer::Yes)
+    if (session_.prompt->askProposing(clearCaption(), clearQuestion(archive), PromptIcon::Question,
+                                      PromptButtons::YesNo, PromptAnswer::No) != PromptAnswer::Yes)
         return;
 
     clearing_ = true;

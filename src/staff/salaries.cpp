@@ -159,6 +159,21 @@ SalaryFigures salaryFigures(data::Database &db, qint64 idClerk, int month, int y
     return f;
 }
 
+std::optional<SalaryFigures> paidSalary(data::Database &db, qint64 idClerk, int month, int year)
+{
+    const QVariantList row = db.firstRow(
+        QStringLiteral(
+            "select zaplata, minus, percent from zaplati where idClerk = ? and mesec = ? and godina = ?"),
+        {idClerk, month, year});
+    if (row.isEmpty())
+        return std::nullopt;
+    SalaryFigures f;
+    f.zaplata = row[0].toDouble();
+    f.minus = row[1].toDouble();
+    f.percent = row[2].toInt();
+    return f;
+}
+
 YearMonth firstUseMonth(Session &session)
 {
     const QDate today = QDate::currentDate();

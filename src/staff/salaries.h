@@ -73,6 +73,8 @@ struct SalaryFigures {
     double net() const { return percent + zaplata - minus; }
 };
 SalaryFigures salaryFigures(data::Database &db, qint64 idClerk, int month, int year);
+// The salary of a paid month as it was paid (its zaplati row); nothing for a month not paid.
+std::optional<SalaryFigures> paidSalary(data::Database &db, qint64 idClerk, int month, int year);
 
 // The first month the program may pay (the month of first use).
 struct YearMonth {

@@ -301,8 +301,11 @@ void TsrZapl::btnSearchClick()
         btnPay->hide();
         return;
     }
-    const SalaryFigures f = salaryFigures(*session_.db, clerk, chosen.month, chosen.year);
-    const bool paid = salaryPaid(*session_.db, clerk, chosen.month, chosen.year);
+    // A paid month shows what was paid: items posted into it later or a new base
+    // pay do not change a salary already in the till.
+    const std::optional<SalaryFigures> stored = paidSalary(*session_.db, clerk, chosen.month, chosen.year);
+    const SalaryFigures f = stored ? *stored : salaryFigures(*session_.db, clerk, chosen.month, chosen.year);
+    const bool paid = stored.has_value();
     lblSalary->setText(
         QStringLiteral("Основна заплата: %1   Заработка: %2   Аванси и удръжки: %3   За изплащане: %4 %5%6")
             .arg(money2(f.zaplata), QString::number(f.percent), money2(f.minus), money2(f.net()),

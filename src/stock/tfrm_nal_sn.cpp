@@ -3,6 +3,7 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "platform/data_grid.h"
+#include "platform/enter_key.h"
 #include "stock/serial_search.h"
 
 #include <QAction>
@@ -59,7 +60,7 @@ TfrmNalSN::TfrmNalSN(Session &session, QWidget *parent) : QDialog(parent), sessi
 
     connect(Button1, &QPushButton::clicked, this, &TfrmNalSN::Button1Click);
     // The search button sits behind the other controls: Enter in the text runs it.
-    connect(eSearch, &QLineEdit::returnPressed, this, &TfrmNalSN::Button1Click);
+    onEnterOnly(eSearch, [this] { Button1Click(); });
     connect(TBItem1, &QAction::triggered, this, [this] {
         if (!grid->isEmpty())
             grid->exportWithDialog();

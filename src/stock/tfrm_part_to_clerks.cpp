@@ -5,6 +5,7 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "platform/data_grid.h"
+#include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "stock/serial_stock.h"
 
@@ -209,8 +210,8 @@ TfrmPartToClerks::TfrmPartToClerks(Session &session, QWidget *parent)
     connect(btnAdd, &QPushButton::clicked, this, &TfrmPartToClerks::btnAddClick);
     connect(grNal, &DataGrid::rowActivated, this, &TfrmPartToClerks::btnAddClick);
     connect(btnHide, &QPushButton::clicked, this, &TfrmPartToClerks::btnHideClick);
-    connect(oznSearch, &QLineEdit::returnPressed, this, [this] { search(false); });
-    connect(ctlgSearch, &QLineEdit::returnPressed, this, [this] { search(true); });
+    onEnterOnly(oznSearch, [this] { search(false); });
+    onEnterOnly(ctlgSearch, [this] { search(true); });
     connect(btnDel, &QPushButton::clicked, this, &TfrmPartToClerks::btnDelClick);
     connect(mnPrint, &QPushButton::clicked, this, [this] {
         if (gridSale->isEmpty())
@@ -222,10 +223,10 @@ TfrmPartToClerks::TfrmPartToClerks(Session &session, QWidget *parent)
     });
     connect(btnClose, &QPushButton::clicked, this, &TfrmPartToClerks::close);
     connect(CorelButton1, &QPushButton::clicked, this, &TfrmPartToClerks::handOutClick);
-    connect(eAmnt, &QLineEdit::returnPressed, this, &TfrmPartToClerks::handOutClick);
+    onEnterOnly(eAmnt, [this] { handOutClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &TfrmPartToClerks::hideSale);
     connect(backSave, &QPushButton::clicked, this, &TfrmPartToClerks::backSaveClick);
-    connect(eBack, &QLineEdit::returnPressed, this, &TfrmPartToClerks::backSaveClick);
+    onEnterOnly(eBack, [this] { backSaveClick(); });
     connect(backCancel, &QPushButton::clicked, this, &TfrmPartToClerks::hideBack);
 
     if (QScreen *s = screen(); s && s->geometry().width() < 1024)

@@ -3,6 +3,7 @@
 #include "common/prompt.h"
 #include "data/database.h"
 #include "platform/data_grid.h"
+#include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
 
@@ -82,7 +83,7 @@ TsrDost::TsrDost(data::Database &db, Prompt &prompt, QWidget *parent)
     connect(btnRec, &QPushButton::clicked, this, &TsrDost::btnRecClick);
     connect(btnCancel, &QPushButton::clicked, this, &TsrDost::btnCancelClick);
     connect(btnExit, &QPushButton::clicked, this, &TsrDost::close);
-    connect(dbPart, &QLineEdit::returnPressed, this, &TsrDost::btnRecClick);
+    onEnterOnly(dbPart, [this] { btnRecClick(); });
     connect(dbPart, &QLineEdit::textEdited, this, [this] { changed_ = true; });
     connect(chkGarant, &QCheckBox::clicked, this, [this] { changed_ = true; });
     connect(grid, &DataGrid::rowActivated, this, [this] { btnEditClick(); });

@@ -6,6 +6,7 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "finance/cash_desk.h"
+#include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "sales/discounts.h"
 
@@ -268,7 +269,7 @@ TfrmSN::TfrmSN(Session &session, QStringList serials, const QList<DeliveryLine> 
     layout->addLayout(top);
     layout->addWidget(listSN, 1);
     layout->addLayout(bottom);
-    connect(eSN, &QLineEdit::returnPressed, this, &TfrmSN::btnAddClick);
+    onEnterOnly(eSN, [this] { btnAddClick(); });
     connect(btnAdd, &QPushButton::clicked, this, &TfrmSN::btnAddClick);
     connect(btnDel, &QPushButton::clicked, this, &TfrmSN::btnDelClick);
     connect(SpeedButton1, &QPushButton::clicked, this, [this] {

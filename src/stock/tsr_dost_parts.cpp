@@ -9,6 +9,7 @@
 #include "data/database.h"
 #include "finance/cash_desk.h"
 #include "platform/data_grid.h"
+#include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "platform/grid_rows_model.h"
 #include "platform/help_viewer.h"
@@ -230,7 +231,7 @@ void TsrDostParts::buildCatalogue()
     l->addLayout(buttons);
 
     connect(btnSpr, &QPushButton::clicked, this, &TsrDostParts::btnSprClick);
-    connect(searchStr, &QLineEdit::returnPressed, this, &TsrDostParts::btnSprClick);
+    onEnterOnly(searchStr, [this] { btnSprClick(); });
     connect(btnAdd, &QPushButton::clicked, this, &TsrDostParts::btnAddClick);
     connect(btnHide, &QPushButton::clicked, this, &TsrDostParts::btnHideClick);
     connect(btnNew, &QPushButton::clicked, this, &TsrDostParts::btnNewClick);
@@ -531,7 +532,7 @@ void TsrDostParts::btnDelClick()
     const int row = dxDBGrid2->currentSourceRow();
     if (lines_.isEmpty() || row < 0 || row >= lines_.size())
         return;
-    if (!session_.prompt->yesNo(
+    if (!session_.prompt->yesNoProposingNo(
             QStringLiteral("Желаете ли да изтриете избраниия запис от описа на доставката?"),
             QStringLiteral("Изтриване")))
         return;
@@ -850,9 +851,9 @@ bool TsrDostParts::mayClose()
 {
     if (priceEditing() || pEdit->isVisible())
         return false;
-    if (!lines_.isEmpty() &&
-        !session_.prompt->yesNo(QStringLiteral("Желаете ли да излезете без запис на данните за доставка?"),
-                                QStringLiteral("Внимание")))
+    if (!lines_.isEmpty() && !session_.prompt->yesNoProposingNo(
+                                 QStringLiteral("Желаете ли да излезете без запис на данните за доставка?"),
+                                 QStringLiteral("Внимание")))
         return false;
     // The lines and their serials are dropped.
     lines_.clear();

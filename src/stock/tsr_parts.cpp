@@ -7,6 +7,7 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "platform/data_grid.h"
+#include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
 #include "stock/part_search_panel.h"
@@ -214,7 +215,7 @@ void TsrParts::buildSearchPanel()
     btnSpr = c.btnSpr;
     BitBtn1 = c.BitBtn1;
     connect(btnSpr, &QPushButton::clicked, this, &TsrParts::btnSprClick);
-    connect(searchStr, &QLineEdit::returnPressed, this, &TsrParts::btnSprClick);
+    onEnterOnly(searchStr, [this] { btnSprClick(); });
     connect(BitBtn1, &QPushButton::clicked, this, &TsrParts::BitBtn1Click);
 }
 

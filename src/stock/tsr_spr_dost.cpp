@@ -7,6 +7,7 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "platform/data_grid.h"
+#include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
 #include "stock/delivery_report.h"
@@ -99,7 +100,7 @@ TsrSprDost::TsrSprDost(Session &session, QWidget *parent) : QDialog(parent), ses
 
     bindHelpKey(this, QStringLiteral("СправкаДоставки"));
     connect(btnSpr, &QPushButton::clicked, this, &TsrSprDost::btnSprClick);
-    connect(searchStr, &QLineEdit::returnPressed, this, &TsrSprDost::btnSprClick);
+    onEnterOnly(searchStr, [this] { btnSprClick(); });
     connect(searchStr, &QLineEdit::textChanged, this, [this] {
         searchChoicesFollowText();
         btnSpr->setEnabled(true);

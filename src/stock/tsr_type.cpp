@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "platform/data_grid.h"
+#include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
 
@@ -74,7 +75,7 @@ TsrType::TsrType(data::Database &db, Prompt &prompt, NameListKind kind, QWidget 
     connect(btnEdit, &QPushButton::clicked, this, &TsrType::btnEditClick);
     connect(btnRec, &QPushButton::clicked, this, &TsrType::btnRecClick);
     connect(btnCancel, &QPushButton::clicked, this, &TsrType::btnCancelClick);
-    connect(dbType, &QLineEdit::returnPressed, this, &TsrType::btnRecClick);
+    onEnterOnly(dbType, [this] { btnRecClick(); });
     connect(btnExit, &QPushButton::clicked, this, &TsrType::close);
     connect(grid, &DataGrid::rowActivated, this, [this] { btnEditClick(); });
     setPanelShown(false);

@@ -254,7 +254,8 @@ TEST_P(ClimaWindows, TheScheduleRecordsDeletesAndOpensOrdersAsTheClerkExpects)
         });
         w->mnOtchet->trigger();
 
-        prompt.expectQuestion(QStringLiteral("само заявката за посещение"), PromptAnswer::Yes);
+        prompt.expectQuestion(QStringLiteral("само заявката за посещение"), PromptAnswer::Yes,
+                              PromptAnswer::No);
         select(w, atClient);
         w->mnDelete->trigger();
         EXPECT_EQ(w->grid->rowCount(), 2);

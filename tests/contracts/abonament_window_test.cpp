@@ -92,7 +92,8 @@ TEST_P(AbonamentWindowTest, AClerkMakesAContractRecordsAVisitTakesAnInstalmentAn
         prompt.expectQuestion(QStringLiteral("Ще се извърши плащане за ") + dateText(today), PromptAnswer::Yes);
         click(w->btnPay);
 
-        prompt.expectQuestion(QStringLiteral("Желаете ли да анулирате този договор?"), PromptAnswer::Yes);
+        prompt.expectQuestion(QStringLiteral("Желаете ли да анулирате този договор?"), PromptAnswer::Yes,
+                              PromptAnswer::No);
         w->mnClose->trigger();
         // Cancelled today, it ends today: still in the running list, no longer to be changed.
         ASSERT_EQ(w->grid->rowCount(), 1);

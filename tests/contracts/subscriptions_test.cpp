@@ -245,10 +245,12 @@ TEST_P(SubscriptionsTest, ACancelledContractEndsTodayAndLeavesTheLists)
     };
     EXPECT_EQ(listed(ContractList::Running), (QList<int>{1, 2}));
 
-    prompt.expectQuestion(QStringLiteral("Желаете ли да анулирате този договор?"), PromptAnswer::No);
+    prompt.expectQuestion(QStringLiteral("Желаете ли да анулирате този договор?"), PromptAnswer::No,
+                          PromptAnswer::No);
     EXPECT_FALSE(cancelContract(session, 1, today));
     EXPECT_FALSE(cancelContract(session, 2, today)) << "ends today: nothing to cancel";
-    prompt.expectQuestion(QStringLiteral("Желаете ли да анулирате този договор?"), PromptAnswer::Yes);
+    prompt.expectQuestion(QStringLiteral("Желаете ли да анулирате този договор?"), PromptAnswer::Yes,
+                          PromptAnswer::No);
     ASSERT_TRUE(cancelContract(session, 1, today));
 
     EXPECT_EQ(count(QStringLiteral("select count(*) from homevisit where idContract = 1 and DateVisit > ?"), {today}), 0);

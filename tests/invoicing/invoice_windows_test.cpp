@@ -353,7 +353,7 @@ TEST_P(InvoiceWindowsTest, NonInvoicedRowsBecomeOneInvoiceAndLeaveTheList)
 
     // Deleting by hand.
     w.grid->selectRow(0);
-    prompt.expectQuestion(QStringLiteral("Ще бъдат изтрити"), PromptAnswer::Yes);
+    prompt.expectQuestion(QStringLiteral("Ще бъдат изтрити"), PromptAnswer::Yes, PromptAnswer::No);
     click(w.TBItem1);
     EXPECT_EQ(w.grid->rowCount(), 0);
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from payNoFact")).toInt(), 0);
@@ -407,7 +407,8 @@ TEST_P(InvoiceWindowsTest, TheRegisterCancelsWithinTwentyFiveDaysAndNeverDeletes
     EXPECT_TRUE(w.Button1->isEnabled());
     w.mView->setCurrentItem(w.mView->topLevelItem(2));
     ASSERT_TRUE(w.BitBtn3->isEnabled()); // 25 days
-    prompt.expectQuestion(QStringLiteral("Моля потвърдете анулирането на фактурата!"), PromptAnswer::Yes);
+    prompt.expectQuestion(QStringLiteral("Моля потвърдете анулирането на фактурата!"), PromptAnswer::Yes,
+                          PromptAnswer::No);
     click(w.BitBtn3);
     EXPECT_EQ(
         db().scalar(QStringLiteral("select Deleted from FactData where FactNo = '0000000002'")).toString(),
@@ -505,7 +506,8 @@ TEST_P(InvoiceWindowsTest, TheVatStatusIsAskedOnceAndASwitchConvertsThePricesOnc
             onDialog<TfmFactData>([&](TfmFactData *again) { click(again->btnOk); });
             click(w->Button2);
             EXPECT_EQ(w->grid->item(0, 3)->text(), QStringLiteral("10.00"));
-            prompt.expectQuestion(QStringLiteral("без да отпечатате и без запис"), PromptAnswer::Yes);
+            prompt.expectQuestion(QStringLiteral("без да отпечатате и без запис"), PromptAnswer::Yes,
+                                  PromptAnswer::No);
             click(w->btnExit);
         });
     });

@@ -4,6 +4,7 @@
 #include "data/snapshot.h"
 #include "data/transaction.h"
 #include "documents/default_templates.h"
+#include "field/ready_export.h"
 #include "maintenance/backup.h"
 #include "support/db_fixture.h"
 #include "support/files.h"
@@ -189,6 +190,35 @@ TEST_P(ArchiveTest, EveryTemplateTheProgramInstallsIsArchived)
         EXPECT_TRUE(names.contains(name)) << name.toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("ready_card.rtf")));
     EXPECT_TRUE(names.contains(QStringLiteral("ready_card.txt")));
+}
+
+TEST_P(ArchiveTest, EveryFileTheProgramWritesBesideTheDatabaseSurvivesArchiveAndRestore)
+{
+    // What the program itself puts there: its templates and the per-client export list.
+    documents::installDefaultTemplates(folder);
+    const QString list = field::clientListFile(folder);
+    ASSERT_TRUE(field::saveClientList(
+        list, {{QStringLiteral("Агро „Юг“ ООД"), QStringLiteral("/srv/www/agro.html"), true},
+               {QStringLiteral("Бета Д'Арт ЕТ"), QString(), false}}));
+    QMap<QString, QByteArray> before;
+    for (const QString &name : QDir(folder).entryList(QDir::Files))
+        before.insert(name, readFile(QDir(folder).filePath(name)));
+    ASSERT_TRUE(before.contains(QFileInfo(list).fileName()));
+
+    const QString archive = QDir(archiveDir).filePath(QStringLiteral("all.srz"));
+    ASSERT_TRUE(makeArchive(db(), folder, archive).ok());
+    for (const QString &name : before.keys())
+        ASSERT_TRUE(QFile::remove(QDir(folder).filePath(name)));
+    closeDatabase();
+    const ArchiveOutcome restored = restoreArchive(archive, location(), folder);
+    ASSERT_TRUE(restored.ok()) << restored.detail.toStdString();
+    reopenDatabase();
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(readFile(QDir(folder).filePath(it.key())), it.value()) << it.key().toStdString();
+    const QList<field::ClientExport> back = field::loadClientList(list);
+    ASSERT_EQ(back.size(), 2);
+    EXPECT_EQ(back[0].path, QStringLiteral("/srv/www/agro.html"));
+    EXPECT_TRUE(back[0].exportOn);
 }
 
 TEST_P(ArchiveTest, SnapshotWhileAnotherConnectionWritesIsConsistent)

@@ -341,7 +341,8 @@ TEST_P(OrderWindows, SymptomCatalogueFromTheMainMenu)
         w->eDescription->setText(QStringLiteral("  Счупен дисплей "));
         w->eCode->setText(QStringLiteral(" D-1 "));
         click(w->btnSave);
-        prompt.expectQuestion(QStringLiteral("Желаете ли да изтриете симптома?"), PromptAnswer::Yes);
+        prompt.expectQuestion(QStringLiteral("Желаете ли да изтриете симптома?"), PromptAnswer::Yes,
+                              PromptAnswer::No);
         click(w->btnDelete);
         afterDelete = w->grid->currentValue(QStringLiteral("Description")).toString();
         click(w->btnClose);

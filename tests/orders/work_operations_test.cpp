@@ -161,9 +161,9 @@ TEST_P(WorkOpsDb, OnlyAChildlessEmptyGroupIsDeletedAfterTheQuestion)
     EXPECT_FALSE(ops->deleteGroup(withChild)); // no question either
     EXPECT_FALSE(ops->deleteGroup(withOp));
 
-    prompt.expectQuestion(QStringLiteral("Изтриване на селекцията?"), PromptAnswer::No);
+    prompt.expectQuestion(QStringLiteral("Изтриване на селекцията?"), PromptAnswer::No, PromptAnswer::No);
     EXPECT_FALSE(ops->deleteGroup(empty));
-    prompt.expectQuestion(QStringLiteral("Изтриване на селекцията?"), PromptAnswer::Yes);
+    prompt.expectQuestion(QStringLiteral("Изтриване на селекцията?"), PromptAnswer::Yes, PromptAnswer::No);
     EXPECT_TRUE(ops->deleteGroup(empty));
     EXPECT_EQ(prompt.records().last().caption, QStringLiteral("Изтриване"));
     EXPECT_EQ(prompt.records().last().icon, PromptIcon::Warning);

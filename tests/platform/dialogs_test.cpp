@@ -7,10 +7,14 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace morlenta;
 
@@ -84,4 +88,85 @@ TEST(WaitMessage, ShowsOneLineUntilTheWorkEnds)
                   QStringLiteral("Зареждане на номенклатурата, моля изчакайте ..."));
     }
     EXPECT_FALSE(window.findChild<TfmMess *>(QStringLiteral("TfmMess"))->isVisible());
+}
+
+namespace {
+
+// Does `step` with the message box on top once it is up; none fails.
+void withBoxLater(int ms, std::function<void(QMessageBox *)> step)
+{
+    QTimer::singleShot(ms, [step] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            ADD_FAILURE() << "no message open";
+            return;
+        }
+        step(box);
+    });
+}
+
+} // namespace
+
+TEST(MessagePrompt, EnterPressesTheButtonTheQuestionProposes)
+{
+    QWidget window;
+    window.show();
+    MessagePrompt prompt(&window);
+    const auto enter = [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); };
+    withBoxLater(100, enter);
+    EXPECT_TRUE(prompt.yesNo(QStringLiteral("Желаете ли да продължите?")));
+    withBoxLater(100, enter);
+    EXPECT_FALSE(prompt.yesNoProposingNo(QStringLiteral("Желаете ли да изтриете записа?")));
+    withBoxLater(100, enter);
+    EXPECT_EQ(prompt.askProposing(QStringLiteral("Печат"), QStringLiteral("Поставете хартия"),
+                                  PromptIcon::Question, PromptButtons::OkCancel, PromptAnswer::Cancel),
+              PromptAnswer::Cancel);
+}
+
+TEST(MessagePrompt, AMessageOpensOverTheModalDialogAlsoWithNoWindowActive)
+{
+    QWidget window;
+    window.show();
+    QDialog dialog(&window);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    // The program behind another one: no window of it is active.
+    QApplication::setActiveWindow(nullptr);
+    MessagePrompt prompt(&window);
+    QWidget *owner = nullptr;
+    withBoxLater(100, [&](QMessageBox *box) {
+        owner = box->parentWidget();
+        box->button(QMessageBox::Ok)->click();
+    });
+    prompt.warning(QStringLiteral("През следващия час изтича 1 протокол за оставен касов апарат за ремонт!"));
+    EXPECT_EQ(owner, &dialog);
+}
+
+TEST(MessagePrompt, AWindowClosedUnderItsOpenMessageTakesTheMessageAlong)
+{
+    QWidget window;
+    window.show();
+    auto *asking = new QDialog(&window);
+    asking->setAttribute(Qt::WA_DeleteOnClose);
+    asking->show();
+    QPointer<QDialog> alive = asking;
+    QApplication::setActiveWindow(nullptr);
+    MessagePrompt prompt(asking);
+    // A timer closes the window while its question waits for the clerk.
+    QTimer::singleShot(100, asking, [asking] { asking->close(); });
+    QTimer::singleShot(3000, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_FALSE(
+        prompt.yesNo(QStringLiteral("Въвели сте различна цена от обявената!\nЖелаете ли да продължите?")));
+    EXPECT_TRUE(alive.isNull());
+    // The prompt goes on with the next message.
+    bool shown = false;
+    withBoxLater(100, [&](QMessageBox *box) {
+        shown = true;
+        box->button(QMessageBox::Ok)->click();
+    });
+    prompt.info(QStringLiteral("Записът е направен."));
+    EXPECT_TRUE(shown);
 }

@@ -144,7 +144,8 @@ TEST_P(ClientFirmsTest, AClerkAddsAFirmInTheRegisterFromTheMainWindow)
         click(w->btnDel);
         EXPECT_EQ(prompt.texts().last(), firmInUseText());
         w->grid->setCurrentSourceRow(1);
-        prompt.expectQuestion(QStringLiteral("Наистина ли желаете да изтриете избрания клиент?"), PromptAnswer::No);
+        prompt.expectQuestion(QStringLiteral("Наистина ли желаете да изтриете избрания клиент?"),
+                              PromptAnswer::No, PromptAnswer::No);
         click(w->btnDel);
         EXPECT_EQ(w->grid->rowCount(), 2);
         w->close();

@@ -159,7 +159,8 @@ TEST_P(DiscountsTest, ModelKeepsOneRowPendingUntilSavedOrCancelled)
     // Deleting asks first.
     prompt.expectQuestion(QStringLiteral("Самсунг Батерия"), PromptAnswer::No);
     EXPECT_FALSE(m.removeRow(1));
-    prompt.expectQuestion(DiscountTable::deleteText(QStringLiteral("Самсунг Батерия")), PromptAnswer::Yes);
+    prompt.expectQuestion(DiscountTable::deleteText(QStringLiteral("Самсунг Батерия")), PromptAnswer::Yes,
+                          PromptAnswer::No);
     EXPECT_TRUE(m.removeRow(1));
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(saleDiscount(db(), samsung, battery), std::nullopt);

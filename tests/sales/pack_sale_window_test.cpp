@@ -281,11 +281,13 @@ TEST_P(PackSaleWindowTest, LeavingWithoutClosingAsksAndGivesEveryPieceBack)
     click(w.CorelButton1);
     ASSERT_EQ(rowsOf("tmpSales"), 2);
 
-    prompt.expectQuestion(QStringLiteral("Желаете ли да излезете без запис на продажбата?"), PromptAnswer::No);
+    prompt.expectQuestion(QStringLiteral("Желаете ли да излезете без запис на продажбата?"), PromptAnswer::No,
+                          PromptAnswer::No);
     click(w.btnClose);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(rowsOf("tmpSales"), 2);
-    prompt.expectQuestion(QStringLiteral("Желаете ли да излезете без запис на продажбата?"), PromptAnswer::Yes);
+    prompt.expectQuestion(QStringLiteral("Желаете ли да излезете без запис на продажбата?"),
+                          PromptAnswer::Yes, PromptAnswer::No);
     click(w.btnClose);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(rowsOf("tmpSales"), 0);
@@ -400,6 +402,44 @@ TEST_P(PackSaleWindowTest, AnotherCurrencyIsConvertedWithTodaysRatesAndClosingWi
     EXPECT_EQ(db().firstRow(QStringLiteral("select Suma from payClient where idVal = ?"), {CurUsd}),
               QVariantList{10.56});
     EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select suma from payNoFact")).toDouble(), 114.01); // 95 + 10.56 x 1.8
+}
+
+TEST_P(PackSaleWindowTest, EnterInTheSearchOnlySearchesAndTabGoesThroughTheDiscountToThePrice)
+{
+    TsrPackSale w(session, nullptr, agro, QStringLiteral("Агро „Юг“ ООД"), 5);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.mnSearch->trigger();
+    ASSERT_TRUE(w.searchStr->isVisible());
+    EXPECT_EQ(w.focusWidget(), w.searchStr);
+    test::typeKeys(w.searchStr, QStringLiteral("Зарядно*"));
+    QTest::keyClick(w.searchStr, Qt::Key_Return);
+    // Found and shown; nothing taken from stock until the clerk chooses it.
+    EXPECT_FALSE(w.saleShown());
+    EXPECT_EQ(w.gridParts->rowCount(), 1);
+    EXPECT_EQ(w.focusWidget(), w.gridParts->view());
+    QTest::keyClick(w.gridParts->view(), Qt::Key_Return);
+    EXPECT_EQ(rowsOf("tmpSales"), 0);
+    EXPECT_EQ(stock::inStock(db(), charger), 3);
+
+    ASSERT_TRUE(w.saleShown());
+    ASSERT_EQ(w.focusWidget(), w.eAmnt);
+    QTest::keyClicks(w.eAmnt, QStringLiteral("2"));
+    QTest::keyClick(w.eAmnt, Qt::Key_Tab);
+    ASSERT_EQ(w.focusWidget(), w.eProc1);
+    QTest::keyClicks(w.eProc1, QStringLiteral("15"));
+    EXPECT_EQ(w.ePrice->text(), QStringLiteral("16.00")); // 20 less 5 % and 15 %
+    QTest::keyClick(w.eProc1, Qt::Key_Tab);
+    ASSERT_EQ(w.focusWidget(), w.ePrice);
+    QTest::keyClicks(w.ePrice, QStringLiteral("15.50"));
+    QTest::keyClick(w.ePrice, Qt::Key_Return);
+    EXPECT_FALSE(w.saleShown());
+    const QVariantList line = db().firstRow(QStringLiteral("select amnt, Price, idPart from tmpSales"));
+    ASSERT_EQ(line.size(), 3);
+    EXPECT_EQ(line[0].toInt(), 2);
+    EXPECT_DOUBLE_EQ(line[1].toDouble(), 15.5);
+    EXPECT_EQ(line[2].toLongLong(), charger);
+    EXPECT_EQ(stock::inStock(db(), charger), 1);
 }
 
 TEST_P(PackSaleWindowTest, TheGoodsReceiptIsWrittenAsPdf)

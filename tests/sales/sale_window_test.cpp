@@ -2,8 +2,10 @@
 #include "common/rights.h"
 #include "data/database.h"
 #include "platform/data_grid.h"
+#include "platform/message_prompt.h"
 #include "sales/sale_posting.h"
 #include "sales/tsr_sale.h"
+#include "shell/hourly.h"
 #include "shell/tsr_main.h"
 #include "stock/serial_stock.h"
 #include "stock/stock_quantity.h"
@@ -17,8 +19,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace morlenta;
 using namespace morlenta::sales;
@@ -28,6 +32,21 @@ using morlenta::test::SessionTest;
 namespace {
 
 const QString kBarcode = QStringLiteral("4800000000017");
+
+// A clerk who was away: answers the message box on top once `ms` have passed
+// and keeps what it said. No box open fails.
+void answerLater(QObject *context, int ms, QMessageBox::StandardButton button, QString *said)
+{
+    QTimer::singleShot(ms, context, [button, said] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            ADD_FAILURE() << "no message open";
+            return;
+        }
+        *said = box->text();
+        box->button(button)->click();
+    });
+}
 
 class SaleWindowTest : public SessionTest {
 protected:
@@ -79,6 +98,16 @@ protected:
         EXPECT_EQ(command->shortcut(), QKeySequence(Qt::Key_F2));
         command->trigger();
         return sale();
+    }
+    // The sale window once the window system has made it the active one, so that
+    // the keys typed reach it as the clerk's keys do.
+    TsrSale *openActiveSale()
+    {
+        TsrSale *w = openSale();
+        if (w) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        }
+        return w;
     }
     bool menuEnabled(const char *name)
     {
@@ -230,6 +259,88 @@ TEST_P(SaleWindowTest, NoSaleBesideASalaryWindowAndEscapeLeavesThePanelFirst)
     EXPECT_EQ(sale(), nullptr);
     EXPECT_FALSE(session.saleVisible);
     EXPECT_EQ(rowsOf("kasa"), 0);
+}
+
+TEST_P(SaleWindowTest, EnterInTheSearchOnlySearchesAndTabReachesThePrice)
+{
+    TsrSale *w = openActiveSale();
+    ASSERT_NE(w, nullptr);
+    w->mnSearch->trigger();
+    ASSERT_TRUE(w->searchStr->isVisible());
+    EXPECT_EQ(w->focusWidget(), w->searchStr);
+    test::typeKeys(w->searchStr, QStringLiteral("Зарядно*"));
+    QTest::keyClick(w->searchStr, Qt::Key_Return);
+    // The article found is shown, not sold: the next Enter is the clerk's choice.
+    EXPECT_FALSE(w->saleShown());
+    EXPECT_FALSE(w->searchStr->isVisible());
+    EXPECT_EQ(w->grid->rowCount(), 1);
+    EXPECT_EQ(w->focusWidget(), w->grid->view());
+
+    QTest::keyClick(w->grid->view(), Qt::Key_Return);
+    ASSERT_TRUE(w->saleShown());
+    ASSERT_EQ(w->focusWidget(), w->eAmnt);
+    QTest::keyClicks(w->eAmnt, QStringLiteral("2"));
+    QTest::keyClick(w->eAmnt, Qt::Key_Tab);
+    ASSERT_EQ(w->focusWidget(), w->ePrice);
+    QTest::keyClicks(w->ePrice, QStringLiteral("14.50"));
+    EXPECT_EQ(w->tmpPrice->text(), QStringLiteral("29.00 лв."));
+    prompt.expectQuestion(QStringLiteral("Въвели сте различна цена от обявената!"), PromptAnswer::Yes);
+    QTest::keyClick(w->ePrice, Qt::Key_Return);
+    EXPECT_EQ(sale(), nullptr);
+    const QVariantList sold = db().firstRow(QStringLiteral("select Price, amnt, idpart from sprSales"));
+    ASSERT_EQ(sold.size(), 3);
+    EXPECT_DOUBLE_EQ(sold[0].toDouble(), 14.5);
+    EXPECT_EQ(sold[1].toInt(), 2);
+    EXPECT_EQ(sold[2].toLongLong(), charger);
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select Suma from kasa")).toDouble(), 29.0);
+}
+
+TEST_P(SaleWindowTest, TheCountdownNeverClosesTheWindowUnderAnOpenMessage)
+{
+    // Real message boxes: a box belongs to the window it is shown over.
+    MessagePrompt boxes(main.get());
+    session.prompt = &boxes;
+    struct Back {
+        Session &s;
+        Prompt *p;
+        ~Back() { s.prompt = p; }
+    } back{session, &prompt};
+    const QDateTime now(QDate::currentDate(), QTime(10, 20));
+    db().insert(QStringLiteral("protokol_ka"), {{QStringLiteral("ProtNo"), 1},
+                                                {QStringLiteral("DateEnd"), now.date()},
+                                                {QStringLiteral("TimeEnd"), QTime(10, 45)},
+                                                {QStringLiteral("closed"), false}});
+
+    // The hourly warning comes while the panel waits, and the clerk is away past the countdown.
+    TsrSale *w = openActiveSale();
+    ASSERT_NE(w, nullptr);
+    w->setAutoCancelSeconds(1);
+    w->barcodeScanned(kBarcode);
+    ASSERT_TRUE(w->saleShown());
+    QString said;
+    answerLater(main.get(), 2500, QMessageBox::Ok, &said);
+    main->hourChanged(now);
+    EXPECT_EQ(said, shell::protocolWarning(1));
+    // Once the message is answered the idle panel closes the window as before.
+    QTest::qWait(1500);
+    EXPECT_EQ(sale(), nullptr);
+    EXPECT_EQ(rowsOf("kasa"), 0);
+    EXPECT_FALSE(session.saleVisible);
+
+    // The sale's own question outlasts the countdown: the clerk's answer still counts.
+    w = openActiveSale();
+    ASSERT_NE(w, nullptr);
+    w->setAutoCancelSeconds(1);
+    w->barcodeScanned(kBarcode);
+    ASSERT_TRUE(w->saleShown());
+    QTest::keyClick(w->eAmnt, Qt::Key_Tab);
+    QTest::keyClicks(w->ePrice, QStringLiteral("14"));
+    answerLater(main.get(), 2500, QMessageBox::Yes, &said);
+    QTest::keyClick(w->ePrice, Qt::Key_Return);
+    EXPECT_EQ(said, QStringLiteral("Въвели сте различна цена от обявената!\nЖелаете ли да продължите?"));
+    EXPECT_EQ(sale(), nullptr);
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select Suma from kasa")).toDouble(), 14.0);
+    EXPECT_EQ(stock::inStock(db(), charger), 2);
 }
 
 MORLENTA_ON_BOTH_ENGINES(SaleWindowTest);

@@ -153,7 +153,7 @@ TEST_P(ShortServicesTest, AZeroTotalIsAskedAndLeavingABatchIsAskedToo)
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(rowsOf("spr_shorts"), 0);
 
-    prompt.expectQuestion(leaveBatchQuestion(), PromptAnswer::No);
+    prompt.expectQuestion(leaveBatchQuestion(), PromptAnswer::No, PromptAnswer::No);
     w.close();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.jobs().size(), 1);
@@ -212,7 +212,8 @@ TEST_P(ShortServicesTest, ThePriceListIsEditedWithItsChecksAndSelectedRowsGoWith
               (QVariantList{25.5, 0.0}));
 
     select(&w, {QStringLiteral("Настройка"), QStringLiteral("Почистване")});
-    prompt.expectQuestion(QStringLiteral("Ще изтриете всички селектирани редове"), PromptAnswer::Yes);
+    prompt.expectQuestion(QStringLiteral("Ще изтриете всички селектирани редове"), PromptAnswer::Yes,
+                          PromptAnswer::No);
     click(w.opDelete);
     EXPECT_EQ(rowsOf("short_service"), 2);
     EXPECT_EQ(rowsOf("short_service", QStringLiteral("Service in ('Настройка', 'Почистване')")), 0);

@@ -305,7 +305,8 @@ TEST_P(DayTest, RestoreBringsTheCommandsAndTheDayOfTheRestoredDatabase)
         session.db = &db();
         session.prefs = prefs.get();
     };
-    prompt.expectQuestion(maintenance::ArchiveActions::restoreQuestion(), PromptAnswer::Yes);
+    prompt.expectQuestion(maintenance::ArchiveActions::restoreQuestion(), PromptAnswer::Yes,
+                          PromptAnswer::No);
     whenShown<QFileDialog>([&](QFileDialog *d) {
         // The clerk types the archive's path and presses Enter.
         auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));

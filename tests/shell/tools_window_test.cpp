@@ -84,7 +84,8 @@ TEST_P(ToolsWindow, AToolIsAddedHandedToAClerkAndScrapped)
         ASSERT_EQ(w->grid->rowCount(), 1);
         EXPECT_EQ(w->grid->currentValue(QStringLiteral("Holder")).toString(), QStringLiteral("Мария"));
 
-        prompt.expectQuestion(QStringLiteral("Потвърдете бракуването на уреда!"), PromptAnswer::Yes);
+        prompt.expectQuestion(QStringLiteral("Потвърдете бракуването на уреда!"), PromptAnswer::Yes,
+                              PromptAnswer::No);
         click(w->btnBrak);
         EXPECT_EQ(prompt.records().last().caption, QStringLiteral("Брак"));
         EXPECT_FALSE(w->btnBrak->isEnabled()) << "a scrapped tool is not scrapped again";

@@ -227,4 +227,45 @@ TEST_P(SalariesTest, AnAdvanceThisMonthAndLastMonthsSalaryFromTheMainWindow)
     closeWindow(report);
 }
 
+TEST_P(SalariesTest, APaidMonthShowsTheSalaryAsItWasPaid)
+{
+    const QDate today = QDate::currentDate();
+    const YearMonth last = previousMonth(today);
+    prefs->setInt(QLatin1String(Pref::FirstTimeYear), last.year - 1);
+    auto item = [&](double suma, const QString &notes) {
+        db().insert(QStringLiteral("paymClerks"), {{QStringLiteral("idClerk"), clerk},
+                                                   {QStringLiteral("data"), QDate(last.year, last.month, 3)},
+                                                   {QStringLiteral("mesec"), last.month},
+                                                   {QStringLiteral("godina"), last.year},
+                                                   {QStringLiteral("suma"), suma},
+                                                   {QStringLiteral("payed"), false},
+                                                   {QStringLiteral("notes"), notes}});
+    };
+    item(40.0, QStringLiteral("От поръчка"));
+    item(-15.0, QStringLiteral("Аванс"));
+    ASSERT_FALSE(paySalary(session, clerk, last.month, last.year, QDateTime::currentDateTime()));
+    // Later: a correction dated into the paid month and a new base pay.
+    item(25.0, QStringLiteral("Корекция гаранционна поръчка"));
+    db().execute(QStringLiteral("update clerks set Pay = ? where id = ?"), {700.0, clerk});
+
+    shell::TsrMain main(session, 3.8);
+    ASSERT_TRUE(main.commands().run(QStringLiteral("mnPaymentClick")));
+    TsrZapl *zapl = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *z = qobject_cast<TsrZapl *>(top); z && z->isVisible())
+            zapl = z;
+    ASSERT_NE(zapl, nullptr);
+    zapl->cmbClerk->setCurrentIndex(zapl->cmbClerk->findText(QStringLiteral("Петър")));
+    EXPECT_EQ(zapl->lblSalary->text(),
+              QStringLiteral("Основна заплата: 600.00   Заработка: 40   Аванси и удръжки: 15.00   "
+                             "За изплащане: 625.00 лв.   (изплатена)"));
+    EXPECT_FALSE(zapl->btnPay->isVisible());
+    zapl->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::optional<SalaryFigures> paid = paidSalary(db(), clerk, last.month, last.year);
+    ASSERT_TRUE(paid);
+    EXPECT_DOUBLE_EQ(paid->net(), 625.0);
+    EXPECT_FALSE(paidSalary(db(), clerk, today.month(), today.year()));
+}
+
 MORLENTA_ON_BOTH_ENGINES(SalariesTest);

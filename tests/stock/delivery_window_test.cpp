@@ -27,6 +27,7 @@
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 using namespace morlenta;
 using morlenta::test::click;
@@ -226,10 +227,10 @@ TEST_P(DeliveryWindow, LeavingWithLinesAsksAndTheStockViewChangesPrices)
         w.dxDBGrid1->setCurrentSourceRow(0);
         onDialog<TsrDostData>([](TsrDostData *d) { fillLine(d, QStringLiteral("1"), QStringLiteral("12")); });
         click(w.btnAdd);
-        prompt.expectQuestion(QStringLiteral("излезете без запис"), PromptAnswer::No);
+        prompt.expectQuestion(QStringLiteral("излезете без запис"), PromptAnswer::No, PromptAnswer::No);
         w.close();
         EXPECT_TRUE(w.isVisible());
-        prompt.expectQuestion(QStringLiteral("излезете без запис"), PromptAnswer::Yes);
+        prompt.expectQuestion(QStringLiteral("излезете без запис"), PromptAnswer::Yes, PromptAnswer::No);
         click(w.btnClose);
         EXPECT_FALSE(w.isVisible());
         EXPECT_EQ(count(db(), QStringLiteral("select count(*) from sprDost")), 0);
@@ -249,6 +250,59 @@ TEST_P(DeliveryWindow, LeavingWithLinesAsksAndTheStockViewChangesPrices)
         db().scalar(QStringLiteral("select outPrice from parts where id = ?"), {display}).toDouble(), 32.5);
     nal.mnNal->setChecked(false);
     EXPECT_EQ(nal.dxDBGrid1->rowCount(), 2);
+}
+
+TEST_P(DeliveryWindow, AClerkFindsTheArticleAndTypesItsLineWithTabAndEnter)
+{
+    const qint64 supplier =
+        db().insert(QStringLiteral("delivers"), {{QStringLiteral("Name"), QStringLiteral("Мобиленд ООД")}});
+    TsrDostParts w(session, nullptr, DostMode::Delivery, supplier, QStringLiteral("Мобиленд ООД"),
+                   QDate::currentDate());
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    click(w.tbNom);
+    ASSERT_TRUE(w.searchStr->isVisible());
+    // Whatever would open on the search's Enter is a fault: it is closed and told.
+    QStringList opened;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget *m = QApplication::activeModalWidget()) {
+            opened << QString::fromLatin1(m->metaObject()->className());
+            m->close();
+        }
+    });
+    guard.start(50);
+    typeInto(w.searchStr, QStringLiteral("Дисплей*"));
+    QTest::keyClick(w.searchStr, Qt::Key_Return);
+    QTest::qWait(150);
+    guard.stop();
+    EXPECT_EQ(opened, QStringList());
+    ASSERT_EQ(w.dxDBGrid1->rowCount(), 1);
+    EXPECT_EQ(w.focusWidget(), w.dxDBGrid1->view());
+
+    // Enter on the row opens its line; count, Tab, price, Enter records it.
+    bool typed = false;
+    onDialog<TsrDostData>([&](TsrDostData *d) {
+        typed = true;
+        EXPECT_EQ(d->focusWidget(), d->dbCount);
+        test::typeKeys(d->dbCount, QStringLiteral("4"));
+        QTest::keyClick(d->dbCount, Qt::Key_Tab);
+        EXPECT_EQ(d->focusWidget(), d->dbInpPrice);
+        test::typeKeys(d->dbInpPrice, QStringLiteral("21.50"));
+        QTest::keyClick(d->dbInpPrice, Qt::Key_Return);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "Enter did not record the line: "
+                          << prompt.texts().join(QLatin1Char('|')).toStdString();
+            d->reject();
+        }
+    });
+    QTest::keyClick(w.dxDBGrid1->view(), Qt::Key_Return);
+    EXPECT_TRUE(typed);
+    ASSERT_EQ(w.lines().size(), 1);
+    EXPECT_EQ(w.lines().first().partId, display);
+    EXPECT_EQ(w.lines().first().count, 4);
+    EXPECT_DOUBLE_EQ(w.lines().first().inPrice, 21.5);
 }
 
 TEST_P(DeliveryWindow, TheStockViewSendsPiecesBackToTheirSupplierAndKeepsTheClerksSearch)

@@ -12,6 +12,7 @@
 
 #include "support/db_fixture.h"
 #include "support/fake_prompt.h"
+#include "support/modal.h"
 #include "tests/platform/pdf_text.h"
 #include "tests/stock/stock_fixture.h"
 
@@ -274,6 +275,26 @@ TEST_P(StockWindowsTest, TypesWindowStartsAnEntryAndRefusesADuplicate)
     EXPECT_FALSE(w.grid->isColumnVisible(QStringLiteral("id")));
     EXPECT_EQ(w.grid->currentValue(QStringLiteral("Type")).toString(), QStringLiteral("Батерия"));
     EXPECT_TRUE(w.btnIns->hasFocus());
+}
+
+TEST_P(StockWindowsTest, TypesWindowFromTheKeyboardTellsADuplicateOnce)
+{
+    TsrType w(db(), prompt, NameListKind::PartTypes);
+    open(w);
+    ASSERT_TRUE(w.entryOpen());
+    ASSERT_EQ(w.focusWidget(), w.dbType);
+    test::typeKeys(w.dbType, QStringLiteral(" дисплей "));
+    QTest::keyClick(w.dbType, Qt::Key_Return);
+    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("Такъв вид вече е въведен!")});
+    ASSERT_TRUE(w.entryOpen());
+    EXPECT_EQ(w.dbType->selectedText(), QStringLiteral("дисплей"));
+    // Typed over the selection.
+    test::typeKeys(w.dbType, QStringLiteral("Батерия"));
+    QTest::keyClick(w.dbType, Qt::Key_Return);
+    EXPECT_FALSE(w.entryOpen());
+    EXPECT_EQ(prompt.records().size(), 1);
+    EXPECT_EQ(test::count(db(), QStringLiteral("select count(*) from typeparts")), 2);
+    EXPECT_EQ(w.grid->currentValue(QStringLiteral("Type")).toString(), QStringLiteral("Батерия"));
 }
 
 TEST_P(StockWindowsTest, ArticlesAndBrandsAreEditedInPlace)

@@ -10,19 +10,27 @@ FakePrompt::~FakePrompt()
         ADD_FAILURE() << "expected question never asked: " << e.textPart.toStdString();
 }
 
-void FakePrompt::expectQuestion(const QString &textPart, PromptAnswer answer)
+void FakePrompt::expectQuestion(const QString &textPart, PromptAnswer answer,
+                                std::optional<PromptAnswer> proposed)
 {
-    script_.append({textPart, answer});
+    script_.append({textPart, answer, proposed});
 }
 
 void FakePrompt::show(const QString &caption, const QString &text, PromptIcon icon)
 {
-    records_.append({caption, text, icon, false});
+    records_.append({caption, text, icon, false, PromptAnswer::Ok});
 }
 
-PromptAnswer FakePrompt::ask(const QString &caption, const QString &text, PromptIcon icon, PromptButtons)
+PromptAnswer FakePrompt::ask(const QString &caption, const QString &text, PromptIcon icon,
+                             PromptButtons buttons)
 {
-    records_.append({caption, text, icon, true});
+    return askProposing(caption, text, icon, buttons, firstButton(buttons));
+}
+
+PromptAnswer FakePrompt::askProposing(const QString &caption, const QString &text, PromptIcon icon,
+                                      PromptButtons, PromptAnswer proposed)
+{
+    records_.append({caption, text, icon, true, proposed});
     if (script_.isEmpty()) {
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
         return PromptAnswer::Cancel;
@@ -30,6 +38,10 @@ PromptAnswer FakePrompt::ask(const QString &caption, const QString &text, Prompt
     const Expected e = script_.takeFirst();
     EXPECT_TRUE(text.contains(e.textPart))
         << "question \"" << text.toStdString() << "\" instead of \"" << e.textPart.toStdString() << "\"";
+    if (e.proposed) {
+        EXPECT_EQ(int(proposed), int(*e.proposed))
+            << "the button proposed by \"" << text.toStdString() << "\"";
+    }
     return e.answer;
 }
 

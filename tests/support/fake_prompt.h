@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace morlenta::test {
 
 struct PromptRecord {
@@ -16,18 +18,24 @@ struct PromptRecord {
     QString text;
     PromptIcon icon;
     bool question;
+    // The button a question proposes (Enter presses it); Ok for a message.
+    PromptAnswer proposed = PromptAnswer::Ok;
 };
 
 class FakePrompt final : public Prompt {
 public:
     ~FakePrompt() override;
 
-    // The next question must contain `textPart` (empty: any text) and gets `answer`.
-    void expectQuestion(const QString &textPart, PromptAnswer answer);
+    // The next question must contain `textPart` (empty: any text) and gets `answer`;
+    // with `proposed`, it must also propose that button (the one Enter presses).
+    void expectQuestion(const QString &textPart, PromptAnswer answer,
+                        std::optional<PromptAnswer> proposed = std::nullopt);
 
     void show(const QString &caption, const QString &text, PromptIcon icon) override;
     PromptAnswer ask(const QString &caption, const QString &text, PromptIcon icon,
                      PromptButtons buttons) override;
+    PromptAnswer askProposing(const QString &caption, const QString &text, PromptIcon icon,
+                              PromptButtons buttons, PromptAnswer proposed) override;
     void waitMessage(const QString &text) override;
 
     const QList<PromptRecord> &records() const { return records_; }
@@ -40,6 +48,7 @@ private:
     struct Expected {
         QString textPart;
         PromptAnswer answer;
+        std::optional<PromptAnswer> proposed;
     };
     QList<Expected> script_;
     QList<PromptRecord> records_;

@@ -56,12 +56,26 @@ inline void click(QPushButton *b)
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
+// Types `text` key by key into the widget, Cyrillic too (QTest::keyClicks
+// knows ASCII only).
+inline void typeKeys(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(w, char(c.unicode()));
+            continue;
+        }
+        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 // Types over a field's text, as a clerk who selects it first.
 inline void typeInto(QLineEdit *e, const QString &text)
 {
     e->setFocus();
     e->selectAll();
-    QTest::keyClicks(e, text);
+    typeKeys(e, text);
 }
 
 } // namespace morlenta::test
