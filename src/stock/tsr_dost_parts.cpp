@@ -201,6 +201,9 @@ void TsrDostParts::buildCatalogue()
     dxDBGrid1->addLookupColumn(
         QStringLiteral("Marka"), QStringLiteral("Марка"), QStringLiteral("idMarka"),
         [this](const QVariant &id) { return QVariant(brandNames_.value(id.toLongLong())); });
+    // What the stock cost stays out of the grid, its printout and export for those who may not see it.
+    if (!session_.hasRight(Right::InvoiceRegister))
+        dxDBGrid1->setForbiddenColumns({QStringLiteral("inPrice"), QStringLiteral("ipVal")});
     dxDBGrid1->setLayoutKey(delivery ? QStringLiteral("DostParts") : QStringLiteral("NalParts"),
                             session_.settings ? &session_.settings->raw() : nullptr);
 
@@ -406,7 +409,7 @@ void TsrDostParts::loadCatalogue(const Statement &s, bool full)
     for (const char *c : {"id", "TypeID", "idMarka", "catalogs", "SN2"})
         dxDBGrid1->setColumnVisible(QLatin1String(c), false);
     const bool delivery = mode_ == DostMode::Delivery;
-    // Cost columns for those who may see them; no prices at all while delivering.
+    // Cost columns for those who may see them (the others' are forbidden); no prices at all while delivering.
     const bool costs = !delivery && session_.hasRight(Right::InvoiceRegister);
     dxDBGrid1->setColumnVisible(QStringLiteral("inPrice"), costs);
     dxDBGrid1->setColumnVisible(QStringLiteral("ipVal"), costs);

@@ -347,10 +347,9 @@ void showPartColumns(DataGrid &grid, const Session &session)
         });
     grid.setColumnFormatter(QStringLiteral("amnt"),
                             [](const QVariant &v) { return QString::number(v.toInt()); });
-    // What the stock cost is for those who may see it.
+    // What the stock cost is for those who may see it: a stored layout cannot bring it back.
     if (!session.hasRight(Right::InvoiceRegister))
-        for (const char *column : {"inPrice", "ipVal"})
-            grid.setColumnVisible(QLatin1String(column), false);
+        grid.setForbiddenColumns({QStringLiteral("inPrice"), QStringLiteral("ipVal")});
 }
 
 void TsrParts::applyColumns()
