@@ -7,8 +7,8 @@
 #include "invoicing/invoice.h"
 #include "invoicing/invoice_windows.h"
 #include "platform/form_widgets.h"
-#include "platform/help_viewer.h"
 #include "platform/grid_print.h"
+#include "platform/help_viewer.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -22,7 +22,8 @@
 
 namespace morlenta::invoicing {
 
-TfrmNoFactured::TfrmNoFactured(Session &session, int clientId, QWidget *parent) : QDialog(parent), session_(session)
+TfrmNoFactured::TfrmNoFactured(Session &session, int clientId, QWidget *parent)
+    : QDialog(parent), session_(session)
 {
     setObjectName(QStringLiteral("TfrmNoFactured"));
     setWindowTitle(QStringLiteral("Нефактурирани плащания"));
@@ -31,7 +32,8 @@ TfrmNoFactured::TfrmNoFactured(Session &session, int clientId, QWidget *parent) 
         cmbSpr->addItem(f.name, f.id);
     grid = new QTableWidget(0, 3, this);
     grid->setObjectName(QStringLiteral("grid"));
-    grid->setHorizontalHeaderLabels({QStringLiteral("Дата"), QStringLiteral("Описание"), QStringLiteral("Сума")});
+    grid->setHorizontalHeaderLabels(
+        {QStringLiteral("Дата"), QStringLiteral("Описание"), QStringLiteral("Сума")});
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -71,7 +73,9 @@ TfrmNoFactured::TfrmNoFactured(Session &session, int clientId, QWidget *parent) 
     connect(TBItem1, &QPushButton::clicked, this, &TfrmNoFactured::TBItem1Click);
     connect(mnPrnDates, &QPushButton::clicked, this, &TfrmNoFactured::mnPrnDatesClick);
     connect(btnExit, &QPushButton::clicked, this, &QDialog::accept);
-    invoice = [this](int id, const QList<NoFactRow> &rows) { return invoiceNoFact(session_, this, id, rows); };
+    invoice = [this](int id, const QList<NoFactRow> &rows) {
+        return invoiceNoFact(session_, this, id, rows);
+    };
     load();
 }
 
@@ -136,14 +140,15 @@ void TfrmNoFactured::TBItem1Click()
     QList<qint64> ids;
     for (const NoFactRow &r : rows)
         ids << r.id;
-    deleteNoFact(*session_.db, ids);
+    deleteNoFact(session_, ids);
     load();
 }
 
 void TfrmNoFactured::mnPrnDatesClick()
 {
     GridTable table;
-    table.columns = {{QStringLiteral("Дата"), 90, false}, {QStringLiteral("Описание"), 380, false},
+    table.columns = {{QStringLiteral("Дата"), 90, false},
+                     {QStringLiteral("Описание"), 380, false},
                      {QStringLiteral("Сума"), 100, true}};
     double total = 0;
     for (const NoFactRow &r : rows_) {
@@ -156,7 +161,8 @@ void TfrmNoFactured::mnPrnDatesClick()
     t.kind = GridTableLine::Total;
     t.cells = {QString(), QStringLiteral("Общо"), QString::asprintf("%.2f", roundCents(total))};
     table.lines << t;
-    GridPrinter(table, QStringLiteral("Нефактуриани плащания от ") + cmbSpr->currentText(), {}, session_.printFooter)
+    GridPrinter(table, QStringLiteral("Нефактуриани плащания от ") + cmbSpr->currentText(), {},
+                session_.printFooter)
         .preview(this, session_.prompt);
 }
 

@@ -825,8 +825,8 @@ void TsrDostParts::btnRecChangesClick()
     const qint64 id = currentPart();
     if (id == 0 || !session_.hasRight(Right::ChangePrices))
         return;
-    if (!saveStockPrices(*session_.db, id, numberOf(dbEdit1), numberOf(dbEdit2),
-                         LookVal->currentData().toInt(), int(numberOf(DBEdit3)))) {
+    if (!saveStockPrices(session_, id, numberOf(dbEdit1), numberOf(dbEdit2), LookVal->currentData().toInt(),
+                         int(numberOf(DBEdit3)))) {
         session_.prompt->error(QStringLiteral("Грешно въведени данни!"));
         dbEdit1->setFocus();
         return;
