@@ -25,6 +25,7 @@
 #include "services/short_services.h"
 #include "services/warranty_settlement.h"
 #include "shell/data_clearing.h"
+#include "staff/clerks.h"
 #include "staff/salaries.h"
 #include "stock/delivery.h"
 #include "stock/supplier_return.h"
@@ -347,6 +348,16 @@ std::vector<Case> cases(const QString &archive)
          {Right::CashDesk},
          [](Session &s) {
              finance::CashDesk(s).record({QStringLiteral("10"), true, 1, QStringLiteral("Ток")}, kNow);
+             return false;
+         }},
+        {"clerk and his rights",
+         {Right::Clerks},
+         [](Session &s) {
+             staff::Clerk c;
+             c.name = QStringLiteral("Петър");
+             c.nick = QStringLiteral("petar");
+             c.rights = QString(60, QLatin1Char('1'));
+             staff::ClerkStore(s).save(c, QStringLiteral("парола"));
              return false;
          }},
         {"data clearing",
