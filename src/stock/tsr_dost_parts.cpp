@@ -630,7 +630,13 @@ void TsrDostParts::btnRecNewPartClick()
     e.partNo = ePartNo->text().trimmed();
     e.barcode = dbBarcode->text().trimmed();
     e.catalogs = moreInfo->toPlainText();
-    const SaveOutcome r = catalogue_.save(e);
+    SaveOutcome r;
+    try {
+        r = catalogue_.save(session_, e);
+    } catch (const data::DbError &error) {
+        session_.prompt->error(error.message());
+        return;
+    }
     dbPart->setText(e.part);
     if (!r.saved) {
         QWidget *focus = dbPart;

@@ -488,7 +488,13 @@ void TsrParts::btnRecClick()
     entry.partNo = ePartNo->text();
     entry.barcode = dbBarcode->text();
     entry.catalogs = moreInfo->toPlainText();
-    const SaveOutcome outcome = catalogue_.save(entry);
+    SaveOutcome outcome;
+    try {
+        outcome = catalogue_.save(session_, entry);
+    } catch (const data::DbError &e) {
+        session_.prompt->error(e.message());
+        return;
+    }
     dbPart->setText(entry.part);
     if (!outcome.saved) {
         focusField(outcome.focus);

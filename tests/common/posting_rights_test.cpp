@@ -28,6 +28,7 @@
 #include "staff/clerks.h"
 #include "staff/salaries.h"
 #include "stock/delivery.h"
+#include "stock/parts_catalogue.h"
 #include "stock/supplier_return.h"
 #include "support/session_fixture.h"
 
@@ -348,6 +349,14 @@ std::vector<Case> cases(const QString &archive)
          {Right::CashDesk},
          [](Session &s) {
              finance::CashDesk(s).record({QStringLiteral("10"), true, 1, QStringLiteral("Ток")}, kNow);
+             return false;
+         }},
+        {"catalogue article",
+         {Right::PartsCatalogue},
+         [](Session &s) {
+             stock::PartEntry e;
+             e.part = QStringLiteral("Батерия BL-5C");
+             stock::PartsCatalogue(*s.db, *s.prompt).save(s, e);
              return false;
          }},
         {"clerk and his rights",
