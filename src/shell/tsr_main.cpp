@@ -163,7 +163,7 @@ void TsrMain::bindCommands()
         session_.prompt->waitMessage(QString());
     });
     commands_.bind(QStringLiteral("mnDostavClick"), [this] {
-        stock::TsrDost w(*session_.db, *session_.prompt, this);
+        stock::TsrDost w(session_, this);
         w.exec();
     });
     commands_.bind(QStringLiteral("btInpPartsClick"), [this] { openDelivery(); });

@@ -30,6 +30,7 @@
 #include "stock/delivery.h"
 #include "stock/parts_catalogue.h"
 #include "stock/supplier_return.h"
+#include "stock/suppliers.h"
 #include "support/session_fixture.h"
 
 #include <QFile>
@@ -357,6 +358,13 @@ std::vector<Case> cases(const QString &archive)
              stock::PartEntry e;
              e.part = QStringLiteral("Батерия BL-5C");
              stock::PartsCatalogue(*s.db, *s.prompt).save(s, e);
+             return false;
+         }},
+        {"supplier",
+         {Right::Suppliers},
+         [](Session &s) {
+             stock::Supplier o{0, QStringLiteral("Мобиленд ООД"), {}, false};
+             stock::saveSupplier(s, *s.prompt, o, false);
              return false;
          }},
         {"clerk and his rights",
