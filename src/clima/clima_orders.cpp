@@ -2,6 +2,9 @@
 
 #include "common/labels.h"
 #include "common/money.h"
+#include "common/right_check.h"
+#include "common/rights.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
 
@@ -65,8 +68,10 @@ QString visitNote(ClimaKind kind, const QString &article)
     return kindText(kind) + QStringLiteral(" на ") + article;
 }
 
-ClimaSaved saveClima(data::Database &db, const ClimaInput &in, const QDate &today)
+ClimaSaved saveClima(const Session &session, const ClimaInput &in, const QDate &today)
 {
+    requireRight(session, Right::MountingOrder);
+    data::Database &db = *session.db;
     ClimaSaved saved;
     data::inTransaction(db, [&] {
         saved = ClimaSaved{};
@@ -157,8 +162,10 @@ bool hasMountingArticle(data::Database &db, const QString &article)
     return !db.scalar(QStringLiteral("select id from monArt where Art = ?"), {article}).isNull();
 }
 
-void addMountingArticle(data::Database &db, const QString &article)
+void addMountingArticle(const Session &session, const QString &article)
 {
+    requireRight(session, Right::MountingOrder);
+    data::Database &db = *session.db;
     data::Transaction tx(db);
     if (!hasMountingArticle(db, article))
         db.insert(QStringLiteral("monArt"), {{QStringLiteral("Art"), article}});

@@ -11,6 +11,10 @@
 
 #include <optional>
 
+namespace morlenta {
+struct Session;
+}
+
 namespace morlenta::data {
 class Database;
 }
@@ -62,12 +66,12 @@ struct ClimaSaved {
 
 // The order and its visits (or the maintenance visit now under the order),
 // all or nothing.
-ClimaSaved saveClima(data::Database &db, const ClimaInput &in, const QDate &today);
+ClimaSaved saveClima(const Session &session, const ClimaInput &in, const QDate &today);
 
 // The articles offered for mounting, kept apart from the repair articles.
 QStringList mountingArticles(data::Database &db);
 bool hasMountingArticle(data::Database &db, const QString &article);
 // Also into the general articles, where the order register finds it.
-void addMountingArticle(data::Database &db, const QString &article);
+void addMountingArticle(const Session &session, const QString &article);
 
 } // namespace morlenta::clima

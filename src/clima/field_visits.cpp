@@ -1,6 +1,9 @@
 #include "clima/field_visits.h"
 
 #include "common/money.h"
+#include "common/right_check.h"
+#include "common/rights.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
 #include "orders/order_settlement.h"
@@ -10,6 +13,17 @@
 namespace morlenta::clima {
 
 namespace {
+
+// A request not yet made goes; a made one stays.
+bool removeVisit(data::Database &db, qint64 visitId)
+{
+    data::Transaction tx(db);
+    const int n =
+        db.execute(QStringLiteral("delete from homevisit where id = ? and (visited = ? or visited is null)"),
+                   {visitId, false});
+    tx.commit();
+    return n == 1;
+}
 
 bool isSet(const QVariant &v)
 {
@@ -169,7 +183,7 @@ WorkPaper workPaper(data::Database &db, const Visit &visit)
         return p;
     }
     // A maintenance visit of a mounting order that is gone cannot be served.
-    deleteVisit(db, visit.id);
+    removeVisit(db, visit.id);
     p.action = WorkPaper::MountingGone;
     p.message = QStringLiteral("Не е намерена поръчката за монтаж");
     return p;
@@ -217,9 +231,11 @@ RecordCheck recordCheck(data::Database &db, const Visit &visit, const QDate &tod
     return c;
 }
 
-bool recordSubscriptionVisit(data::Database &db, qint64 visitId, int clerkId, const QString &note,
+bool recordSubscriptionVisit(const Session &session, qint64 visitId, int clerkId, const QString &note,
                              const QDate &today)
 {
+    requireRight(session, Right::MountingOrder);
+    data::Database &db = *session.db;
     data::Transaction tx(db);
     const int n =
         db.execute(QStringLiteral("update homevisit set visited = ?, Notes = ?, idClerk = ?, field2 = ? "
@@ -234,14 +250,10 @@ QString deleteRefusal(const Visit &visit)
     return visit.visited ? QStringLiteral("Не може да анулирате заявка, която вече е отчетена!") : QString();
 }
 
-bool deleteVisit(data::Database &db, qint64 visitId)
+bool deleteVisit(const Session &session, qint64 visitId)
 {
-    data::Transaction tx(db);
-    const int n =
-        db.execute(QStringLiteral("delete from homevisit where id = ? and (visited = ? or visited is null)"),
-                   {visitId, false});
-    tx.commit();
-    return n == 1;
+    requireRight(session, Right::MountingOrder);
+    return removeVisit(*session.db, visitId);
 }
 
 } // namespace morlenta::clima

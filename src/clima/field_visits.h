@@ -11,6 +11,10 @@
 
 #include <optional>
 
+namespace morlenta {
+struct Session;
+}
+
 namespace morlenta::data {
 class Database;
 }
@@ -104,11 +108,11 @@ RecordCheck recordCheck(data::Database &db, const Visit &visit, const QDate &tod
 
 // A subscription visit made by `clerkId`; false when another computer
 // recorded it first.
-bool recordSubscriptionVisit(data::Database &db, qint64 visitId, int clerkId, const QString &note,
+bool recordSubscriptionVisit(const Session &session, qint64 visitId, int clerkId, const QString &note,
                              const QDate &today);
 
 // Deletes the request only (never the order); nothing once it was made.
 QString deleteRefusal(const Visit &visit); // empty when it may be deleted
-bool deleteVisit(data::Database &db, qint64 visitId);
+bool deleteVisit(const Session &session, qint64 visitId);
 
 } // namespace morlenta::clima

@@ -348,7 +348,7 @@ void TfrmClima::eArtExit()
         *session_.prompt, eArt, hasMountingArticle(db, art), QStringLiteral("Добавяне на артикул"),
         QStringLiteral("Не е намерен артикул \"") + art +
             QStringLiteral("\"\n\nЖелаете ли да бъде добавен в базата данни?"),
-        [&] { addMountingArticle(db, art); }, [&] { return mountingArticles(db); });
+        [&] { addMountingArticle(session_, art); }, [&] { return mountingArticles(db); });
 }
 
 void TfrmClima::eMarkaExit()
@@ -470,7 +470,7 @@ void TfrmClima::btnRecClick()
     }
     ClimaSaved saved;
     try {
-        saved = saveClima(*session_.db, in, today);
+        saved = saveClima(session_, in, today);
     } catch (const data::DbError &e) {
         session_.prompt->show(Prompt::errorCaption(), e.message(), PromptIcon::Error);
         return;

@@ -413,7 +413,7 @@ void TfrmShedule::mnOtchetClick()
         contracts::TfrmVisit w(*session_.db, this);
         if (w.exec() != QDialog::Accepted)
             return;
-        if (!recordSubscriptionVisit(*session_.db, visit->id, w.clerkId(), w.note(), today))
+        if (!recordSubscriptionVisit(session_, visit->id, w.clerkId(), w.note(), today))
             session_.prompt->show(Prompt::messageCaption(), QStringLiteral("Тази заявка вече е отчетена"),
                                   PromptIcon::Warning);
         reload();
@@ -448,7 +448,7 @@ void TfrmShedule::mnDeleteClick()
                            "Желаете ли изтриете заявката от списъка за посещения?"),
             PromptIcon::Question, PromptButtons::YesNo, PromptAnswer::No) != PromptAnswer::Yes)
         return;
-    deleteVisit(*session_.db, visit->id);
+    deleteVisit(session_, visit->id);
     reload();
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/prompt.h"
 #include "common/right_check.h"
+#include "common/rights.h"
 #include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
@@ -79,8 +80,10 @@ QList<BookingCategory> bookingCategories(data::Database &db, BookingKind kind)
     return out;
 }
 
-CategorySave saveCategory(data::Database &db, BookingKind kind, qint64 &id, const QString &rawName)
+CategorySave saveCategory(const Session &session, BookingKind kind, qint64 &id, const QString &rawName)
 {
+    requireRight(session, Right::IncomeExpenses);
+    data::Database &db = *session.db;
     const QString name = rawName.trimmed();
     if (name.isEmpty())
         return CategorySave::Empty;

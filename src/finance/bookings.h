@@ -64,7 +64,7 @@ QList<BookingCategory> bookingCategories(data::Database &db, BookingKind kind); 
 
 enum class CategorySave { Saved, Empty, Duplicate };
 // A new (id 0) or renamed category; the name is trimmed; `id` gets the new id.
-CategorySave saveCategory(data::Database &db, BookingKind kind, qint64 &id, const QString &name);
+CategorySave saveCategory(const Session &session, BookingKind kind, qint64 &id, const QString &name);
 
 enum class BookingResult { Saved, FixCategory, FixAmount, ClockGuard };
 // Checks and writes a booking by hand with its till posting, in one transaction;

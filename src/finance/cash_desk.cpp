@@ -2,6 +2,8 @@
 
 #include "common/money.h"
 #include "common/prompt.h"
+#include "common/right_check.h"
+#include "common/rights.h"
 #include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
@@ -126,6 +128,7 @@ QString CashDesk::clockText()
 
 CashDesk::Result CashDesk::record(const ManualEntry &entry, const QDateTime &now)
 {
+    requireRight(session_, Right::CashDesk);
     Prompt &prompt = *session_.prompt;
     const std::optional<double> amount = parseAmount(entry.amount);
     if (!amount || !(*amount > 0)) {

@@ -368,7 +368,7 @@ void TsrPrihRazh::bRecTypeClick()
     if (!typeEditing_ || eType->text().trimmed().isEmpty())
         return;
     qint64 id = editedType_;
-    const CategorySave r = saveCategory(*session_.db, kind_, id, eType->text());
+    const CategorySave r = saveCategory(session_, kind_, id, eType->text());
     if (r == CategorySave::Duplicate) {
         session_.prompt->show(Prompt::messageCaption(), QString::fromUtf8(bookingConfig(kind_).duplicateText),
                               PromptIcon::Warning);

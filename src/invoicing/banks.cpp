@@ -1,5 +1,8 @@
 #include "invoicing/banks.h"
 
+#include "common/right_check.h"
+#include "common/rights.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
 
@@ -16,8 +19,10 @@ QList<BankAccount> loadBanks(data::Database &db)
     return list;
 }
 
-BankSave saveBank(data::Database &db, BankAccount &a)
+BankSave saveBank(const Session &session, BankAccount &a)
 {
+    requireRight(session, Right::IssueInvoice);
+    data::Database &db = *session.db;
     static const QRegularExpression eight(QStringLiteral("^[0-9]{8}$")), ten(QStringLiteral("^[0-9]{10}$"));
     a.name = a.name.trimmed();
     a.ddsSmetka = a.ddsSmetka.trimmed();
@@ -31,7 +36,8 @@ BankSave saveBank(data::Database &db, BankAccount &a)
     try {
         data::Transaction tx(db);
         // The unique index stands behind this check when two computers store the same account.
-        if (db.scalar(QStringLiteral("select count(*) from banks where Smetka = ? and id <> ?"), {a.smetka, a.id})
+        if (db.scalar(QStringLiteral("select count(*) from banks where Smetka = ? and id <> ?"),
+                      {a.smetka, a.id})
                 .toLongLong() > 0) {
             tx.commit();
             return {BankField::Name, taken};
@@ -43,8 +49,9 @@ BankSave saveBank(data::Database &db, BankAccount &a)
                                                        {QStringLiteral("Smetka"), a.smetka},
                                                        {QStringLiteral("ddsSmetka"), dds}});
         else
-            db.execute(QStringLiteral("update banks set Name = ?, Kod = ?, Smetka = ?, ddsSmetka = ? where id = ?"),
-                       {a.name, a.kod, a.smetka, dds, a.id});
+            db.execute(
+                QStringLiteral("update banks set Name = ?, Kod = ?, Smetka = ?, ddsSmetka = ? where id = ?"),
+                {a.name, a.kod, a.smetka, dds, a.id});
         tx.commit();
     } catch (const data::DbError &e) {
         if (!e.isUniqueViolation())
@@ -57,14 +64,18 @@ BankSave saveBank(data::Database &db, BankAccount &a)
 QList<NoFactRow> loadNoFact(data::Database &db, qint64 idClient)
 {
     QList<NoFactRow> list;
-    for (const QVariantList &r : db.rows(
-             QStringLiteral("select id, data, opis, suma from payNoFact where idClient = ? order by data, id"), {idClient}))
+    for (const QVariantList &r :
+         db.rows(QStringLiteral(
+                     "select id, data, opis, suma from payNoFact where idClient = ? order by data, id"),
+                 {idClient}))
         list.append({r[0].toLongLong(), r[1].toDate(), r[2].toString(), r[3].toDouble()});
     return list;
 }
 
-void deleteNoFact(data::Database &db, const QList<qint64> &ids)
+void deleteNoFact(const Session &session, const QList<qint64> &ids)
 {
+    requireRight(session, Right::NonInvoiced);
+    data::Database &db = *session.db;
     data::Transaction tx(db);
     for (const qint64 id : ids)
         db.execute(QStringLiteral("delete from payNoFact where id = ?"), {id});

@@ -6,6 +6,10 @@
 #include <QList>
 #include <QString>
 
+namespace morlenta {
+struct Session;
+}
+
 namespace morlenta::data {
 class Database;
 }
@@ -27,7 +31,7 @@ struct BankSave {
 };
 // Checks the account in order and stores it (a new one gets its id); an
 // account number stored already is refused and nothing is written.
-BankSave saveBank(data::Database &db, BankAccount &account);
+BankSave saveBank(const Session &session, BankAccount &account);
 
 struct NoFactRow {
     qint64 id = 0;
@@ -38,6 +42,6 @@ struct NoFactRow {
 
 QList<NoFactRow> loadNoFact(data::Database &db, qint64 idClient);
 // Removes the rows by hand, all or none.
-void deleteNoFact(data::Database &db, const QList<qint64> &ids);
+void deleteNoFact(const Session &session, const QList<qint64> &ids);
 
 } // namespace morlenta::invoicing

@@ -23,8 +23,8 @@ QTableWidget *accountsGrid(QWidget *parent, const char *name)
 {
     auto *g = new QTableWidget(0, 4, parent);
     g->setObjectName(QLatin1String(name));
-    g->setHorizontalHeaderLabels({QStringLiteral("Банка"), QStringLiteral("Банков код"), QStringLiteral("Сметка"),
-                                  QStringLiteral("ДДС сметка")});
+    g->setHorizontalHeaderLabels({QStringLiteral("Банка"), QStringLiteral("Банков код"),
+                                  QStringLiteral("Сметка"), QStringLiteral("ДДС сметка")});
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -160,7 +160,7 @@ void TfmBank::btnRecClick()
     a.kod = eKod->text();
     a.smetka = eSmetka->text();
     a.ddsSmetka = eDDSSmetka->text();
-    const BankSave r = saveBank(*session_.db, a);
+    const BankSave r = saveBank(session_, a);
     if (!r.saved()) {
         session_.prompt->show(Prompt::errorCaption(), r.message, PromptIcon::Error);
         QLineEdit *field = r.field == BankField::Kod ? eKod : r.field == BankField::Smetka ? eSmetka : eName;

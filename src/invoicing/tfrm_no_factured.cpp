@@ -144,7 +144,7 @@ void TfrmNoFactured::TBItem1Click()
     QList<qint64> ids;
     for (const NoFactRow &r : rows)
         ids << r.id;
-    deleteNoFact(*session_.db, ids);
+    deleteNoFact(session_, ids);
     load();
 }
 

@@ -44,6 +44,10 @@ Catalogue writeCatalogue(Database &db, const DemoOptions &o, Random &r, const Te
                          const QString &passwordHash)
 {
     auto insert = [&](const char *table, const data::Row &row) { return int(db.insert(u8(table), row)); };
+    // The bank account and the short services go through the windows' own postings.
+    Session session;
+    session.db = &db;
+    session.rights = administratorRights();
     Catalogue cat;
     cat.first = o.today.addYears(-o.years);
     auto dateAt = [&](double share) {
@@ -59,7 +63,7 @@ Catalogue writeCatalogue(Database &db, const DemoOptions &o, Random &r, const Te
                       {u8("ServicePhones"), u8("02 987 6543, 0888 765 432")}});
     // The firm's bank account, for the invoices paid by transfer.
     invoicing::BankAccount account{0, u8("Демо Банк АД"), u8("66196633"), u8("1234567890"), u8("1234567891")};
-    if (!invoicing::saveBank(db, account).saved())
+    if (!invoicing::saveBank(session, account).saved())
         throw data::DbError(QStringLiteral("Демонстрационната база данни: банковата сметка не е записана"));
 
     // A small shop pays small wages (a tiny one pays its technicians by their
@@ -114,7 +118,7 @@ Catalogue writeCatalogue(Database &db, const DemoOptions &o, Random &r, const Te
     }
     for (const ShortServiceDef &d : kShortServices) {
         services::ShortService s{0, u8(d.name), d.price, d.share};
-        if (services::saveShortService(db, s) != services::ServiceSave::Saved)
+        if (services::saveShortService(session, s) != services::ServiceSave::Saved)
             throw data::DbError(QStringLiteral("Демонстрационната база данни: услугата не е записана"));
     }
     for (const auto &s : kOtherServices) {

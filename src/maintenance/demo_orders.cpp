@@ -680,7 +680,7 @@ void OrderFlow::takeInField(OrderPlan &p, const Moment &at)
     in.serial = o.serial;
     if (const auto problem = clima::checkClima(in))
         throw DbError(QStringLiteral("Демонстрационната база данни: ") + problem->message);
-    const clima::ClimaSaved saved = clima::saveClima(db_, in, at.day);
+    const clima::ClimaSaved saved = clima::saveClima(session_, in, at.day);
     if (saved.number != p.id)
         throw DbError(QStringLiteral("Демонстрационната база данни: поръчка %1 получи номер %2 %3")
                           .arg(p.id)
@@ -1164,7 +1164,7 @@ void OrderFlow::packageSale(const Moment &at)
         line.amount = count;
         line.currency = article->opVal;
         line.price = sales::packagePrice(article->salePrice, reduction, discount);
-        const sales::ReserveResult r = sales::reserveLine(db_, pc, *idClient, line);
+        const sales::ReserveResult r = sales::reserveLine(session_, pc, *idClient, line);
         if (r.refusal == sales::LineRefusal::AlreadyInPackage)
             continue;
         if (!r.reserved())
@@ -1266,7 +1266,7 @@ void OrderFlow::book(finance::BookingKind kind, const Booked &b, const Moment &a
     auto found = categories_.find(name);
     if (found == categories_.end()) {
         qint64 id = 0;
-        if (finance::saveCategory(db_, kind, id, name) != finance::CategorySave::Saved)
+        if (finance::saveCategory(session_, kind, id, name) != finance::CategorySave::Saved)
             throw DbError(QStringLiteral("Демонстрационната база данни: категорията не е записана"));
         found = categories_.insert(name, id);
     }

@@ -3,6 +3,7 @@
 #include "common/local_settings.h"
 #include "common/money.h"
 #include "common/prompt.h"
+#include "common/rights.h"
 #include "common/session.h"
 #include "data/database.h"
 #include "platform/data_grid.h"
@@ -87,6 +88,9 @@ TfrmPorParts::TfrmPorParts(Session &session, const QString &technicianName, bool
         g->setPrompt(session_.prompt);
         g->setKeyColumn(QStringLiteral("id"));
         g->setPrintFooter(session_.printFooter);
+        // Hidden for everyone by default; out of reach for those who may not see the stock's cost.
+        if (!session_.hasRight(Right::InvoiceRegister))
+            g->setForbiddenColumns({QStringLiteral("inPrice"), QStringLiteral("ipVal")});
         g->setLayoutKey(QLatin1String(layoutKey), session_.settings ? &session_.settings->raw() : nullptr);
         connect(g, &DataGrid::rowActivated, this, [this] { Button1Click(); });
         return g;

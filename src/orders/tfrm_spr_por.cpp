@@ -277,7 +277,8 @@ void TfrmSprPor::buildGrid()
     TBItem11 = act("TBItem11", QStringLiteral("Колони"),
                    [this] { dtPor->showColumnChooser(!dtPor->columnChooserVisible()); });
     TBItem1 = act("TBItem1", QStringLiteral("Запис на изгледа"), [this] { dtPor->saveLayout(); });
-    for (QAction *a : {btnOtchet, btnPay, btnParts, btnExport, TBItem2, mnWaitPart, prnPor, popPrnCard, btnEditPor})
+    for (QAction *a :
+         {btnOtchet, btnPay, btnParts, btnExport, TBItem2, mnWaitPart, prnPor, popPrnCard, btnEditPor})
         dtPor->contextMenu()->addAction(a);
 
     pnlInfo = new QWidget(this);
@@ -337,14 +338,18 @@ void TfrmSprPor::setUpColumns()
     dtPor->addLookupColumn(QStringLiteral("Technician"), QStringLiteral("Техник"), QStringLiteral("idClerk"),
                            [this](const QVariant &id) -> QVariant { return clerkNames_.value(id.toInt()); });
     const QList<std::pair<const char *, const char *>> captions = {
-        {"idPor", "Поръчка №"},       {"payed", "Платена"},         {"PorDate", "Приета"},
-        {"readyDate", "Готова на"},   {"payDate", "Платена на"},    {"ready", "Готова"},
-        {"Art", "Артикул"},           {"Marka", "Марка"},           {"Model", "Модел"},
-        {"Serial", "Сериен номер"},   {"taksa", "Такса"},           {"sumTrud", "Труд"},
-        {"sumParts", "Части"},        {"sumAll", "Общо"},           {"clientNames", "Клиент"},
-        {"clientAdres", "Адрес"},     {"clientPhones", "Телефони"}, {"Technician", nullptr},
-        {"Fiscal", "Фискална памет"}, {"External", "Външен сервиз"}, {"Warranty", nullptr},
-        {"WarName", "Гарант"},        {"typePor", nullptr},         {"Pech", "Печалба"},
+        {"idPor", "Поръчка №"},       {"payed", "Платена"},
+        {"PorDate", "Приета"},        {"readyDate", "Готова на"},
+        {"payDate", "Платена на"},    {"ready", "Готова"},
+        {"Art", "Артикул"},           {"Marka", "Марка"},
+        {"Model", "Модел"},           {"Serial", "Сериен номер"},
+        {"taksa", "Такса"},           {"sumTrud", "Труд"},
+        {"sumParts", "Части"},        {"sumAll", "Общо"},
+        {"clientNames", "Клиент"},    {"clientAdres", "Адрес"},
+        {"clientPhones", "Телефони"}, {"Technician", nullptr},
+        {"Fiscal", "Фискална памет"}, {"External", "Външен сервиз"},
+        {"Warranty", nullptr},        {"WarName", "Гарант"},
+        {"typePor", nullptr},         {"Pech", "Печалба"},
         {"porState", "Състояние"},    {"Transport", "Транспорт"},
     };
     QStringList shown;
@@ -370,11 +375,8 @@ void TfrmSprPor::setUpColumns()
                                  QStringLiteral("sumParts"), QStringLiteral("sumAll"), QStringLiteral("Pech"),
                                  QStringLiteral("Transport")});
     else
-        dtPor->setColumnVisible(QStringLiteral("Pech"), false);
+        dtPor->setForbiddenColumns({QStringLiteral("Pech")}); // a stored layout cannot bring it back
     dtPor->setLayoutKey(QStringLiteral("SprPor"), &session_.settings->raw());
-    // A stored layout must not bring the profit back.
-    if (!profit)
-        dtPor->setColumnVisible(QStringLiteral("Pech"), false);
 }
 
 void TfrmSprPor::fillLists()
@@ -587,7 +589,8 @@ qint64 TfrmSprPor::currentOrder() const
 
 void TfrmSprPor::enableOrderCommands(bool on)
 {
-    for (QAction *a : {btnOtchet, btnPay, btnParts, btnExport, TBItem2, mnWaitPart, prnPor, popPrnCard, btnEditPor})
+    for (QAction *a :
+         {btnOtchet, btnPay, btnParts, btnExport, TBItem2, mnWaitPart, prnPor, popPrnCard, btnEditPor})
         a->setEnabled(on);
     btnSaveNote->setEnabled(on);
     eNote->setReadOnly(!on);

@@ -3,13 +3,13 @@
 #include <functional>
 
 #include "common/prompt.h"
+#include "data/database.h"
 #include "platform/grid_export.h"
 #include "platform/grid_paged_model.h"
 #include "platform/grid_print.h"
 #include "platform/grid_rows_model.h"
 #include "platform/grid_view.h"
 #include "platform/message_prompt.h"
-#include "data/database.h"
 
 #include <QAction>
 #include <QColor>
@@ -162,6 +162,7 @@ void DataGrid::showFlat(bool on)
     to->setModel(model_);
     watchReset();
     copyColumns(fromHeader, header(), shownWidths_, *model_);
+    hideForbidden();
     to->setSelectionMode(from->selectionMode());
     to->setEditTriggers(from->editTriggers());
     to->setDragEnabled(from->dragEnabled());
@@ -279,7 +280,7 @@ void DataGrid::updateActions()
     const bool rows = model_->leafCount() > 0;
     action(QStringLiteral("prnGrid"))->setEnabled(rows);
     action(QStringLiteral("popExcel"))->setEnabled(rows);
-    action(QStringLiteral("mnInfo"))->setEnabled(model_->columnIndex(previewColumn_) >= 0);
+    action(QStringLiteral("mnInfo"))->setEnabled(previewIndex() >= 0);
 }
 
 void DataGrid::setModel(QAbstractItemModel *source)
@@ -401,12 +402,13 @@ void DataGrid::attach(QAbstractItemModel *source)
     model_->setSourceModel(source);
     if (!flat)
         showFlat(false);
-    const int preview = model_->columnIndex(previewColumn_);
+    const int preview = previewIndex();
     const bool previewOn = view_->previewOn() || action(QStringLiteral("mnInfo"))->isChecked();
     view_->setPreview(preview, previewOn);
     flat_->setPreview(preview, previewOn);
     if (!layoutKey_.isEmpty())
         restoreLayout();
+    hideForbidden();
     updateActions();
 }
 
@@ -458,7 +460,7 @@ void DataGrid::setGroupColumns(const QStringList &columns)
 {
     QList<int> indexes;
     for (const QString &c : columns)
-        if (column(c) >= 0)
+        if (column(c) >= 0 && !forbidden(column(c)))
             indexes << column(c);
     // Groups of a long list are few: the tree shows them; without groups it goes flat first.
     const bool flat = longList() && indexes.isEmpty();
@@ -480,6 +482,8 @@ QStringList DataGrid::groupColumns() const
 
 void DataGrid::sortBy(const QString &column, Qt::SortOrder order)
 {
+    if (forbidden(this->column(column)))
+        return;
     if (flatOn_)
         flat_->sortByColumn(this->column(column), order);
     else
@@ -489,7 +493,7 @@ void DataGrid::sortBy(const QString &column, Qt::SortOrder order)
 void DataGrid::setColumnVisible(const QString &column, bool visible)
 {
     const int c = this->column(column);
-    if (c < 0)
+    if (c < 0 || (visible && forbidden(c)))
         return;
     header()->setSectionHidden(c, !visible);
     if (chooser_)
@@ -500,7 +504,58 @@ void DataGrid::setColumnVisible(const QString &column, bool visible)
 bool DataGrid::isColumnVisible(const QString &column) const
 {
     const int c = this->column(column);
-    return c >= 0 && !header()->isSectionHidden(c);
+    return c >= 0 && !header()->isSectionHidden(c) && !forbidden(c);
+}
+
+void DataGrid::setForbiddenColumns(const QStringList &columns)
+{
+    forbidden_ = columns;
+    hideForbidden();
+    // A group row names its value, and the order tells which is more: neither by
+    // a forbidden column (grouping and sorting refuse them from now on).
+    const QList<int> groups = model_->groupColumns();
+    if (std::any_of(groups.begin(), groups.end(), [this](int c) { return forbidden(c); }))
+        setGroupColumns(groupColumns());
+    if (forbidden(model_->sortColumn())) {
+        if (flatOn_)
+            flat_->sortByColumn(-1, Qt::AscendingOrder);
+        else
+            view_->sortByColumn(-1, Qt::AscendingOrder);
+    }
+    const int preview = previewIndex();
+    const bool on = view_->previewOn() || action(QStringLiteral("mnInfo"))->isChecked();
+    view_->setPreview(preview, on);
+    flat_->setPreview(preview, on);
+    if (chooser_)
+        chooser_->refresh(header());
+    updateActions();
+}
+
+bool DataGrid::isColumnForbidden(const QString &column) const
+{
+    return forbidden_.contains(column, Qt::CaseInsensitive);
+}
+
+bool DataGrid::forbidden(int column) const
+{
+    return column >= 0 && !forbidden_.isEmpty() && isColumnForbidden(model_->columnName(column));
+}
+
+void DataGrid::hideForbidden()
+{
+    if (forbidden_.isEmpty())
+        return;
+    QHeaderView *h = header();
+    for (const QString &name : std::as_const(forbidden_))
+        if (const int c = column(name); c >= 0 && !h->isSectionHidden(c))
+            h->setSectionHidden(c, true);
+    footer_->update();
+}
+
+int DataGrid::previewIndex() const
+{
+    const int c = column(previewColumn_);
+    return forbidden(c) ? -1 : c;
 }
 
 QList<int> DataGrid::visualColumns() const
@@ -509,7 +564,7 @@ QList<int> DataGrid::visualColumns() const
     QHeaderView *h = header();
     for (int v = 0; v < h->count(); ++v) {
         const int logical = h->logicalIndex(v);
-        if (!h->isSectionHidden(logical))
+        if (!h->isSectionHidden(logical) && !forbidden(logical))
             out << logical;
     }
     return out;
@@ -547,8 +602,8 @@ void DataGrid::setPreviewColumn(const QString &column)
 {
     previewColumn_ = column;
     const bool on = view_->previewOn() || action(QStringLiteral("mnInfo"))->isChecked();
-    view_->setPreview(this->column(column), on);
-    flat_->setPreview(this->column(column), on);
+    view_->setPreview(previewIndex(), on);
+    flat_->setPreview(previewIndex(), on);
     updateActions();
 }
 
@@ -559,8 +614,8 @@ void DataGrid::setPreviewVisible(bool on)
         info->setChecked(on); // comes back here through toggled
         return;
     }
-    view_->setPreview(column(previewColumn_), on);
-    flat_->setPreview(column(previewColumn_), on);
+    view_->setPreview(previewIndex(), on);
+    flat_->setPreview(previewIndex(), on);
 }
 
 bool DataGrid::previewVisible() const
@@ -649,7 +704,8 @@ void DataGrid::bestFit()
     // amounts, numbers) count as one.
     bool evenDigits = true;
     for (char d = '1'; d <= '9'; ++d)
-        evenDigits = evenDigits && fm.horizontalAdvance(QLatin1Char(d)) == fm.horizontalAdvance(QLatin1Char('0'));
+        evenDigits =
+            evenDigits && fm.horizontalAdvance(QLatin1Char(d)) == fm.horizontalAdvance(QLatin1Char('0'));
     QSet<QString> measured;
     for (int c : visualColumns()) {
         int w = header()->sectionSizeHint(c);
@@ -714,8 +770,11 @@ void DataGrid::bestFit()
 void DataGrid::showColumnChooser(bool show)
 {
     if (show && !chooser_) {
-        chooser_ = new GridColumnChooser(model_, this);
+        chooser_ = new GridColumnChooser(
+            model_, [this](int c) { return !forbidden(c); }, this);
         connect(chooser_, &GridColumnChooser::columnToggled, this, [this](int c, bool visible) {
+            if (visible && forbidden(c))
+                return;
             header()->setSectionHidden(c, !visible);
             footer_->update();
         });
@@ -836,6 +895,7 @@ void DataGrid::rememberState()
 
 void DataGrid::restoreState()
 {
+    hideForbidden();
     if (!flatOn_)
         view_->setRootIsDecorated(!model_->groupColumns().isEmpty());
     for (const QVariantList &path : std::as_const(expandedPaths_)) {
@@ -916,16 +976,30 @@ void DataGrid::saveLayout()
     if (layoutKey_.isEmpty() || !settings_)
         return;
     QHeaderView *h = header();
+    // The layout is this computer's, for every clerk: a column this clerk may
+    // not see keeps what was stored for it by one who may.
+    settings_->beginGroup(layoutKey_);
+    const QStringList storedColumns = settings_->value(QStringLiteral("Columns")).toStringList();
+    const QStringList storedWidths = settings_->value(QStringLiteral("Widths")).toStringList();
+    const QStringList storedHidden = settings_->value(QStringLiteral("Hidden")).toStringList();
+    settings_->endGroup();
     QStringList columns, widths, hidden;
     for (int v = 0; v < h->count(); ++v) {
         const int logical = h->logicalIndex(v);
-        columns << model_->columnName(logical);
+        const QString name = model_->columnName(logical);
+        columns << name;
+        if (forbidden(logical)) {
+            const qsizetype at = storedColumns.indexOf(name);
+            widths << (at >= 0 && at < storedWidths.size() ? storedWidths[at] : QStringLiteral("0"));
+            if (storedHidden.contains(name, Qt::CaseInsensitive))
+                hidden << name;
+            continue;
+        }
         // A hidden column has no size of its own; the width it had when shown is kept.
-        const int size = h->isSectionHidden(logical) ? shownWidths_.value(model_->columnName(logical), 0)
-                                                     : h->sectionSize(logical);
+        const int size = h->isSectionHidden(logical) ? shownWidths_.value(name, 0) : h->sectionSize(logical);
         widths << QString::number(size);
         if (h->isSectionHidden(logical))
-            hidden << model_->columnName(logical);
+            hidden << name;
     }
     settings_->beginGroup(layoutKey_);
     settings_->remove(QString());
@@ -986,6 +1060,7 @@ bool DataGrid::restoreLayout()
     setGroupColumns(groups);
     if (column(sortColumn) >= 0)
         sortBy(sortColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    hideForbidden();
     if (chooser_)
         chooser_->refresh(header());
     footer_->update();
@@ -1144,8 +1219,8 @@ bool DataGrid::exportTo(const QString &path)
     model_->settleCount();
     const int total = model_->leafCount();
     XlsxWriter writer(path, head.columns, exportTitle_, total);
-    QProgressDialog progress(QStringLiteral("Експорт в Excel, моля изчакайте ..."), QStringLiteral("Отказ"), 0,
-                             total, this);
+    QProgressDialog progress(QStringLiteral("Експорт в Excel, моля изчакайте ..."), QStringLiteral("Отказ"),
+                             0, total, this);
     progress.setWindowTitle(QStringLiteral("Експорт"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);

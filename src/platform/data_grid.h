@@ -87,6 +87,11 @@ public:
 
     void setColumnVisible(const QString &column, bool visible);
     bool isColumnVisible(const QString &column) const;
+    // Columns this clerk may not see: hidden whatever a stored layout or a
+    // window asks, left out of the column chooser, the printout and the
+    // export, and never grouped or sorted by. Given by name, before or after the rows.
+    void setForbiddenColumns(const QStringList &columns);
+    bool isColumnForbidden(const QString &column) const;
     // Names of the shown columns, left to right.
     QStringList visibleColumns() const;
     void moveColumn(const QString &column, int visualPosition);
@@ -164,6 +169,10 @@ private:
     void restoreState();
     Prompt &prompt();
     int column(const QString &name) const;
+    bool forbidden(int column) const;
+    // Hides the forbidden columns again and drops them from the grouping and the sort.
+    void hideForbidden();
+    int previewIndex() const;
     QList<int> visualColumns() const;
     GridTable tableHead() const;
 
@@ -204,6 +213,7 @@ private:
     QString exportStem_ = QStringLiteral("export");
     QString exportTitle_;
     QString previewColumn_;
+    QStringList forbidden_;
     // Kept over a rebuild of the model (sorting, new rows).
     QList<QVariantList> expandedPaths_;
     int keptSourceRow_ = -1;

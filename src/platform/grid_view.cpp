@@ -355,8 +355,8 @@ void GridFooter::paintEvent(QPaintEvent *)
     }
 }
 
-GridColumnChooser::GridColumnChooser(GridModel *model, QWidget *parent)
-    : QWidget(parent, Qt::Tool), model_(model)
+GridColumnChooser::GridColumnChooser(GridModel *model, std::function<bool(int)> offered, QWidget *parent)
+    : QWidget(parent, Qt::Tool), model_(model), offered_(std::move(offered))
 {
     setObjectName(QStringLiteral("TfmColumns"));
     setWindowTitle(QStringLiteral("Избор на колони"));
@@ -381,6 +381,8 @@ void GridColumnChooser::refresh(const QHeaderView *h)
     list_->clear();
     for (int v = 0; v < h->count(); ++v) {
         const int logical = h->logicalIndex(v);
+        if (offered_ && !offered_(logical))
+            continue;
         auto *item = new QListWidgetItem(model_->caption(logical), list_);
         item->setData(Qt::UserRole, logical);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);

@@ -9,6 +9,8 @@
 #include <QTreeView>
 #include <QWidget>
 
+#include <functional>
+
 class QHeaderView;
 class QListWidget;
 
@@ -106,7 +108,8 @@ private:
 class GridColumnChooser final : public QWidget {
     Q_OBJECT
 public:
-    GridColumnChooser(GridModel *model, QWidget *parent);
+    // `offered`: whether a column may be listed (a column the clerk may not see is not).
+    GridColumnChooser(GridModel *model, std::function<bool(int column)> offered, QWidget *parent);
     void refresh(const QHeaderView *header);
 
 Q_SIGNALS:
@@ -118,6 +121,7 @@ protected:
 
 private:
     GridModel *model_;
+    std::function<bool(int)> offered_;
     QListWidget *list_;
     bool filling_ = false;
 };

@@ -1,6 +1,9 @@
 #include "sales/client_firms.h"
 
 #include "common/firm_numbers.h"
+#include "common/right_check.h"
+#include "common/rights.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
 
@@ -29,8 +32,8 @@ std::optional<ClientFirm> loadClientFirm(data::Database &db, qint64 id)
         return std::nullopt;
     ClientFirm f;
     f.id = q.value(0).toLongLong();
-    QString *texts[] = {&f.name, &f.dn, &f.bstat, &f.adres, &f.mol, &f.contact, &f.phones, &f.email, &f.web,
-                        &f.moreInfo};
+    QString *texts[] = {&f.name,    &f.dn,     &f.bstat, &f.adres, &f.mol,
+                        &f.contact, &f.phones, &f.email, &f.web,   &f.moreInfo};
     for (int i = 0; i < 10; ++i)
         *texts[i] = q.value(i + 1).toString();
     f.reduction = q.value(11).toDouble();
@@ -52,16 +55,18 @@ QString clientFirmsStatement()
                           "ReductJobs from firms order by ID");
 }
 
-FirmSave saveClientFirm(data::Database &db, ClientFirm &f)
+FirmSave saveClientFirm(const Session &session, ClientFirm &f)
 {
+    requireRight(session, Right::ClientAccounts);
+    data::Database &db = *session.db;
     for (QString *s : {&f.name, &f.mol, &f.adres, &f.contact, &f.phones, &f.email, &f.web, &f.bstat})
         *s = s->trimmed();
     f.dn = normalizedTaxNumber(f.dn);
     if (f.name.isEmpty())
         return {FirmField::Name, QStringLiteral("Въведете името на фирмата!")};
     if (!isTaxNumber(f.dn))
-        return {FirmField::TaxNumber, QStringLiteral("Данъчният номер трябва да е с дължина 10 символа\n") +
-                                          taxNumberFormatText()};
+        return {FirmField::TaxNumber,
+                QStringLiteral("Данъчният номер трябва да е с дължина 10 символа\n") + taxNumberFormatText()};
     if (!isCompanyNumber(f.bstat))
         return {FirmField::CompanyNumber, QStringLiteral("БУЛСТАТ трябва да е с дължина 9 или 13 символа")};
     if (!percentOk(f.reduction))
@@ -69,12 +74,18 @@ FirmSave saveClientFirm(data::Database &db, ClientFirm &f)
     if (!percentOk(f.reductJobs))
         return {FirmField::ReductJobs, QStringLiteral("Отстъпката за труд е процент от 0 до 100")};
 
-    const data::Row row{{QStringLiteral("Name"), f.name},       {QStringLiteral("DN"), f.dn},
-                        {QStringLiteral("BStat"), f.bstat},     {QStringLiteral("Adres"), f.adres},
-                        {QStringLiteral("MOL"), f.mol},         {QStringLiteral("Contact"), f.contact},
-                        {QStringLiteral("phones"), f.phones},   {QStringLiteral("email"), f.email},
-                        {QStringLiteral("web"), f.web},         {QStringLiteral("MoreInfo"), f.moreInfo},
-                        {QStringLiteral("Reduction"), f.reduction}, {QStringLiteral("ReductJobs"), f.reductJobs}};
+    const data::Row row{{QStringLiteral("Name"), f.name},
+                        {QStringLiteral("DN"), f.dn},
+                        {QStringLiteral("BStat"), f.bstat},
+                        {QStringLiteral("Adres"), f.adres},
+                        {QStringLiteral("MOL"), f.mol},
+                        {QStringLiteral("Contact"), f.contact},
+                        {QStringLiteral("phones"), f.phones},
+                        {QStringLiteral("email"), f.email},
+                        {QStringLiteral("web"), f.web},
+                        {QStringLiteral("MoreInfo"), f.moreInfo},
+                        {QStringLiteral("Reduction"), f.reduction},
+                        {QStringLiteral("ReductJobs"), f.reductJobs}};
     data::Transaction tx(db);
     // One firm per name: read inside the write, where no other computer can add it meanwhile.
     if (db.scalar(QStringLiteral("select count(*) from firms where Name = ? and ID <> ?"), {f.name, f.id})
@@ -104,8 +115,10 @@ bool firmHasAccount(data::Database &db, qint64 id)
     return db.scalar(QStringLiteral("select count(*) from payClient where idName = ?"), {id}).toInt() > 0;
 }
 
-bool deleteClientFirm(data::Database &db, qint64 id)
+bool deleteClientFirm(const Session &session, qint64 id)
 {
+    requireRight(session, Right::ClientAccounts);
+    data::Database &db = *session.db;
     data::Transaction tx(db);
     if (firmHasAccount(db, id))
         return false;

@@ -8,6 +8,10 @@
 
 #include <optional>
 
+namespace morlenta {
+struct Session;
+}
+
 namespace morlenta::data {
 class Database;
 }
@@ -36,12 +40,12 @@ struct FirmSave {
 // Trims and checks the firm, then writes it (a new one gets its id) and
 // offers its name among the clients, in one transaction. A refusal names the
 // field to fix and its message; nothing is written then.
-FirmSave saveClientFirm(data::Database &db, ClientFirm &firm);
+FirmSave saveClientFirm(const Session &session, ClientFirm &firm);
 
 // The firm has rows in its account (it cannot be deleted then).
 bool firmHasAccount(data::Database &db, qint64 id);
 // A firm with rows in its account is kept: false then, nothing deleted.
-bool deleteClientFirm(data::Database &db, qint64 id);
+bool deleteClientFirm(const Session &session, qint64 id);
 QString firmInUseText(); // "Не можете да изтриете този клиент, ..."
 
 } // namespace morlenta::sales

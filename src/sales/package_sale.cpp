@@ -2,6 +2,7 @@
 
 #include "common/money.h"
 #include "common/right_check.h"
+#include "common/rights.h"
 #include "common/session.h"
 #include "common/state_change.h"
 #include "data/database.h"
@@ -14,6 +15,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cmath>
 
 namespace morlenta::sales {
 
@@ -25,12 +27,14 @@ double packagePrice(double listPrice, double reduction, double discount)
 std::vector<PackageLine> packageLines(data::Database &db, const QString &pcId)
 {
     std::vector<PackageLine> lines;
-    QSqlQuery q = db.exec(QStringLiteral("select id, idPart, Price, idVal, amnt, notes, idClient from tmpSales "
-                                         "where pcID = ? order by id"),
-                          {pcId});
+    QSqlQuery q =
+        db.exec(QStringLiteral("select id, idPart, Price, idVal, amnt, notes, idClient from tmpSales "
+                               "where pcID = ? order by id"),
+                {pcId});
     while (q.next())
         lines.push_back({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toDouble(),
-                         q.value(3).toInt(), q.value(4).toInt(), q.value(5).toString(), q.value(6).toLongLong()});
+                         q.value(3).toInt(), q.value(4).toInt(), q.value(5).toString(),
+                         q.value(6).toLongLong()});
     return lines;
 }
 
@@ -53,7 +57,8 @@ bool hasPlainLine(data::Database &db, const QString &pcId, qint64 idPart)
 
 double articleSaleDiscount(data::Database &db, qint64 idPart)
 {
-    const QVariantList kind = db.firstRow(QStringLiteral("select idMarka, TypeID from parts where id = ?"), {idPart});
+    const QVariantList kind =
+        db.firstRow(QStringLiteral("select idMarka, TypeID from parts where id = ?"), {idPart});
     if (kind.isEmpty())
         return 0;
     return saleDiscount(db, kind.value(0).toLongLong(), kind.value(1).toLongLong()).value_or(0);
@@ -73,8 +78,41 @@ QString alreadyInPackageText()
     return QStringLiteral("Тази част вече е въведена в описа на продажбата!");
 }
 
-ReserveResult reserveLine(data::Database &db, const QString &pcId, qint64 idClient, PackageLine &line)
+namespace {
+
+// What a clerk who may not change prices sells the line at: the list price
+// less the client's reduction and the article's discount, in the line's currency.
+std::optional<double> listedPrice(data::Database &db, qint64 idClient, const PackageLine &line,
+                                  const SaleDay &day)
 {
+    const std::optional<SaleArticle> article = loadSaleArticle(db, line.idPart);
+    if (!article)
+        return std::nullopt;
+    const double reduction =
+        db.scalar(QStringLiteral("select reduction from firms where id = ?"), {idClient}).toDouble();
+    const double inList = packagePrice(article->salePrice, reduction, articleSaleDiscount(db, line.idPart));
+    const int from = day.currency(article->opVal);
+    const int to = day.currency(line.currency);
+    return from == to ? inList : roundCents(inList * day.rates.rate(from) / day.rates.rate(to));
+}
+
+} // namespace
+
+ReserveResult reserveLine(const Session &session, const QString &pcId, qint64 idClient, PackageLine &line)
+{
+    return reserveLine(session, pcId, idClient, line, SaleDay{});
+}
+
+ReserveResult reserveLine(const Session &session, const QString &pcId, qint64 idClient, PackageLine &line,
+                          const SaleDay &day)
+{
+    requireRight(session, Right::Sales);
+    data::Database &db = *session.db;
+    if (!session.hasRight(Right::ChangePrices)) {
+        const std::optional<double> listed = listedPrice(db, idClient, line, day);
+        if (listed && std::abs(roundCents(line.price) - *listed) >= 0.005)
+            throw RightRefused(Right::ChangePrices);
+    }
     line.serial = line.serial.trimmed();
     if (!line.serial.isEmpty())
         line.amount = 1; // a serial is one piece
@@ -94,11 +132,12 @@ ReserveResult reserveLine(data::Database &db, const QString &pcId, qint64 idClie
     if (!line.serial.isEmpty()) {
         // The serial and its piece leave together, or neither.
         if (!stock::SerialStock(db).takePiece(line.idPart, line.serial))
-            return refuse(LineRefusal::SerialGone, 0, QStringLiteral("Артикулът не е намерен в наличността!"));
+            return refuse(LineRefusal::SerialGone, 0,
+                          QStringLiteral("Артикулът не е намерен в наличността!"));
     } else if (!db.decrementIfEnough(QStringLiteral("parts"), QStringLiteral("amnt"), QStringLiteral("id"),
                                      line.idPart, line.amount)) {
-        const int stock =
-            std::max(0, db.scalar(QStringLiteral("select amnt from parts where id = ?"), {line.idPart}).toInt());
+        const int stock = std::max(
+            0, db.scalar(QStringLiteral("select amnt from parts where id = ?"), {line.idPart}).toInt());
         return refuse(LineRefusal::AboveStock, stock,
                       QStringLiteral("Въвели сте по-голямо количество от наличността!"));
     }
@@ -114,8 +153,10 @@ ReserveResult reserveLine(data::Database &db, const QString &pcId, qint64 idClie
     return {};
 }
 
-bool releaseLine(data::Database &db, const QString &pcId, qint64 lineId)
+bool releaseLine(const Session &session, const QString &pcId, qint64 lineId)
 {
+    requireRight(session, Right::Sales);
+    data::Database &db = *session.db;
     data::Transaction tx(db);
     QSqlQuery q = db.exec(
         QStringLiteral("select idPart, amnt, notes from tmpSales where id = ? and pcID = ?"), {lineId, pcId});
@@ -136,12 +177,14 @@ bool releaseLine(data::Database &db, const QString &pcId, qint64 lineId)
     return true;
 }
 
-int releasePackage(data::Database &db, const QString &pcId)
+int releasePackage(const Session &session, const QString &pcId)
 {
+    requireRight(session, Right::Sales);
+    data::Database &db = *session.db;
     int released = 0;
     data::Transaction tx(db);
     for (const PackageLine &l : packageLines(db, pcId))
-        released += releaseLine(db, pcId, l.id) ? 1 : 0;
+        released += releaseLine(session, pcId, l.id) ? 1 : 0;
     tx.commit();
     return released;
 }
@@ -169,8 +212,10 @@ std::vector<ReceiptLine> receiptLines(data::Database &db, const QString &pcId)
 
 qint64 nextReceiptNumber(data::Database &db)
 {
-    const qint64 fromLog = db.scalar(QStringLiteral("select coalesce(max(RazpNo), 0) from sprSales")).toLongLong();
-    const qint64 given = db.scalar(QStringLiteral("select coalesce(max(RazpNo), 0) from razpiski")).toLongLong();
+    const qint64 fromLog =
+        db.scalar(QStringLiteral("select coalesce(max(RazpNo), 0) from sprSales")).toLongLong();
+    const qint64 given =
+        db.scalar(QStringLiteral("select coalesce(max(RazpNo), 0) from razpiski")).toLongLong();
     return std::max(fromLog, given) + 1;
 }
 
@@ -179,7 +224,8 @@ qint64 claimReceiptNumber(data::Database &db, qint64 idClient, const QDate &day)
     // Older files numbered their receipts in the sales log only.
     const qint64 fromLog =
         db.scalar(QStringLiteral("select coalesce(max(RazpNo), 0) from sprSales")).toLongLong() + 1;
-    const qint64 number = std::max(db.nextNumber(QStringLiteral("razpiski"), QStringLiteral("RazpNo")), fromLog);
+    const qint64 number =
+        std::max(db.nextNumber(QStringLiteral("razpiski"), QStringLiteral("RazpNo")), fromLog);
     db.insert(QStringLiteral("razpiski"), {{QStringLiteral("RazpNo"), number},
                                            {QStringLiteral("Data"), day},
                                            {QStringLiteral("idClient"), idClient}});
@@ -192,8 +238,8 @@ QString packageClosedText()
 }
 
 std::optional<PackageClose> closePackage(const Session &session, const QString &pcId, qint64 idClient,
-                                         const QString &clientName, bool payNow, const SaleDay &day, int clerkId,
-                                         const QDateTime &now)
+                                         const QString &clientName, bool payNow, const SaleDay &day,
+                                         int clerkId, const QDateTime &now)
 {
     requireRight(session, Right::Sales);
     data::Database &db = *session.db;
@@ -233,17 +279,18 @@ std::optional<PackageClose> closePackage(const Session &session, const QString &
         if (!(total > 0))
             continue;
         if (payNow)
-            finance::postCash(db, clerkId,
-                              {total, currency, QStringLiteral("Продажба към ") + clientName,
-                               finance::CashRounding::Cents},
-                              now);
+            finance::postCash(
+                db, clerkId,
+                {total, currency, QStringLiteral("Продажба към ") + clientName, finance::CashRounding::Cents},
+                now);
         else
-            db.insert(QStringLiteral("payClient"), {{QStringLiteral("data"), day.day},
-                                                    {QStringLiteral("chas"), time},
-                                                    {QStringLiteral("Suma"), total},
-                                                    {QStringLiteral("idVal"), currency},
-                                                    {QStringLiteral("Notes"), QStringLiteral("От продажба рез. части ")},
-                                                    {QStringLiteral("idName"), idClient}});
+            db.insert(QStringLiteral("payClient"),
+                      {{QStringLiteral("data"), day.day},
+                       {QStringLiteral("chas"), time},
+                       {QStringLiteral("Suma"), total},
+                       {QStringLiteral("idVal"), currency},
+                       {QStringLiteral("Notes"), QStringLiteral("От продажба рез. части ")},
+                       {QStringLiteral("idName"), idClient}});
     }
     c.levaTotal = roundCents(c.totals[0] + (c.totals[1] > 0 ? c.totals[1] * day.rates.rate(2) : 0) +
                              (c.totals[2] > 0 ? c.totals[2] * day.rates.rate(3) : 0));

@@ -22,6 +22,8 @@ class Database;
 
 namespace morlenta::sales {
 
+struct SaleDay;
+
 // The price of a package line: the list price less the firm's reduction and
 // the article's discount (both in percent), to the cent.
 double packagePrice(double listPrice, double reduction, double discount);
@@ -57,12 +59,17 @@ struct ReserveResult {
 };
 // Checks the line and takes its pieces out of stock with its tmpSales row, in
 // one transaction (nothing written on a refusal). `line.id` gets the row's id.
-ReserveResult reserveLine(data::Database &db, const QString &pcId, qint64 idClient, PackageLine &line);
+// A price other than the listed one for the client (packagePrice, converted
+// at the day's rates) needs the right to change prices.
+ReserveResult reserveLine(const Session &session, const QString &pcId, qint64 idClient, PackageLine &line,
+                          const SaleDay &day);
+// The same with leva only.
+ReserveResult reserveLine(const Session &session, const QString &pcId, qint64 idClient, PackageLine &line);
 // A line of this computer's package given back to stock (its serial too), in
 // one transaction; false when there is no such line of this computer.
-bool releaseLine(data::Database &db, const QString &pcId, qint64 lineId);
+bool releaseLine(const Session &session, const QString &pcId, qint64 lineId);
 // Every line of this computer's package given back; how many there were.
-int releasePackage(data::Database &db, const QString &pcId);
+int releasePackage(const Session &session, const QString &pcId);
 
 // Inside the caller's transaction: the next goods receipt number (the highest
 // ever given + 1), claimed for the firm so that no other computer gets it.
@@ -90,7 +97,6 @@ struct ReceiptLine {
 };
 std::vector<ReceiptLine> receiptLines(data::Database &db, const QString &pcId);
 
-struct SaleDay;
 // A line or an article of this computer's package in another currency: closing needs the day's rates.
 bool packageNeedsRates(data::Database &db, const QString &pcId, const SaleDay &day);
 

@@ -188,10 +188,9 @@ void TsmPeoples::reload(qint64 current)
 {
     grid->setQuery(*session_.db, clientFirmsStatement());
     const std::pair<const char *, const char *> captions[] = {
-        {"Name", "Фирма"},      {"ID", "Номер"},           {"DN", "Данъчен номер"},
-        {"BStat", "БУЛСТАТ"},   {"MOL", "МОЛ"},            {"Adres", "Адрес"},
-        {"Contact", "Контакт"}, {"phones", "Телефони"},    {"email", "E-mail"},
-        {"web", "Уеб сайт"},    {"Reduction", "% части"}, {"ReductJobs", "% труд"}};
+        {"Name", "Фирма"},   {"ID", "Номер"},     {"DN", "Данъчен номер"},  {"BStat", "БУЛСТАТ"},
+        {"MOL", "МОЛ"},      {"Adres", "Адрес"},  {"Contact", "Контакт"},   {"phones", "Телефони"},
+        {"email", "E-mail"}, {"web", "Уеб сайт"}, {"Reduction", "% части"}, {"ReductJobs", "% труд"}};
     for (const auto &[column, caption] : captions)
         grid->setColumnCaption(QLatin1String(column), QString::fromUtf8(caption));
     for (const char *c : {"email", "web"})
@@ -247,7 +246,8 @@ void TsmPeoples::setEditing(bool on)
 void TsmPeoples::startEdit(const ClientFirm &f)
 {
     edited_ = f;
-    lbTitle->setText(f.id ? QStringLiteral("<b>Редакция на клиент</b>") : QStringLiteral("<b>Нов клиент</b>"));
+    lbTitle->setText(f.id ? QStringLiteral("<b>Редакция на клиент</b>")
+                          : QStringLiteral("<b>Нов клиент</b>"));
     eName->setText(f.name);
     eDN->setText(f.dn);
     eBStat->setText(f.bstat);
@@ -298,7 +298,7 @@ void TsmPeoples::btnRecClick()
     f.moreInfo = eMoreInfo->toPlainText();
     FirmSave result;
     try {
-        result = saveClientFirm(*session_.db, f);
+        result = saveClientFirm(session_, f);
     } catch (const data::DbError &e) {
         session_.prompt->error(e.message()); // nothing written; the edit stays
         return;
@@ -334,7 +334,7 @@ void TsmPeoples::btnDelClick()
                    QStringLiteral("Изтриване"),
                    QStringLiteral("Наистина ли желаете да изтриете избрания клиент?"), PromptIcon::Question,
                    PromptButtons::YesNo, PromptAnswer::No) == PromptAnswer::Yes) {
-        if (deleteClientFirm(*session_.db, id))
+        if (deleteClientFirm(session_, id))
             reload(0);
         else // an account row came from another computer meanwhile
             session_.prompt->show(QStringLiteral(" Изтриване"), firmInUseText(), PromptIcon::Warning);

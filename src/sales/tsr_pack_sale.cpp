@@ -89,7 +89,8 @@ const QString kOnAccountText =
 // ---------------------------------------------------------------------------
 // TendPackSale
 
-TendPackSale::TendPackSale(Session &session, qint64 idClient, QWidget *parent) : QDialog(parent), session_(session)
+TendPackSale::TendPackSale(Session &session, qint64 idClient, QWidget *parent)
+    : QDialog(parent), session_(session)
 {
     setObjectName(QStringLiteral("TendPackSale"));
     setWindowTitle(QStringLiteral("Приключване на продажбата"));
@@ -193,8 +194,8 @@ void TendPackSale::BitBtn5Click()
 // ---------------------------------------------------------------------------
 // TsrPackSale
 
-TsrPackSale::TsrPackSale(Session &session, BarcodeScanner *scanner, qint64 idClient, const QString &clientName,
-                         double reduction, QWidget *parent)
+TsrPackSale::TsrPackSale(Session &session, BarcodeScanner *scanner, qint64 idClient,
+                         const QString &clientName, double reduction, QWidget *parent)
     : QDialog(parent), session_(session), scanner_(scanner), idClient_(idClient), clientName_(clientName),
       reduction_(std::isfinite(reduction) ? reduction : 0)
 {
@@ -458,22 +459,21 @@ void TsrPackSale::reloadParts()
 
 void TsrPackSale::loadLines()
 {
-    const qint64 current = gridLines->currentSourceRow() >= 0
-                               ? gridLines->currentValue(QStringLiteral("id")).toLongLong()
-                               : 0;
+    const qint64 current =
+        gridLines->currentSourceRow() >= 0 ? gridLines->currentValue(QStringLiteral("id")).toLongLong() : 0;
     gridLines->setQuery(*session_.db, packageLinesSql(), {session_.pcId});
     gridLines->setColumnVisible(QStringLiteral("id"), false);
     const std::pair<const char *, const char *> captions[] = {
-        {"Type", "Тип"},      {"Part", "Наименование"}, {"Opis", "Описание"},   {"Marka", "Марка"},
+        {"Type", "Тип"},       {"Part", "Наименование"},  {"Opis", "Описание"},   {"Marka", "Марка"},
         {"barcode", "Баркод"}, {"notes", "Сериен номер"}, {"amnt", "Количество"}, {"Price", "Ед. цена"},
-        {"idVal", "Валута"},  {"suma", "Сума"}};
+        {"idVal", "Валута"},   {"suma", "Сума"}};
     for (const auto &[column, caption] : captions)
         gridLines->setColumnCaption(QLatin1String(column), QString::fromUtf8(caption));
     const auto money2 = [](const QVariant &v) { return priceText(v.toDouble()); };
     for (const char *c : {"Price", "suma"})
         gridLines->setColumnFormatter(QLatin1String(c), money2);
-    gridLines->setColumnFormatter(QStringLiteral("idVal"),
-                                  [](const QVariant &v) { return currencyLabel(v.isNull() ? 1 : v.toInt()); });
+    gridLines->setColumnFormatter(
+        QStringLiteral("idVal"), [](const QVariant &v) { return currencyLabel(v.isNull() ? 1 : v.toInt()); });
     gridLines->setPrintTitle(QStringLiteral("Опис на продажбата към ") + clientName_);
     double totals[3] = {0, 0, 0};
     int at = -1;
@@ -488,7 +488,9 @@ void TsrPackSale::loadLines()
     for (int c = 0; c < 3; ++c)
         if (totals[c] > 0)
             parts << priceText(roundCents(totals[c])) + QLatin1Char(' ') + currencyLabel(c + 1);
-    lblTotal->setText(parts.isEmpty() ? QString() : QStringLiteral("<b>Общо: %1</b>").arg(parts.join(QStringLiteral("; "))));
+    lblTotal->setText(parts.isEmpty()
+                          ? QString()
+                          : QStringLiteral("<b>Общо: %1</b>").arg(parts.join(QStringLiteral("; "))));
     if (!lines.empty())
         gridLines->setCurrentSourceRow(at >= 0 ? at : int(lines.size()) - 1);
     gridLines->bestFit();
@@ -669,12 +671,12 @@ void TsrPackSale::btnAddClick()
         if (ratesKnown_)
             day_.rates = rates.rates;
     }
-    lblRates->setText(day_.multiCurrency && ratesKnown_
-                          ? QStringLiteral("Курс за %1: USD %2 лв., EUR %3 лв.")
-                                .arg(dateText(day_.day), QString::number(day_.rates.usd, 'f', 4),
-                                     QString::number(day_.rates.eur, 'f', 4))
-                          : (day_.multiCurrency ? QStringLiteral("Няма въведени валутни курсове за днес.")
-                                                : QString()));
+    lblRates->setText(
+        day_.multiCurrency && ratesKnown_
+            ? QStringLiteral("Курс за %1: USD %2 лв., EUR %3 лв.")
+                  .arg(dateText(day_.day), QString::number(day_.rates.usd, 'f', 4),
+                       QString::number(day_.rates.eur, 'f', 4))
+            : (day_.multiCurrency ? QStringLiteral("Няма въведени валутни курсове за днес.") : QString()));
     lblRates->setVisible(day_.multiCurrency);
     shownCurrency_ = day_.currency(article_->opVal);
     {
@@ -784,7 +786,7 @@ void TsrPackSale::CorelButton1Click()
     line.serial = listSN->isEnabled() ? listSN->currentText() : QString();
     ReserveResult r;
     try {
-        r = reserveLine(*session_.db, session_.pcId, idClient_, line);
+        r = reserveLine(session_, session_.pcId, idClient_, line, day_);
     } catch (const data::DbError &e) {
         prompt.show(Prompt::errorCaption(), e.message(), PromptIcon::Error);
         return;
@@ -843,7 +845,7 @@ void TsrPackSale::btnDelClick()
     const qint64 lineId = gridLines->currentValue(QStringLiteral("id")).toLongLong();
     const int position = gridLines->currentSourceRow();
     try {
-        releaseLine(*session_.db, session_.pcId, lineId);
+        releaseLine(session_, session_.pcId, lineId);
     } catch (const data::DbError &e) {
         session_.prompt->show(Prompt::errorCaption(), e.message(), PromptIcon::Error);
         return;
@@ -969,7 +971,7 @@ void TsrPackSale::done(int result)
         return;
     // Whatever was not sold goes back to stock with its serials.
     try {
-        releasePackage(*session_.db, session_.pcId);
+        releasePackage(session_, session_.pcId);
     } catch (const data::DbError &e) {
         session_.prompt->show(Prompt::errorCaption(), e.message(), PromptIcon::Error);
     }
@@ -1006,7 +1008,8 @@ void TsrPackSale::barcodeScanned(const QString &code)
         return;
     if (pSearch->isVisible())
         BitBtn1Click();
-    if (const int row = code.isEmpty() ? -1 : gridParts->sourceRowWhere(QStringLiteral("barcode"), code); row >= 0) {
+    if (const int row = code.isEmpty() ? -1 : gridParts->sourceRowWhere(QStringLiteral("barcode"), code);
+        row >= 0) {
         setCatalogueShown(true);
         gridParts->setCurrentSourceRow(row);
         btnAddClick();

@@ -54,8 +54,8 @@ QFrame *floatingPanel(QWidget *parent, const char *name)
 // Digits with at most one decimal point or comma and two decimals; no minus sign.
 void takeAmount(QLineEdit *box)
 {
-    box->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral(R"(\d{0,7}([.,]\d{0,2})?)")), box));
+    box->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"(\d{0,7}([.,]\d{0,2})?)")), box));
 }
 
 void placePanel(QFrame *panel, int left, int top)
@@ -168,7 +168,8 @@ TfrmShortServ::TfrmShortServ(Session &session, bool picker, QWidget *parent)
 
 void TfrmShortServ::load(qint64 current)
 {
-    grid->setQuery(*session_.db, QStringLiteral("select id, Service, pr1, pr2 from short_service order by Service, id"));
+    grid->setQuery(*session_.db,
+                   QStringLiteral("select id, Service, pr1, pr2 from short_service order by Service, id"));
     grid->setColumnVisible(QStringLiteral("id"), false);
     grid->setColumnCaption(QStringLiteral("Service"), QStringLiteral("Услуга"));
     grid->setColumnCaption(QStringLiteral("pr1"), QStringLiteral("Цена към клиент"));
@@ -178,8 +179,8 @@ void TfrmShortServ::load(qint64 current)
     const int at = std::max(0, current ? grid->sourceRowWhere(QStringLiteral("id"), current) : 0);
     if (!grid->isEmpty()) {
         grid->setCurrentSourceRow(at);
-        grid->view()->selectionModel()->select(grid->view()->currentIndex(),
-                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        grid->view()->selectionModel()->select(
+            grid->view()->currentIndex(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         grid->view()->setFocus();
     }
     grid->bestFit();
@@ -279,7 +280,7 @@ void TfrmShortServ::opDeleteClick()
     for (int r : rows)
         ids << grid->gridModel()->rawValue(r, key).toLongLong();
     try {
-        deleteShortServices(*session_.db, ids);
+        deleteShortServices(session_, ids);
     } catch (const data::DbError &e) {
         session_.prompt->error(e.message());
     }
@@ -297,7 +298,7 @@ void TfrmShortServ::btnRecClick()
     s.pr2 = finance::parseAmount(ePr2->text()).value_or(0);
     ServiceSave result = ServiceSave::Name;
     try {
-        result = saveShortService(*session_.db, s);
+        result = saveShortService(session_, s);
     } catch (const data::DbError &e) {
         session_.prompt->error(e.message());
         return;
@@ -333,7 +334,8 @@ void TfrmShortServ::cbOkClick()
     if (!picker_ || editing() || grid->isEmpty())
         return;
     if (chosenClerk() == 0) {
-        session_.prompt->show(Prompt::messageCaption(), QStringLiteral("Изберете техник!"), PromptIcon::Warning);
+        session_.prompt->show(Prompt::messageCaption(), QStringLiteral("Изберете техник!"),
+                              PromptIcon::Warning);
         cbClerks->setFocus();
         return;
     }
@@ -596,7 +598,8 @@ void TfrmSprShorts::btnSprClick()
         period += QStringLiteral("от ") + dateText(dateOf(date1)) + QLatin1Char(' ');
     if (dateOf(date2).isValid())
         period += QStringLiteral("до ") + dateText(dateOf(date2));
-    Grid->setPrintTitle(QStringLiteral("Справка услуги"), period.isEmpty() ? QStringList() : QStringList{period});
+    Grid->setPrintTitle(QStringLiteral("Справка услуги"),
+                        period.isEmpty() ? QStringList() : QStringList{period});
     if (!Grid->isEmpty()) {
         Grid->setCurrentSourceRow(0);
         Grid->fullExpand();
@@ -717,7 +720,7 @@ void TfrmOtherServ::bRecClick()
     OtherService s{editedId_, eName->text(), eAdres->text()};
     OtherSave result = OtherSave::Empty;
     try {
-        result = saveOtherService(*session_.db, s);
+        result = saveOtherService(session_, s);
     } catch (const data::DbError &e) {
         session_.prompt->error(e.message());
         return;

@@ -2,6 +2,7 @@
 
 #include "common/money.h"
 #include "common/right_check.h"
+#include "common/rights.h"
 #include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
@@ -17,14 +18,18 @@ namespace morlenta::services {
 QList<ShortService> loadShortServices(data::Database &db)
 {
     QList<ShortService> list;
-    QSqlQuery q = db.exec(QStringLiteral("select id, Service, pr1, pr2 from short_service order by Service, id"));
+    QSqlQuery q =
+        db.exec(QStringLiteral("select id, Service, pr1, pr2 from short_service order by Service, id"));
     while (q.next())
-        list.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble()});
+        list.append(
+            {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble()});
     return list;
 }
 
-ServiceSave saveShortService(data::Database &db, ShortService &s)
+ServiceSave saveShortService(const Session &session, ShortService &s)
 {
+    requireRight(session, Right::EditPriceLists);
+    data::Database &db = *session.db;
     s.service = s.service.trimmed();
     if (!std::isfinite(s.pr1) || !(roundCents(s.pr1) > 0))
         return ServiceSave::Price;
@@ -33,7 +38,8 @@ ServiceSave saveShortService(data::Database &db, ShortService &s)
     if (s.service.isEmpty() || s.service.size() > 60)
         return ServiceSave::Name;
     data::Transaction tx(db);
-    if (!db.scalar(QStringLiteral("select id from short_service where Service = ? and id <> ?"), {s.service, s.id})
+    if (!db.scalar(QStringLiteral("select id from short_service where Service = ? and id <> ?"),
+                   {s.service, s.id})
              .isNull()) {
         tx.commit();
         return ServiceSave::Name;
@@ -50,8 +56,10 @@ ServiceSave saveShortService(data::Database &db, ShortService &s)
     return ServiceSave::Saved;
 }
 
-int deleteShortServices(data::Database &db, const QList<qint64> &ids)
+int deleteShortServices(const Session &session, const QList<qint64> &ids)
 {
+    requireRight(session, Right::EditPriceLists);
+    data::Database &db = *session.db;
     int deleted = 0;
     data::Transaction tx(db);
     for (qint64 id : ids)
@@ -88,7 +96,8 @@ double batchTotal(const QList<BatchJob> &jobs)
     return roundCents(total);
 }
 
-BatchOutcome recordBatch(const Session &session, int clerkId, const QList<BatchJob> &jobs, const QDateTime &now)
+BatchOutcome recordBatch(const Session &session, int clerkId, const QList<BatchJob> &jobs,
+                         const QDateTime &now)
 {
     requireRight(session, Right::NewOrder);
     data::Database &db = *session.db;
@@ -108,8 +117,10 @@ BatchOutcome recordBatch(const Session &session, int clerkId, const QList<BatchJ
         }
     if (total > 0) {
         finance::postCash(db, clerkId,
-                          {total, 1, QStringLiteral("от извършени услуги"), finance::CashRounding::Cents}, now);
-        finance::addFixedBooking(db, finance::BookingKind::Income, finance::Category::Services, day, total, {});
+                          {total, 1, QStringLiteral("от извършени услуги"), finance::CashRounding::Cents},
+                          now);
+        finance::addFixedBooking(db, finance::BookingKind::Income, finance::Category::Services, day, total,
+                                 {});
     }
     for (const BatchJob &j : jobs) {
         if (roundCents(j.pr2) > 0)
@@ -182,8 +193,10 @@ QList<OtherService> loadOtherServices(data::Database &db)
     return list;
 }
 
-OtherSave saveOtherService(data::Database &db, OtherService &s)
+OtherSave saveOtherService(const Session &session, OtherService &s)
 {
+    requireRight(session, Right::OrderPartsAndWork);
+    data::Database &db = *session.db;
     s.name = s.name.trimmed();
     s.address = s.address.trimmed();
     if (s.name.isEmpty())

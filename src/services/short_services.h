@@ -34,13 +34,13 @@ QList<ShortService> loadShortServices(data::Database &db); // by name
 
 enum class ServiceSave { Saved, Price, Share, Name };
 // Checks and writes an entry (a new one when its id is 0); `s.id` gets the new id.
-ServiceSave saveShortService(data::Database &db, ShortService &s);
+ServiceSave saveShortService(const Session &session, ShortService &s);
 // The rows of those ids, in one transaction; how many went.
-int deleteShortServices(data::Database &db, const QList<qint64> &ids);
+int deleteShortServices(const Session &session, const QList<qint64> &ids);
 
-QString zeroPriceText();    // "Цената към клиент трябва да е положително число!"
-QString serviceNameText();  // "Не сте въвели име на услугата или така услуга вече е въведена!"
-QString negativeShareText(); // the share cannot be below 0
+QString zeroPriceText(); // "Цената към клиент трябва да е положително число!"
+QString serviceNameText(); // "Не сте въвели име на услугата или така услуга вече е въведена!"
+QString negativeShareText();  // the share cannot be below 0
 QString deleteQuestionText(); // the question before deleting the selected rows
 
 // One job of a batch.
@@ -56,9 +56,9 @@ double batchTotal(const QList<BatchJob> &jobs);
 
 enum class BatchResult {
     Recorded,
-    Empty,         // nothing to record
-    Negative,      // the total is below 0
-    ClerkGone,     // a job's technician has left meanwhile: `clerk` names him
+    Empty,     // nothing to record
+    Negative,  // the total is below 0
+    ClerkGone, // a job's technician has left meanwhile: `clerk` names him
 };
 struct BatchOutcome {
     BatchResult result = BatchResult::Empty;
@@ -68,7 +68,8 @@ struct BatchOutcome {
 // услуги") and booked as income under "Услуги" when above 0, each positive
 // share onto its technician's month ("От услуги"), each job logged. Needs the
 // right to new orders and short services.
-BatchOutcome recordBatch(const Session &session, int clerkId, const QList<BatchJob> &jobs, const QDateTime &now);
+BatchOutcome recordBatch(const Session &session, int clerkId, const QList<BatchJob> &jobs,
+                         const QDateTime &now);
 
 QString zeroTotalQuestion(); // "Oбщата сума е нулева, желаете ли да продължите?"
 QString leaveBatchQuestion(); // "Желаете ли изход без запис?"
@@ -91,7 +92,7 @@ struct OtherService {
 QList<OtherService> loadOtherServices(data::Database &db); // in the order entered
 enum class OtherSave { Saved, Empty, Duplicate };
 // Trims both; `s.id` gets the new id.
-OtherSave saveOtherService(data::Database &db, OtherService &s);
+OtherSave saveOtherService(const Session &session, OtherService &s);
 QString otherDuplicateText(); // "Това име вече е въведено!"
 
 } // namespace morlenta::services

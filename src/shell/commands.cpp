@@ -93,9 +93,17 @@ void CommandTable::bind(const QString &handler, std::function<void()> action)
     actions_.insert(handler, std::move(action));
 }
 
+void CommandTable::unlock(const QString &handler)
+{
+    if (auto it = locks_.find(handler); it != locks_.end() && --*it <= 0)
+        locks_.erase(it);
+}
+
 bool CommandTable::allowed(const CommandDef &c) const
 {
     if (c.right > 0 && !session_.hasRight(c.right))
+        return false;
+    if (locked(QLatin1String(c.handler)))
         return false;
     return !(c.notDuringSale && session_.saleVisible);
 }

@@ -45,10 +45,16 @@ public:
     bool runAnchor(const QString &anchor);
     // Called after every command that ran (its window has closed by then).
     std::function<void()> afterRun;
+    // A command refused while a window that must not change under it is open.
+    // Counted: each window that locked it unlocks it when it closes.
+    void lock(const QString &handler) { ++locks_[handler]; }
+    void unlock(const QString &handler);
+    bool locked(const QString &handler) const { return locks_.value(handler) > 0; }
 
 private:
     const Session &session_;
     QHash<QString, std::function<void()>> actions_;
+    QHash<QString, int> locks_;
 };
 
 } // namespace morlenta::shell

@@ -1,12 +1,14 @@
 #include "shell/tsr_main.h"
 
+#include "clima/tfrm_clima.h"
+#include "clima/tfrm_shedule.h"
 #include "common/local_settings.h"
 #include "common/prompt.h"
 #include "common/session.h"
-#include "data/database.h"
-#include "clima/tfrm_clima.h"
-#include "clima/tfrm_shedule.h"
 #include "contracts/tfrm_abonament.h"
+#include "data/database.h"
+#include "field/field_windows.h"
+#include "field/tfrm_exp_net.h"
 #include "finance/operation_date.h"
 #include "finance/rates.h"
 #include "finance/tsr_course.h"
@@ -18,6 +20,7 @@
 #include "invoicing/invoice_windows.h"
 #include "invoicing/tfm_bank.h"
 #include "invoicing/tfm_spr_fact.h"
+#include "invoicing/tfrm_izb_firm.h"
 #include "invoicing/tfrm_no_factured.h"
 #include "maintenance/archive_actions.h"
 #include "maintenance/tfrm_tools.h"
@@ -26,8 +29,8 @@
 #include "orders/order_settlement.h"
 #include "orders/tfrm_otchet.h"
 #include "orders/tfrm_por_parts.h"
-#include "orders/tfrm_spr_por.h"
 #include "orders/tfrm_replaced_sn.h"
+#include "orders/tfrm_spr_por.h"
 #include "orders/tfrm_symp.h"
 #include "orders/tfrm_work_op.h"
 #include "orders/tsr_parts_por.h"
@@ -35,8 +38,6 @@
 #include "platform/barcode_scanner.h"
 #include "platform/date_dialog.h"
 #include "platform/help_viewer.h"
-#include "invoicing/firms.h"
-#include "invoicing/tfrm_izb_firm.h"
 #include "sales/package_sale.h"
 #include "sales/tfrm_discounts.h"
 #include "sales/tsm_peoples.h"
@@ -46,8 +47,6 @@
 #include "services/service_windows.h"
 #include "services/warranty_window.h"
 #include "shell/day_panel.h"
-#include "field/field_windows.h"
-#include "field/tfrm_exp_net.h"
 #include "shell/hourly.h"
 #include "shell/own_firm.h"
 #include "shell/presentation.h"
@@ -98,9 +97,9 @@ struct Group {
     const char *caption;
 };
 constexpr Group kGroups[] = {
-    {MenuGroup::System, "mnSys", "&Система"},   {MenuGroup::Orders, "mnOrders", "&Поръчки"},
-    {MenuGroup::Archive, "mnArchiv", "&Архив"}, {MenuGroup::Nomenclatures, "mnNom", "&Номенклатури"},
-    {MenuGroup::Reports, "mnSpr", "С&правки"},  {MenuGroup::Salaries, "mnZapl", "&Заплати"},
+    {MenuGroup::System, "mnSys", "&Система"},     {MenuGroup::Orders, "mnOrders", "&Поръчки"},
+    {MenuGroup::Archive, "mnArchiv", "&Архив"},   {MenuGroup::Nomenclatures, "mnNom", "&Номенклатури"},
+    {MenuGroup::Reports, "mnSpr", "С&правки"},    {MenuGroup::Salaries, "mnZapl", "&Заплати"},
     {MenuGroup::Invoices, "mnFacts", "&Фактури"}, {MenuGroup::Help, "mnHelp", "П&омощ"},
 };
 
@@ -144,7 +143,13 @@ TsrMain::TsrMain(Session &session, double version, QWidget *parent)
     scheduleHourTimer();
 }
 
-TsrMain::~TsrMain() = default;
+TsrMain::~TsrMain()
+{
+    // The windows still open go after the members their locks would reach.
+    for (const QPointer<QObject> &w : std::as_const(lockers_))
+        if (w)
+            disconnect(w, nullptr, this, nullptr);
+}
 
 void TsrMain::bindCommands()
 {
@@ -158,7 +163,7 @@ void TsrMain::bindCommands()
         session_.prompt->waitMessage(QString());
     });
     commands_.bind(QStringLiteral("mnDostavClick"), [this] {
-        stock::TsrDost w(*session_.db, *session_.prompt, this);
+        stock::TsrDost w(session_, this);
         w.exec();
     });
     commands_.bind(QStringLiteral("btInpPartsClick"), [this] { openDelivery(); });
@@ -279,7 +284,8 @@ void TsrMain::bindCommands()
     });
     commands_.bind(QStringLiteral("mnNoFactClick"), [this] {
         if (invoicing::allFirms(*session_.db).isEmpty()) {
-            session_.prompt->show(Prompt::messageCaption(), QStringLiteral("Няма въведени клиенти!"), PromptIcon::Warning);
+            session_.prompt->show(Prompt::messageCaption(), QStringLiteral("Няма въведени клиенти!"),
+                                  PromptIcon::Warning);
             return;
         }
         invoicing::TfrmNoFactured w(session_, 0, this);
@@ -450,7 +456,8 @@ void TsrMain::buildMenus()
 void TsrMain::updateCommandVisibility()
 {
     if (QAction *publish = findChild<QAction *>(QStringLiteral("mnPublish")))
-        publish->setVisible(session_.settings && session_.settings->flag(QLatin1String(Local::PublishToInternet)));
+        publish->setVisible(session_.settings &&
+                            session_.settings->flag(QLatin1String(Local::PublishToInternet)));
     if (QAction *rates = findChild<QAction *>(QStringLiteral("mnVal")))
         rates->setVisible(finance::multiCurrency(session_.prefs));
 }
@@ -549,32 +556,53 @@ void TsrMain::openSalaryWindow(QDialog *w, bool payments)
     salaryWindow_ = w;
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowModality(Qt::NonModal);
-    QList<QPointer<QObject>> locked;
-    for (const char *menu : {"mnZapl", "mnArchiv"}) {
-        if (!payments && QLatin1String(menu) == QLatin1String("mnArchiv"))
-            continue;
-        if (QMenu *m = menuBar()->findChild<QMenu *>(QLatin1String(menu))) {
-            m->setEnabled(false);
-            locked << m;
-        }
-    }
+    // No settings under any of them: the pay mode changed or the salaries
+    // cleared would leave the window on what is no longer so.
     if (payments)
-        if (QAction *clerks = findChild<QAction *>(QStringLiteral("mnClerks"))) {
-            clerks->setEnabled(false);
-            locked << clerks;
-        }
-    connect(w, &QObject::destroyed, this, [locked] {
-        for (const QPointer<QObject> &o : locked) {
-            if (auto *m = qobject_cast<QMenu *>(o.data()))
-                m->setEnabled(true);
-            else if (auto *a = qobject_cast<QAction *>(o.data()))
-                a->setEnabled(true);
-        }
-    });
+        lockWhileOpen(w, {MenuGroup::Salaries, MenuGroup::Archive}, {"mnPrefsClick", "mnClerksClick"});
+    else
+        lockWhileOpen(w, {MenuGroup::Salaries}, {"mnPrefsClick"});
     if (payments)
         w->showMaximized();
     else
         w->show();
+}
+
+void TsrMain::lockWhileOpen(QObject *window, std::initializer_list<MenuGroup> menus,
+                            std::initializer_list<const char *> handlers)
+{
+    // The menu's commands and the others named are refused by the guard, not only greyed out.
+    QStringList locked;
+    for (MenuGroup g : menus) {
+        ++menuLocks_[int(g)];
+        for (const CommandDef &c : mainCommands())
+            if (c.group == g)
+                locked << QLatin1String(c.handler);
+    }
+    for (const char *h : handlers)
+        locked << QLatin1String(h);
+    for (const QString &h : std::as_const(locked))
+        commands_.lock(h);
+    lockers_ << QPointer<QObject>(window);
+    connect(window, &QObject::destroyed, this, [this, menus = QList<MenuGroup>(menus), locked] {
+        for (MenuGroup g : menus)
+            --menuLocks_[int(g)];
+        for (const QString &h : locked)
+            commands_.unlock(h);
+        lockers_.removeAll(QPointer<QObject>());
+        showLocks();
+    });
+    showLocks();
+}
+
+void TsrMain::showLocks()
+{
+    for (const Group &g : kGroups)
+        if (QMenu *m = menuBar()->findChild<QMenu *>(QLatin1String(g.object)))
+            m->setEnabled(menuLocks_.value(int(g.group)) <= 0);
+    for (const CommandDef &c : mainCommands())
+        if (QAction *a = findChild<QAction *>(QLatin1String(c.object)))
+            a->setEnabled(!commands_.locked(QLatin1String(c.handler)));
 }
 
 void TsrMain::btSalePartsClick()
@@ -586,27 +614,10 @@ void TsrMain::btSalePartsClick()
         return;
     auto *w = new sales::TsrSale(session_, scanner_, this);
     w->setAttribute(Qt::WA_DeleteOnClose);
-    QList<QPointer<QObject>> locked;
-    for (const char *menu : {"mnZapl", "mnArchiv"})
-        if (QMenu *m = menuBar()->findChild<QMenu *>(QLatin1String(menu))) {
-            m->setEnabled(false);
-            locked << m;
-        }
-    if (QAction *prefs = findChild<QAction *>(QStringLiteral("mnPrefs"))) {
-        prefs->setEnabled(false);
-        locked << prefs;
-    }
+    lockWhileOpen(w, {MenuGroup::Salaries, MenuGroup::Archive}, {"mnPrefsClick"});
     session_.saleVisible = true;
     Session *session = &session_;
-    connect(w, &QObject::destroyed, this, [session, locked] {
-        session->saleVisible = false;
-        for (const QPointer<QObject> &o : locked) {
-            if (auto *m = qobject_cast<QMenu *>(o.data()))
-                m->setEnabled(true);
-            else if (auto *a = qobject_cast<QAction *>(o.data()))
-                a->setEnabled(true);
-        }
-    });
+    connect(w, &QObject::destroyed, [session] { session->saleVisible = false; });
     w->show();
 }
 
@@ -622,8 +633,8 @@ void TsrMain::openPackageSale(qint64 preset)
     }
     // A firm removed meanwhile: the package keeps its lines, the firm is chosen when it is closed.
     const std::optional<invoicing::Firm> firm = invoicing::firmById(*session_.db, int(idClient));
-    sales::TsrPackSale w(session_, scanner_, idClient, firm ? firm->name : QString(), firm ? firm->reduction : 0,
-                         this);
+    sales::TsrPackSale w(session_, scanner_, idClient, firm ? firm->name : QString(),
+                         firm ? firm->reduction : 0, this);
     w.exec();
 }
 
@@ -724,7 +735,8 @@ void TsrMain::formShow()
         } catch (const data::DbError &) {
         }
         if (client) {
-            session_.prompt->show(Prompt::messageCaption(), QStringLiteral("Има незавършена продажба към клиент!"),
+            session_.prompt->show(Prompt::messageCaption(),
+                                  QStringLiteral("Има незавършена продажба към клиент!"),
                                   PromptIcon::Warning);
             openPackageSale(*client);
         }
@@ -870,8 +882,8 @@ void TsrMain::TBItem4Click()
 {
     const QString path = presentationPdfPath();
     if (!writePresentationPdf(path)) {
-        session_.prompt->show(Prompt::errorCaption(), QStringLiteral("Файлът не може да бъде записан: ") + path,
-                              PromptIcon::Error);
+        session_.prompt->show(Prompt::errorCaption(),
+                              QStringLiteral("Файлът не може да бъде записан: ") + path, PromptIcon::Error);
         return;
     }
     const QUrl url = QUrl::fromLocalFile(path);

@@ -119,6 +119,12 @@ private:
     void openDelivery();
     void openDiscounts(QWidget *over);
     void openSalaryWindow(QDialog *w, bool payments);
+    // While `window` is open the menus and the commands named are locked: their items
+    // greyed out and the guard refusing them, from a quick link or another window too.
+    void lockWhileOpen(QObject *window, std::initializer_list<MenuGroup> menus,
+                       std::initializer_list<const char *> handlers);
+    // Greys out the menus and items that are locked now, and only those.
+    void showLocks();
     void btSalePartsClick();
     // The package sale for a firm; with `preset` 0 the clerk picks the firm first.
     void openPackageSale(qint64 preset);
@@ -142,6 +148,8 @@ private:
     BarcodeScanner *scanner_ = nullptr;
     TsrNastr *nastr_ = nullptr;
     bool closingConfirmed_ = false;
+    QHash<int, int> menuLocks_;        // locks on each menu group
+    QList<QPointer<QObject>> lockers_; // the open windows holding locks
 };
 
 } // namespace morlenta::shell

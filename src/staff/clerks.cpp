@@ -2,7 +2,9 @@
 
 #include "common/password.h"
 #include "common/prompt.h"
+#include "common/right_check.h"
 #include "common/rights.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
 
@@ -62,8 +64,14 @@ QString ClerkStore::emptyNameText()
     return QStringLiteral("Моля въведете име на служителя!");
 }
 
+ClerkStore::ClerkStore(const Session &session) : session_(session), db_(*session.db), prompt_(*session.prompt)
+{
+}
+
 bool ClerkStore::save(Clerk &clerk, const QString &typedPassword)
 {
+    // The rights of every clerk are written here: never by one who may not open the clerks.
+    requireRight(session_, Right::Clerks);
     clerk.name = clerk.name.trimmed();
     clerk.nick = clerk.nick.trimmed();
     const QString password = typedPassword.trimmed();

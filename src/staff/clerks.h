@@ -11,6 +11,7 @@
 #include <optional>
 
 namespace morlenta {
+struct Session;
 class Prompt;
 namespace data {
 class Database;
@@ -46,7 +47,8 @@ std::optional<Clerk> loadClerk(data::Database &db, int id);
 
 class ClerkStore {
 public:
-    ClerkStore(data::Database &db, Prompt &prompt) : db_(db), prompt_(prompt) {}
+    // The clerks are stored by one who holds the right to the clerks window.
+    explicit ClerkStore(const Session &session);
 
     // Stores a new clerk (id 0) or changes a stored one. Name, login name and
     // password are trimmed (and written back into `clerk`); an empty password
@@ -58,6 +60,7 @@ public:
     static QString emptyNameText();
 
 private:
+    const Session &session_;
     data::Database &db_;
     Prompt &prompt_;
 };

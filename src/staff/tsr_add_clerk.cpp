@@ -2,6 +2,7 @@
 
 #include "common/prompt.h"
 #include "common/rights.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "platform/help_viewer.h"
 #include "staff/rights_tree.h"
@@ -20,8 +21,8 @@
 
 namespace morlenta::staff {
 
-TsrAddClerk::TsrAddClerk(data::Database &db, Prompt &prompt, Clerk clerk, QWidget *parent)
-    : QDialog(parent), db_(db), prompt_(prompt), clerk_(std::move(clerk))
+TsrAddClerk::TsrAddClerk(const Session &session, Clerk clerk, QWidget *parent)
+    : QDialog(parent), session_(session), db_(*session.db), prompt_(*session.prompt), clerk_(std::move(clerk))
 {
     setObjectName(QStringLiteral("TsrAddClerk"));
     setWindowTitle(clerk_.id == 0 ? QStringLiteral("Нов служител") : QStringLiteral("Редакция на служител"));
@@ -189,7 +190,7 @@ void TsrAddClerk::btnRecClick()
     c.active = cmbStatus->currentIndex() == 0;
     if (c.id != kAdministratorId)
         c.rights = treeString();
-    ClerkStore store(db_, prompt_);
+    ClerkStore store(session_);
     bool saved = false;
     try {
         saved = store.save(c, ePass->text());

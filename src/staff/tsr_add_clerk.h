@@ -22,7 +22,7 @@ namespace morlenta::staff {
 class TsrAddClerk : public QDialog {
     Q_OBJECT
 public:
-    TsrAddClerk(data::Database &db, Prompt &prompt, Clerk clerk, QWidget *parent = nullptr);
+    TsrAddClerk(const Session &session, Clerk clerk, QWidget *parent = nullptr);
 
     const Clerk &clerk() const { return clerk_; }
     // The rights string of the tree as it stands: one digit per node.
@@ -42,6 +42,7 @@ private:
     void cmbPrefsChange(int level);
     void btnRecClick();
 
+    const Session &session_;
     data::Database &db_;
     Prompt &prompt_;
     Clerk clerk_;

@@ -101,7 +101,7 @@ int TsrClerks::openClerk(bool isNew)
             return 0;
         clerk = *stored;
     }
-    TsrAddClerk dialog(*session_.db, *session_.prompt, clerk, this);
+    TsrAddClerk dialog(session_, clerk, this);
     if (dialog.exec() != QDialog::Accepted)
         return 0;
     const int id = dialog.clerk().id;

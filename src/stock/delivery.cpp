@@ -2,6 +2,7 @@
 
 #include "common/money.h"
 #include "common/right_check.h"
+#include "common/rights.h"
 #include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
@@ -214,9 +215,11 @@ bool deliveryNeedsRates(data::Database &db, const QList<DeliveryLine> &lines)
     return false;
 }
 
-bool saveStockPrices(data::Database &db, qint64 partId, double outPrice, double salePrice, int currency,
+bool saveStockPrices(const Session &session, qint64 partId, double outPrice, double salePrice, int currency,
                      int amnt)
 {
+    requireRight(session, Right::ChangePrices);
+    data::Database &db = *session.db;
     if (!positive(outPrice) || !positive(salePrice) || amnt <= 0)
         return false;
     db.execute(

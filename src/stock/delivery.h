@@ -107,12 +107,13 @@ struct CloseResult {
 
 // Closes the delivery in one transaction; needs the right to deliveries.
 // `progress` (may be empty) is told each line written.
-CloseResult closeDelivery(const Session &session, const DeliveryClose &close, const QList<DeliveryLine> &lines,
-                          const finance::DayRates &rates, const std::function<void(int done)> &progress = {});
+CloseResult closeDelivery(const Session &session, const DeliveryClose &close,
+                          const QList<DeliveryLine> &lines, const finance::DayRates &rates,
+                          const std::function<void(int done)> &progress = {});
 
 // The stock view's change of an article's selling prices and quantity; false,
 // nothing written, unless all three are above 0.
-bool saveStockPrices(data::Database &db, qint64 partId, double outPrice, double salePrice, int currency,
+bool saveStockPrices(const Session &session, qint64 partId, double outPrice, double salePrice, int currency,
                      int amnt);
 
 // "Веднага ли са платени сумите по доставката? ..."

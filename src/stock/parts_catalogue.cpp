@@ -1,6 +1,9 @@
 #include "stock/parts_catalogue.h"
 
 #include "common/prompt.h"
+#include "common/right_check.h"
+#include "common/rights.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
 
@@ -45,8 +48,9 @@ QString PartsCatalogue::describe(const PartEntry &e)
     return brand + QLatin1Char(' ') + type + QLatin1Char(' ') + e.part;
 }
 
-SaveOutcome PartsCatalogue::save(PartEntry &e)
+SaveOutcome PartsCatalogue::save(const Session &session, PartEntry &e)
 {
+    requireRight(session, Right::PartsCatalogue);
     e.part = e.part.trimmed();
     e.barcode = e.barcode.trimmed().left(kBarcodeLength);
     e.catalogs = e.catalogs.left(kCatalogsLength);

@@ -12,6 +12,7 @@
 #include <utility>
 
 namespace morlenta {
+struct Session;
 class Prompt;
 namespace data {
 class Database;
@@ -57,7 +58,8 @@ public:
 
     // Checks and writes the article. The designation is trimmed in `entry`; a new
     // article gets its id. Every refusal is shown ("Внимание") and names the field.
-    SaveOutcome save(PartEntry &entry);
+    // Only by a clerk with the right to the catalogue.
+    SaveOutcome save(const Session &session, PartEntry &entry);
 
     // The article with exactly this barcode.
     std::optional<qint64> findByBarcode(const QString &code);
@@ -72,7 +74,8 @@ public:
     // The search of the user's text (his "*" is the wildcard) over the ticked columns;
     // an empty text lists the articles in stock. Nothing when no column is ticked.
     // `inStockOnly` keeps every search to the articles in stock (the sale's list).
-    std::optional<Statement> searchStatement(const QString &text, int columns, bool inStockOnly = false) const;
+    std::optional<Statement> searchStatement(const QString &text, int columns,
+                                             bool inStockOnly = false) const;
 
     // The choice lists of the edit panel, sorted by their text.
     QList<NamedItem> types();

@@ -1,6 +1,9 @@
 #include "stock/suppliers.h"
 
 #include "common/prompt.h"
+#include "common/right_check.h"
+#include "common/rights.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
 
@@ -51,8 +54,10 @@ QString duplicateSupplierText()
     return QStringLiteral("Такъв доставчик вече е въведен!");
 }
 
-SupplierSave saveSupplier(data::Database &db, Prompt &prompt, Supplier &s, bool changed)
+SupplierSave saveSupplier(const Session &session, Prompt &prompt, Supplier &s, bool changed)
 {
+    requireRight(session, Right::Suppliers);
+    data::Database &db = *session.db;
     if (changed && !s.garant && s.id != 0) {
         const QString before =
             db.scalar(QStringLiteral("select Name from delivers where id = ?"), {s.id}).toString();

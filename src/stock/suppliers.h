@@ -9,6 +9,7 @@
 #include <optional>
 
 namespace morlenta {
+struct Session;
 class Prompt;
 namespace data {
 class Database;
@@ -34,7 +35,7 @@ enum class SupplierSave { Saved, EmptyName, WarrantyOrders, Duplicate };
 // warrantor status touched); with it and the warrantor status off, a supplier
 // named as warrantor in orders (under its name before the edit) cannot be
 // changed. The name is trimmed in `supplier`. Messages are shown here.
-SupplierSave saveSupplier(data::Database &db, Prompt &prompt, Supplier &supplier, bool changed);
+SupplierSave saveSupplier(const Session &session, Prompt &prompt, Supplier &supplier, bool changed);
 
 QString warrantyOrdersText(); // "Не може да редактирате името или статуса на гарант, ..."
 QString duplicateSupplierText(); // "Такъв доставчик вече е въведен!"

@@ -1,6 +1,7 @@
 #include "stock/tsr_dost.h"
 
 #include "common/prompt.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "platform/data_grid.h"
 #include "platform/enter_key.h"
@@ -22,8 +23,8 @@
 
 namespace morlenta::stock {
 
-TsrDost::TsrDost(data::Database &db, Prompt &prompt, QWidget *parent)
-    : QDialog(parent), db_(db), prompt_(prompt)
+TsrDost::TsrDost(const Session &session, QWidget *parent)
+    : QDialog(parent), session_(session), db_(*session.db), prompt_(*session.prompt)
 {
     setObjectName(QStringLiteral("TsrDost"));
     setWindowTitle(QStringLiteral("Доставчици"));
@@ -31,7 +32,7 @@ TsrDost::TsrDost(data::Database &db, Prompt &prompt, QWidget *parent)
 
     grid = new DataGrid(this);
     grid->setObjectName(QStringLiteral("grid"));
-    grid->setPrompt(&prompt);
+    grid->setPrompt(&prompt_);
     grid->setKeyColumn(QStringLiteral("id"));
 
     btnIns = namedButton(this, "btnIns", QStringLiteral("Нов"));
@@ -171,7 +172,14 @@ void TsrDost::btnRecClick()
     s.name = dbPart->text();
     s.info = dbOpis->toPlainText();
     s.garant = chkGarant->isChecked();
-    switch (saveSupplier(db_, prompt_, s, changed_)) {
+    SupplierSave saved;
+    try {
+        saved = saveSupplier(session_, prompt_, s, changed_);
+    } catch (const data::DbError &e) {
+        prompt_.error(e.message());
+        return;
+    }
+    switch (saved) {
     case SupplierSave::Saved:
         setEditing(false);
         reload(s.id);

@@ -25,7 +25,7 @@ namespace morlenta::stock {
 class TsrDost : public QDialog {
     Q_OBJECT
 public:
-    TsrDost(data::Database &db, Prompt &prompt, QWidget *parent = nullptr);
+    TsrDost(const Session &session, QWidget *parent = nullptr);
 
     bool editing() const;
     // The supplier of the current row (0 when the list is empty).
@@ -54,6 +54,7 @@ private:
     void startEdit(const Supplier &s);
     void setEditing(bool on);
 
+    const Session &session_;
     data::Database &db_;
     Prompt &prompt_;
     Supplier edited_;

@@ -202,6 +202,9 @@ void TsrDostParts::buildCatalogue()
     dxDBGrid1->addLookupColumn(
         QStringLiteral("Marka"), QStringLiteral("Марка"), QStringLiteral("idMarka"),
         [this](const QVariant &id) { return QVariant(brandNames_.value(id.toLongLong())); });
+    // What the stock cost stays out of the grid, its printout and export for those who may not see it.
+    if (!session_.hasRight(Right::InvoiceRegister))
+        dxDBGrid1->setForbiddenColumns({QStringLiteral("inPrice"), QStringLiteral("ipVal")});
     dxDBGrid1->setLayoutKey(delivery ? QStringLiteral("DostParts") : QStringLiteral("NalParts"),
                             session_.settings ? &session_.settings->raw() : nullptr);
 
@@ -407,7 +410,7 @@ void TsrDostParts::loadCatalogue(const Statement &s, bool full)
     for (const char *c : {"id", "TypeID", "idMarka", "catalogs", "SN2"})
         dxDBGrid1->setColumnVisible(QLatin1String(c), false);
     const bool delivery = mode_ == DostMode::Delivery;
-    // Cost columns for those who may see them; no prices at all while delivering.
+    // Cost columns for those who may see them (the others' are forbidden); no prices at all while delivering.
     const bool costs = !delivery && session_.hasRight(Right::InvoiceRegister);
     dxDBGrid1->setColumnVisible(QStringLiteral("inPrice"), costs);
     dxDBGrid1->setColumnVisible(QStringLiteral("ipVal"), costs);
@@ -628,7 +631,13 @@ void TsrDostParts::btnRecNewPartClick()
     e.partNo = ePartNo->text().trimmed();
     e.barcode = dbBarcode->text().trimmed();
     e.catalogs = moreInfo->toPlainText();
-    const SaveOutcome r = catalogue_.save(e);
+    SaveOutcome r;
+    try {
+        r = catalogue_.save(session_, e);
+    } catch (const data::DbError &error) {
+        session_.prompt->error(error.message());
+        return;
+    }
     dbPart->setText(e.part);
     if (!r.saved) {
         QWidget *focus = dbPart;
@@ -823,8 +832,8 @@ void TsrDostParts::btnRecChangesClick()
     const qint64 id = currentPart();
     if (id == 0 || !session_.hasRight(Right::ChangePrices))
         return;
-    if (!saveStockPrices(*session_.db, id, numberOf(dbEdit1), numberOf(dbEdit2),
-                         LookVal->currentData().toInt(), int(numberOf(DBEdit3)))) {
+    if (!saveStockPrices(session_, id, numberOf(dbEdit1), numberOf(dbEdit2), LookVal->currentData().toInt(),
+                         int(numberOf(DBEdit3)))) {
         session_.prompt->error(QStringLiteral("Грешно въведени данни!"));
         dbEdit1->setFocus();
         return;

@@ -348,10 +348,9 @@ void showPartColumns(DataGrid &grid, const Session &session)
         });
     grid.setColumnFormatter(QStringLiteral("amnt"),
                             [](const QVariant &v) { return QString::number(v.toInt()); });
-    // What the stock cost is for those who may see it.
+    // What the stock cost is for those who may see it: a stored layout cannot bring it back.
     if (!session.hasRight(Right::InvoiceRegister))
-        for (const char *column : {"inPrice", "ipVal"})
-            grid.setColumnVisible(QLatin1String(column), false);
+        grid.setForbiddenColumns({QStringLiteral("inPrice"), QStringLiteral("ipVal")});
 }
 
 void TsrParts::applyColumns()
@@ -490,7 +489,13 @@ void TsrParts::btnRecClick()
     entry.partNo = ePartNo->text();
     entry.barcode = dbBarcode->text();
     entry.catalogs = moreInfo->toPlainText();
-    const SaveOutcome outcome = catalogue_.save(entry);
+    SaveOutcome outcome;
+    try {
+        outcome = catalogue_.save(session_, entry);
+    } catch (const data::DbError &e) {
+        session_.prompt->error(e.message());
+        return;
+    }
     dbPart->setText(entry.part);
     if (!outcome.saved) {
         focusField(outcome.focus);

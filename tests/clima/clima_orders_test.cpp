@@ -2,6 +2,7 @@
 #include "clima/field_visits.h"
 
 #include "data/database.h"
+#include "support/every_right.h"
 #include "support/session_fixture.h"
 
 using namespace morlenta;
@@ -108,7 +109,7 @@ protected:
 
 TEST_P(ClimaOrdersTest, AMountingOrderWritesItsOrderAndPlansItsVisits)
 {
-    const ClimaSaved saved = saveClima(db(), mounting(), today);
+    const ClimaSaved saved = saveClima(session, mounting(), today);
     ASSERT_TRUE(saved.refusal.isEmpty());
     EXPECT_EQ(saved.number, 1);
     QSqlQuery o = db().exec(QStringLiteral("select * from porychka where idPor = 1"));
@@ -150,19 +151,19 @@ TEST_P(ClimaOrdersTest, AMountingOrderWritesItsOrderAndPlansItsVisits)
 
 TEST_P(ClimaOrdersTest, ANumberTakenOnAnotherComputerBecomesTheNextFree)
 {
-    ASSERT_EQ(saveClima(db(), mounting(), today).number, 1);
+    ASSERT_EQ(saveClima(session, mounting(), today).number, 1);
     // Both windows proposed 2; the other computer saved first.
     ClimaInput in = mounting();
     in.number = 2;
     auto other = openAnother();
-    ASSERT_EQ(saveClima(*other, in, today).number, 2);
-    EXPECT_EQ(saveClima(db(), in, today).number, 3);
+    ASSERT_EQ(saveClima(test::everyRight(*other), in, today).number, 2);
+    EXPECT_EQ(saveClima(session, in, today).number, 3);
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from homevisit where field2 = '3'")).toInt(), 2);
 }
 
 TEST_P(ClimaOrdersTest, AMaintenanceOrderTakesItsVisitOverOnceKeepingTheDevice)
 {
-    ASSERT_EQ(saveClima(db(), mounting(), today).number, 1);
+    ASSERT_EQ(saveClima(session, mounting(), today).number, 1);
     const qint64 visitId =
         db().scalar(QStringLiteral("select min(id) from homevisit where field2 = '1'")).toLongLong();
     const Visit v = *loadVisit(db(), visitId);
@@ -184,7 +185,7 @@ TEST_P(ClimaOrdersTest, AMaintenanceOrderTakesItsVisitOverOnceKeepingTheDevice)
     in.partOfDay = QStringLiteral("следобед");
     in.visitId = visitId;
     ASSERT_FALSE(checkClima(in).has_value());
-    const ClimaSaved saved = saveClima(db(), in, today);
+    const ClimaSaved saved = saveClima(session, in, today);
     ASSERT_TRUE(saved.refusal.isEmpty());
     QSqlQuery o =
         db().exec(QStringLiteral("select codeGet, clientNames, serial, marka, endDate from porychka where "
@@ -202,15 +203,15 @@ TEST_P(ClimaOrdersTest, AMaintenanceOrderTakesItsVisitOverOnceKeepingTheDevice)
 
     // The same visit from a window opened before: refused, nothing written.
     const int orders = db().scalar(QStringLiteral("select count(*) from porychka")).toInt();
-    const ClimaSaved again = saveClima(db(), in, today);
+    const ClimaSaved again = saveClima(session, in, today);
     EXPECT_FALSE(again.refusal.isEmpty());
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from porychka")).toInt(), orders);
 }
 
 TEST_P(ClimaOrdersTest, ANewMountingArticleJoinsBothArticleLists)
 {
-    addMountingArticle(db(), QStringLiteral("Термопомпа \"въздух-вода\""));
-    addMountingArticle(db(), QStringLiteral("Термопомпа \"въздух-вода\""));
+    addMountingArticle(session, QStringLiteral("Термопомпа \"въздух-вода\""));
+    addMountingArticle(session, QStringLiteral("Термопомпа \"въздух-вода\""));
     EXPECT_EQ(mountingArticles(db()).count(QStringLiteral("Термопомпа \"въздух-вода\"")), 1);
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from art where Art = ?"),
                           {QStringLiteral("Термопомпа \"въздух-вода\"")})

@@ -243,22 +243,22 @@ TEST_P(FieldVisitsTest, RecordingAVisitChecksItsKindAndItsOrder)
 TEST_P(FieldVisitsTest, ASubscriptionVisitIsRecordedOnceAndDeletingTouchesOnlyTheRequest)
 {
     const qint64 v = visit(today.addDays(7), false, {}, 3);
-    ASSERT_TRUE(recordSubscriptionVisit(db(), v, 1, QStringLiteral("Почистени филтри, \"O'Neil\""), today));
+    ASSERT_TRUE(recordSubscriptionVisit(session, v, 1, QStringLiteral("Почистени филтри, \"O'Neil\""), today));
     const QVariantList r = db().firstRow(
         QStringLiteral("select visited, Notes, idClerk, field2 from homevisit where id = ?"), {v});
     EXPECT_TRUE(r[0].toBool());
     EXPECT_EQ(r[1].toString(), QStringLiteral("Почистени филтри, \"O'Neil\""));
     EXPECT_EQ(r[2].toInt(), 1);
     EXPECT_EQ(r[3].toString(), QStringLiteral("10.03.2027"));
-    EXPECT_FALSE(recordSubscriptionVisit(db(), v, 1, QStringLiteral("втори път"), today));
+    EXPECT_FALSE(recordSubscriptionVisit(session, v, 1, QStringLiteral("втори път"), today));
 
     EXPECT_EQ(deleteRefusal(*loadVisit(db(), v)),
               QStringLiteral("Не може да анулирате заявка, която вече е отчетена!"));
-    EXPECT_FALSE(deleteVisit(db(), v));
+    EXPECT_FALSE(deleteVisit(session, v));
     order(60);
     const qint64 w = visit(today, false, QStringLiteral("60"), 0);
     EXPECT_TRUE(deleteRefusal(*loadVisit(db(), w)).isEmpty());
-    EXPECT_TRUE(deleteVisit(db(), w));
+    EXPECT_TRUE(deleteVisit(session, w));
     EXPECT_FALSE(loadVisit(db(), w).has_value());
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from porychka where idPor = 60")).toInt(), 1);
 }

@@ -46,7 +46,7 @@ protected:
         templates = tempPath(QStringLiteral("templates"));
         documents::installDefaultTemplates(templates);
         db().execute(QStringLiteral("update clerks set worker = 0, Active = ? where id = 1"), {true});
-        addMountingArticle(db(), QStringLiteral("климатик"));
+        addMountingArticle(session, QStringLiteral("климатик"));
         db().insert(QStringLiteral("marka"), {{QStringLiteral("Marka"), QStringLiteral("Daikin")}});
         db().insert(QStringLiteral("porychka"), {{QStringLiteral("idPor"), 1000},
                                                  {QStringLiteral("ready"), false},

@@ -4,15 +4,20 @@
 
 #include "common/right_check.h"
 
+#include "clima/clima_orders.h"
+#include "clima/field_visits.h"
 #include "common/prompt.h"
 #include "data/database.h"
 #include "field/externals.h"
 #include "field/protocols.h"
 #include "finance/bookings.h"
+#include "finance/cash_desk.h"
+#include "invoicing/banks.h"
 #include "invoicing/invoice.h"
 #include "invoicing/invoice_register.h"
 #include "orders/order_parts.h"
 #include "orders/order_settlement.h"
+#include "sales/client_firms.h"
 #include "sales/counter_sale.h"
 #include "sales/package_sale.h"
 #include "sales/sale_posting.h"
@@ -20,9 +25,12 @@
 #include "services/short_services.h"
 #include "services/warranty_settlement.h"
 #include "shell/data_clearing.h"
+#include "staff/clerks.h"
 #include "staff/salaries.h"
 #include "stock/delivery.h"
+#include "stock/parts_catalogue.h"
 #include "stock/supplier_return.h"
+#include "stock/suppliers.h"
 #include "support/session_fixture.h"
 
 #include <QFile>
@@ -49,8 +57,8 @@ public:
 
 // How a posting answers a clerk without the right.
 enum class Refusal {
-    Thrown,  // RightRefused, as a failed write
-    Silent,  // its own "not allowed" result
+    Thrown, // RightRefused, as a failed write
+    Silent, // its own "not allowed" result
 };
 
 struct Case {
@@ -59,7 +67,19 @@ struct Case {
     // Runs the posting; true when it reported the refusal its own way.
     std::function<bool(Session &)> run;
     Refusal refusal = Refusal::Thrown;
+    std::vector<int> needs = {}; // rights it needs besides, granted throughout
 };
+
+// An article on the shelf at 20.00 (see the test), and a package line for it.
+constexpr qint64 kArticle = 1;
+sales::PackageLine packageLine(double price)
+{
+    sales::PackageLine l;
+    l.idPart = kArticle;
+    l.amount = 1;
+    l.price = price;
+    return l;
+}
 
 const QDateTime kNow(QDate(2026, 11, 20), QTime(10, 30));
 
@@ -67,9 +87,14 @@ std::vector<Case> cases(const QString &archive)
 {
     using namespace orders;
     return {
-        {"completion", {Right::CompleteOrder},
-         [](Session &s) { completeOrder(s, CompletionInput{1, 1, {}, {}, 0, {}, kNow.date(), kNow.time()}); return false; }},
-        {"order payment", {Right::PayOrder},
+        {"completion",
+         {Right::CompleteOrder},
+         [](Session &s) {
+             completeOrder(s, CompletionInput{1, 1, {}, {}, 0, {}, kNow.date(), kNow.time()});
+             return false;
+         }},
+        {"order payment",
+         {Right::PayOrder},
          [](Session &s) {
              PaymentInput in;
              in.idPor = 1;
@@ -77,71 +102,283 @@ std::vector<Case> cases(const QString &archive)
              payOrder(s, in);
              return false;
          }},
-        {"part issued to an order", {Right::OrderPartsAndWork, Right::CompleteOrder},
-         [](Session &s) { issuePart(s, 1, {}, PartPick{1, 1, {}}, kNow); return false; }},
-        {"part taken back from an order", {Right::OrderPartsAndWork, Right::CompleteOrder},
-         [](Session &s) { takeBackPart(s, 1, 1, {}, kNow); return false; }},
-        {"delivery", {Right::Deliveries},
-         [](Session &s) { stock::closeDelivery(s, {1, kNow.date(), true, 1, kNow}, {}, {}); return false; }},
-        {"return to the supplier", {Right::Deliveries},
-         [](Session &s) { stock::returnToSupplier(s, {1, 1, 1, {}, true, 1, kNow}); return false; }},
-        {"counter sale", {Right::Sales},
+        {"part issued to an order",
+         {Right::OrderPartsAndWork, Right::CompleteOrder},
          [](Session &s) {
-             return sales::CounterSale(s).record({1, QStringLiteral("10"), QStringLiteral("1")}, kNow.date(),
-                                                 kNow.time())
+             issuePart(s, 1, {}, PartPick{1, 1, {}}, kNow);
+             return false;
+         }},
+        {"part taken back from an order",
+         {Right::OrderPartsAndWork, Right::CompleteOrder},
+         [](Session &s) {
+             takeBackPart(s, 1, 1, {}, kNow);
+             return false;
+         }},
+        {"delivery",
+         {Right::Deliveries},
+         [](Session &s) {
+             stock::closeDelivery(s, {1, kNow.date(), true, 1, kNow}, {}, {});
+             return false;
+         }},
+        {"return to the supplier",
+         {Right::Deliveries},
+         [](Session &s) {
+             stock::returnToSupplier(s, {1, 1, 1, {}, true, 1, kNow});
+             return false;
+         }},
+        {"counter sale",
+         {Right::Sales},
+         [](Session &s) {
+             return sales::CounterSale(s)
+                        .record({1, QStringLiteral("10"), QStringLiteral("1")}, kNow.date(), kNow.time())
                         .result == sales::CounterSaleOutcome::Corrected;
          },
          Refusal::Silent},
-        {"package sale", {Right::Sales},
+        {"package sale",
+         {Right::Sales},
          [](Session &s) {
              sales::SaleDay day;
              day.day = kNow.date();
              sales::closePackage(s, QStringLiteral("pc"), 1, QStringLiteral("Фирма"), true, day, 1, kNow);
              return false;
          }},
-        {"cancelled sale", {Right::SalesReport},
-         [](Session &s) { return sales::returnSale(s, {1, 1}, kNow).result == sales::ReturnResult::NotAllowed; },
+        {"cancelled sale",
+         {Right::SalesReport},
+         [](Session &s) {
+             return sales::returnSale(s, {1, 1}, kNow).result == sales::ReturnResult::NotAllowed;
+         },
          Refusal::Silent},
-        {"advance", {Right::Advances},
+        {"advance",
+         {Right::Advances},
          [](Session &s) {
              staff::addItem(s, 1, staff::ItemKind::Advance, QStringLiteral("10"), {}, kNow);
              return false;
          }},
-        {"deduction", {Right::DeductionsBonuses},
+        {"deduction",
+         {Right::DeductionsBonuses},
          [](Session &s) {
-             staff::addItem(s, 1, staff::ItemKind::Deduction, QStringLiteral("10"), QStringLiteral("Щета"), kNow);
+             staff::addItem(s, 1, staff::ItemKind::Deduction, QStringLiteral("10"), QStringLiteral("Щета"),
+                            kNow);
              return false;
          }},
-        {"bonus", {Right::DeductionsBonuses},
+        {"bonus",
+         {Right::DeductionsBonuses},
          [](Session &s) {
-             staff::addItem(s, 1, staff::ItemKind::Bonus, QStringLiteral("10"), QStringLiteral("Премия"), kNow);
+             staff::addItem(s, 1, staff::ItemKind::Bonus, QStringLiteral("10"), QStringLiteral("Премия"),
+                            kNow);
              return false;
          }},
-        {"salary", {Right::SalaryPayment},
-         [](Session &s) { staff::paySalary(s, 1, 10, 2026, kNow); return false; }},
-        {"invoice", {Right::IssueInvoice},
-         [](Session &s) { invoicing::saveInvoice(s, {}, invoicing::Invoice()); return false; }},
-        {"invoice printed again", {Right::IssueInvoice, Right::InvoiceRegister},
-         [](Session &s) { invoicing::updateInvoice(s, {}, invoicing::Invoice()); return false; }},
-        {"cancelled invoice", {Right::InvoiceRegister},
-         [](Session &s) { invoicing::cancelInvoice(s, 1, kNow.date()); return false; }},
-        {"expense", {Right::IncomeExpenses},
+        {"salary",
+         {Right::SalaryPayment},
          [](Session &s) {
-             finance::book(s, finance::BookingKind::Expense, std::nullopt, QStringLiteral("10"), QStringLiteral("Ток"),
-                           kNow);
+             staff::paySalary(s, 1, 10, 2026, kNow);
              return false;
          }},
-        {"short services", {Right::NewOrder},
-         [](Session &s) { services::recordBatch(s, 1, {}, kNow); return false; }},
-        {"warranty settlement", {Right::WarrantyReports},
-         [](Session &s) { services::settleClaim(s, 1, 1, {1, 1, 1}, kNow); return false; }},
-        {"return from an outside service", {Right::ExternalService},
-         [](Session &s) { field::recordReturn(s, 1, {true, kNow.date(), 10, 1}); return false; }},
-        {"payment of an outside service", {Right::ExternalService},
-         [](Session &s) { field::payExternal(s, 1, 10, 1, kNow); return false; }},
-        {"extended protocol", {Right::Protocols},
-         [](Session &s) { field::extendProtocol(s, 1); return false; }},
-        {"data clearing", {Right::Restore},
+        {"invoice",
+         {Right::IssueInvoice},
+         [](Session &s) {
+             invoicing::saveInvoice(s, {}, invoicing::Invoice());
+             return false;
+         }},
+        {"invoice printed again",
+         {Right::IssueInvoice, Right::InvoiceRegister},
+         [](Session &s) {
+             invoicing::updateInvoice(s, {}, invoicing::Invoice());
+             return false;
+         }},
+        {"cancelled invoice",
+         {Right::InvoiceRegister},
+         [](Session &s) {
+             invoicing::cancelInvoice(s, 1, kNow.date());
+             return false;
+         }},
+        {"expense",
+         {Right::IncomeExpenses},
+         [](Session &s) {
+             finance::book(s, finance::BookingKind::Expense, std::nullopt, QStringLiteral("10"),
+                           QStringLiteral("Ток"), kNow);
+             return false;
+         }},
+        {"short services",
+         {Right::NewOrder},
+         [](Session &s) {
+             services::recordBatch(s, 1, {}, kNow);
+             return false;
+         }},
+        {"warranty settlement",
+         {Right::WarrantyReports},
+         [](Session &s) {
+             services::settleClaim(s, 1, 1, {1, 1, 1}, kNow);
+             return false;
+         }},
+        {"return from an outside service",
+         {Right::ExternalService},
+         [](Session &s) {
+             field::recordReturn(s, 1, {true, kNow.date(), 10, 1});
+             return false;
+         }},
+        {"payment of an outside service",
+         {Right::ExternalService},
+         [](Session &s) {
+             field::payExternal(s, 1, 10, 1, kNow);
+             return false;
+         }},
+        {"extended protocol",
+         {Right::Protocols},
+         [](Session &s) {
+             field::extendProtocol(s, 1);
+             return false;
+         }},
+        {"air-conditioner order",
+         {Right::MountingOrder},
+         [](Session &s) {
+             clima::saveClima(s, clima::ClimaInput{}, kNow.date());
+             return false;
+         }},
+        {"mounting article",
+         {Right::MountingOrder},
+         [](Session &s) {
+             clima::addMountingArticle(s, QStringLiteral("Климатик"));
+             return false;
+         }},
+        {"subscription visit",
+         {Right::MountingOrder},
+         [](Session &s) {
+             clima::recordSubscriptionVisit(s, 1, 1, QStringLiteral("Почистен"), kNow.date());
+             return false;
+         }},
+        {"visit request deleted",
+         {Right::MountingOrder},
+         [](Session &s) {
+             clima::deleteVisit(s, 1);
+             return false;
+         }},
+        {"other service",
+         {Right::OrderPartsAndWork},
+         [](Session &s) {
+             services::OtherService o{0, QStringLiteral("Сервиз Юг"), QStringLiteral("Пловдив")};
+             services::saveOtherService(s, o);
+             return false;
+         }},
+        {"short service in the price list",
+         {Right::EditPriceLists},
+         [](Session &s) {
+             services::ShortService o{0, QStringLiteral("Смяна на стъкло"), 20, 5};
+             services::saveShortService(s, o);
+             return false;
+         }},
+        {"short services deleted",
+         {Right::EditPriceLists},
+         [](Session &s) {
+             services::deleteShortServices(s, {1});
+             return false;
+         }},
+        {"bank account",
+         {Right::IssueInvoice},
+         [](Session &s) {
+             invoicing::BankAccount a{0,
+                                      QStringLiteral("Банка"),
+                                      QStringLiteral("12345678"),
+                                      QStringLiteral("BG80BNBG96611020345678"),
+                                      {}};
+             invoicing::saveBank(s, a);
+             return false;
+         }},
+        {"non-invoiced amounts deleted",
+         {Right::NonInvoiced},
+         [](Session &s) {
+             invoicing::deleteNoFact(s, {1});
+             return false;
+         }},
+        {"client firm",
+         {Right::ClientAccounts},
+         [](Session &s) {
+             sales::ClientFirm f;
+             f.name = QStringLiteral("Фирма ООД");
+             sales::saveClientFirm(s, f);
+             return false;
+         }},
+        {"client firm deleted",
+         {Right::ClientAccounts},
+         [](Session &s) {
+             sales::deleteClientFirm(s, 1);
+             return false;
+         }},
+        {"income category",
+         {Right::IncomeExpenses},
+         [](Session &s) {
+             qint64 id = 0;
+             finance::saveCategory(s, finance::BookingKind::Income, id, QStringLiteral("Наем"));
+             return false;
+         }},
+        {"stock prices",
+         {Right::ChangePrices},
+         [](Session &s) {
+             // The list price stays 20.00: the package lines below are priced by it.
+             stock::saveStockPrices(s, kArticle, 18, 20, 1, 5);
+             return false;
+         }},
+        {"package line at the listed price",
+         {Right::Sales},
+         [](Session &s) {
+             sales::PackageLine l = packageLine(20);
+             sales::reserveLine(s, QStringLiteral("pc"), 1, l);
+             return false;
+         }},
+        {"package line at another price",
+         {Right::ChangePrices},
+         [](Session &s) {
+             sales::PackageLine l = packageLine(15);
+             sales::reserveLine(s, QStringLiteral("pc"), 1, l);
+             return false;
+         },
+         Refusal::Thrown,
+         {Right::Sales}},
+        {"package line given back",
+         {Right::Sales},
+         [](Session &s) {
+             sales::releaseLine(s, QStringLiteral("pc"), 1);
+             return false;
+         }},
+        {"package given back",
+         {Right::Sales},
+         [](Session &s) {
+             sales::releasePackage(s, QStringLiteral("pc"));
+             return false;
+         }},
+        {"cash desk entry",
+         {Right::CashDesk},
+         [](Session &s) {
+             finance::CashDesk(s).record({QStringLiteral("10"), true, 1, QStringLiteral("Ток")}, kNow);
+             return false;
+         }},
+        {"catalogue article",
+         {Right::PartsCatalogue},
+         [](Session &s) {
+             stock::PartEntry e;
+             e.part = QStringLiteral("Батерия BL-5C");
+             stock::PartsCatalogue(*s.db, *s.prompt).save(s, e);
+             return false;
+         }},
+        {"supplier",
+         {Right::Suppliers},
+         [](Session &s) {
+             stock::Supplier o{0, QStringLiteral("Мобиленд ООД"), {}, false};
+             stock::saveSupplier(s, *s.prompt, o, false);
+             return false;
+         }},
+        {"clerk and his rights",
+         {Right::Clerks},
+         [](Session &s) {
+             staff::Clerk c;
+             c.name = QStringLiteral("Петър");
+             c.nick = QStringLiteral("petar");
+             c.rights = QString(60, QLatin1Char('1'));
+             staff::ClerkStore(s).save(c, QStringLiteral("парола"));
+             return false;
+         }},
+        {"data clearing",
+         {Right::Restore},
          [archive](Session &s) {
              const shell::ClearOutcome out = shell::clearData(s, {}, archive, {});
              return !out.ok && out.message == rightRefusedText();
@@ -170,9 +407,11 @@ QString allBut(const std::vector<int> &positions)
         r[p - 1] = QLatin1Char('2');
     return r;
 }
-QString only(int position)
+QString only(int position, const std::vector<int> &besides)
 {
     QString r(60, QLatin1Char('2'));
+    for (int p : besides)
+        r[p - 1] = QLatin1Char('1');
     r[position - 1] = QLatin1Char('1');
     return r;
 }
@@ -197,6 +436,11 @@ TEST_P(PostingRightsTest, EachPostingNeedsItsRightAndWritesNothingWithout)
     QuietPrompt quiet;
     session.prompt = &quiet;
     const QString archive = tempPath(QStringLiteral("before clearing.srz"));
+    ASSERT_EQ(db().insert(QStringLiteral("parts"), {{QStringLiteral("Part"), QStringLiteral("LCD 3310")},
+                                                    {QStringLiteral("salePrice"), 20.0},
+                                                    {QStringLiteral("opVal"), 1},
+                                                    {QStringLiteral("amnt"), 5}}),
+              kArticle);
     const QStringList before = fingerprint();
     for (const Case &c : cases(archive)) {
         SCOPED_TRACE(c.posting);
@@ -219,7 +463,7 @@ TEST_P(PostingRightsTest, EachPostingNeedsItsRightAndWritesNothingWithout)
     for (const Case &c : cases(archive)) {
         for (int right : c.rights) {
             SCOPED_TRACE(std::string(c.posting) + " with right " + std::to_string(right));
-            session.rights = only(right);
+            session.rights = only(right, c.needs);
             EXPECT_FALSE(refused(c, session));
         }
     }

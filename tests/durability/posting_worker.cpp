@@ -343,7 +343,7 @@ private:
             line.amount = 1;
             line.currency = article->opVal;
             line.price = article->salePrice;
-            sales::reserveLine(db_, kPc, firm.first, line);
+            sales::reserveLine(session_, kPc, firm.first, line);
         }
         return closePackage(firm.first);
     }

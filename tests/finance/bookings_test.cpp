@@ -33,7 +33,7 @@ protected:
     qint64 category(BookingKind kind, const QString &name)
     {
         qint64 id = 0;
-        EXPECT_EQ(saveCategory(db(), kind, id, name), CategorySave::Saved);
+        EXPECT_EQ(saveCategory(session, kind, id, name), CategorySave::Saved);
         return id;
     }
 };
@@ -91,11 +91,11 @@ TEST_P(BookingsTest, CategoriesAreKeptOnceAndFixedOnesCreatedOnFirstUse)
 {
     category(BookingKind::Expense, QStringLiteral("Наем"));
     qint64 again = 0;
-    EXPECT_EQ(saveCategory(db(), BookingKind::Expense, again, QStringLiteral(" НАЕМ ")),
+    EXPECT_EQ(saveCategory(session, BookingKind::Expense, again, QStringLiteral(" НАЕМ ")),
               CategorySave::Duplicate);
-    EXPECT_EQ(saveCategory(db(), BookingKind::Expense, again, QStringLiteral("  ")), CategorySave::Empty);
+    EXPECT_EQ(saveCategory(session, BookingKind::Expense, again, QStringLiteral("  ")), CategorySave::Empty);
     // The same name is free in the other table.
-    EXPECT_EQ(saveCategory(db(), BookingKind::Income, again, QStringLiteral("Наем")), CategorySave::Saved);
+    EXPECT_EQ(saveCategory(session, BookingKind::Income, again, QStringLiteral("Наем")), CategorySave::Saved);
 
     const qint64 first = fixedCategory(db(), BookingKind::Expense, Category::Salaries);
     EXPECT_EQ(fixedCategory(db(), BookingKind::Expense, Category::Salaries), first);

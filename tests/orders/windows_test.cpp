@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -272,10 +273,28 @@ TEST_P(OrderWindows, RegisterListsMarksSendsAndPrints)
 TEST_P(OrderWindows, ProfitColumnOnlyWithItsRight)
 {
     addOrder(QStringLiteral("Клиент"));
+    {
+        TfrmSprPor w(session);
+        w.show();
+        w.BitBtn1Click();
+        EXPECT_TRUE(w.dtPor->isColumnVisible(QStringLiteral("Pech")));
+        EXPECT_TRUE(
+            w.dtPor->gridModel()->isSummed(w.dtPor->gridModel()->columnIndex(QStringLiteral("Pech"))));
+        w.TBItem1->trigger(); // the administrator's layout, profit shown
+    }
+    // Not even through the layout saved on this computer or the column chooser.
+    session.rights = rightsWithout(42);
     TfrmSprPor w(session);
+    w.show();
     w.BitBtn1Click();
-    EXPECT_TRUE(w.dtPor->isColumnVisible(QStringLiteral("Pech")));
-    EXPECT_TRUE(w.dtPor->gridModel()->isSummed(w.dtPor->gridModel()->columnIndex(QStringLiteral("Pech"))));
+    EXPECT_FALSE(w.dtPor->isColumnVisible(QStringLiteral("Pech")));
+    w.TBItem11->trigger();
+    auto *list = w.dtPor->findChild<QListWidget *>(QStringLiteral("lstColumns"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->count(), 0);
+    EXPECT_TRUE(list->findItems(QStringLiteral("Печалба"), Qt::MatchExactly).isEmpty());
+    for (const GridTableColumn &c : w.dtPor->shownTable().columns)
+        EXPECT_NE(c.caption, QStringLiteral("Печалба"));
 }
 
 TEST_P(OrderWindows, SymptomChooserAppendsTheLineToTheDefect)

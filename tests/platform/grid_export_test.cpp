@@ -2,13 +2,16 @@
 
 #include "data/transaction.h"
 #include "grid_fixture.h"
+#include "pdf_text.h"
 #include "platform/data_grid.h"
 #include "platform/grid_table.h"
 #include "support/db_fixture.h"
 #include "support/fake_prompt.h"
 
 #include <QFile>
+#include <QListWidget>
 #include <QMap>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -176,6 +179,82 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenIsReportedInBulgarian)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
 }
 
+// A clerk who may not see a column does not see it after a layout stored by
+// one who may: not in the grid, its chooser, its printout or its export; and
+// his own saved layout leaves that column as it was stored.
+TEST_F(ExportTest, AForbiddenColumnStaysOutWhateverLayoutWasSaved)
+{
+    QSettings settings(dir.filePath(QStringLiteral("Morlenta.ini")), QSettings::IniFormat);
+    grid.setColumnCaption(QStringLiteral("price"), QStringLiteral("Доставна цена"));
+    grid.setLayoutKey(QStringLiteral("Nomenklatura"), &settings);
+    grid.moveColumn(QStringLiteral("price"), 0);
+    grid.setColumnWidth(QStringLiteral("price"), 123);
+    grid.setGroupColumns({QStringLiteral("price")});
+    grid.sortBy(QStringLiteral("price"), Qt::DescendingOrder);
+    grid.saveLayout();
+
+    // Forbidden before the rows come (as a window does) or after the layout was restored.
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "forbidden before the rows" : "forbidden after the layout");
+        auto clerkRows = test::partsRows();
+        DataGrid clerk;
+        clerk.resize(900, 500);
+        clerk.setPrompt(&prompt);
+        if (before)
+            clerk.setForbiddenColumns({QStringLiteral("Price")});
+        clerk.setModel(clerkRows.get());
+        clerk.setColumnCaption(QStringLiteral("price"), QStringLiteral("Доставна цена"));
+        clerk.setLayoutKey(QStringLiteral("Nomenklatura"), &settings);
+        if (!before)
+            clerk.setForbiddenColumns({QStringLiteral("price")});
+        clerk.setColumnVisible(QStringLiteral("price"), true); // a window's own "show" is refused too
+        EXPECT_FALSE(clerk.isColumnVisible(QStringLiteral("price")));
+        EXPECT_FALSE(clerk.visibleColumns().contains(QStringLiteral("price")));
+        EXPECT_EQ(clerk.visibleColumns().size(), 7);
+        EXPECT_TRUE(clerk.groupColumns().isEmpty());
+        EXPECT_NE(clerk.gridModel()->sortColumn(), clerk.gridModel()->columnIndex(QStringLiteral("price")));
+        clerk.setGroupColumns({QStringLiteral("price")});
+        EXPECT_TRUE(clerk.groupColumns().isEmpty());
+
+        clerk.show();
+        clerk.showColumnChooser(true);
+        auto *list = clerk.findChild<QListWidget *>(QStringLiteral("lstColumns"));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->count(), 7);
+        EXPECT_TRUE(list->findItems(QStringLiteral("Доставна цена"), Qt::MatchExactly).isEmpty());
+        clerk.showColumnChooser(false);
+
+        for (const GridTableColumn &c : clerk.shownTable().columns)
+            EXPECT_NE(c.caption, QStringLiteral("Доставна цена"));
+        const QString pdf = dir.filePath(QStringLiteral("clerk.pdf"));
+        ASSERT_TRUE(clerk.writePdf(pdf));
+        const QString printed = test::pdfPages(pdf).join(QLatin1Char('\n'));
+        EXPECT_TRUE(printed.contains(QStringLiteral("LCD 6230")));
+        for (const char *price : {"Доставна цена", "15.75", "4.25", "10.5"})
+            EXPECT_FALSE(printed.contains(QString::fromUtf8(price))) << price;
+
+        const QString path = dir.filePath(QStringLiteral("clerk.xlsx"));
+        ASSERT_TRUE(clerk.exportTo(path));
+        const Sheet sheet = readSheet(path);
+        EXPECT_FALSE(sheet.cells.isEmpty());
+        for (const Cell &c : sheet.cells) {
+            EXPECT_NE(c.value, QStringLiteral("Доставна цена"));
+            EXPECT_NE(c.value, QStringLiteral("15.75"));
+        }
+
+        // The clerk's own layout keeps the column as the one who may see it left it.
+        clerk.saveLayout();
+        auto adminRows = test::partsRows();
+        DataGrid admin;
+        admin.setModel(adminRows.get());
+        admin.setLayoutKey(QStringLiteral("Nomenklatura"), &settings);
+        EXPECT_TRUE(admin.isColumnVisible(QStringLiteral("price")));
+        EXPECT_EQ(admin.visibleColumns().value(0), QStringLiteral("price"));
+        EXPECT_EQ(admin.columnWidth(QStringLiteral("price")), 123);
+    }
+    EXPECT_TRUE(prompt.records().isEmpty());
+}
+
 TEST(ExportWriter, AnExportStoppedBeforeTheEndLeavesNoFileAndAnOldOneAsItWas)
 {
     QTemporaryDir dir;
@@ -192,7 +271,8 @@ TEST(ExportWriter, AnExportStoppedBeforeTheEndLeavesNoFileAndAnOldOneAsItWas)
         for (int i = 0; i < 5000; ++i)
             writer.addRow({i}, {QString::number(i)});
     } // cancelled: never finished
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("spr.xlsx")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("spr.xlsx")});
     QFile kept(path);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("old"));

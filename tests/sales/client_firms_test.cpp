@@ -61,7 +61,7 @@ TEST_P(ClientFirmsTest, NumbersAndReductionsAreCheckedBeforeAnythingIsWritten)
     for (const Case &c : cases) {
         ClientFirm f = firm(QString::fromUtf8(c.name), QString::fromUtf8(c.dn), QString::fromUtf8(c.bstat));
         f.reduction = c.reduction;
-        const FirmSave r = saveClientFirm(db(), f);
+        const FirmSave r = saveClientFirm(session, f);
         EXPECT_EQ(r.field, c.refused) << c.name << " " << c.dn << " " << c.bstat;
         EXPECT_FALSE(r.message.isEmpty());
     }
@@ -72,7 +72,7 @@ TEST_P(ClientFirmsTest, NumbersAndReductionsAreCheckedBeforeAnythingIsWritten)
     for (const auto &[name, dn, bstat] : {std::tuple{"Д'Арт ЕТ", "", ""}, std::tuple{"„Мега“ ООД", "1234567890", "123456789"},
                                           std::tuple{"Бета АД", "bg1234567890123", "1234567890123"}}) {
         ClientFirm f = firm(QString::fromUtf8(name), QString::fromUtf8(dn), QString::fromUtf8(bstat));
-        ASSERT_TRUE(saveClientFirm(db(), f).saved()) << name;
+        ASSERT_TRUE(saveClientFirm(session, f).saved()) << name;
         EXPECT_GT(f.id, 0);
     }
     EXPECT_EQ(db().scalar(QStringLiteral("select DN from firms where Name = ?"), {QStringLiteral("Бета АД")})
@@ -83,11 +83,11 @@ TEST_P(ClientFirmsTest, NumbersAndReductionsAreCheckedBeforeAnythingIsWritten)
 
     // A second firm of the same name is refused; renaming keeps the firm and its id.
     ClientFirm again = firm(QStringLiteral("Д'Арт ЕТ"));
-    EXPECT_EQ(saveClientFirm(db(), again).field, FirmField::Name);
+    EXPECT_EQ(saveClientFirm(session, again).field, FirmField::Name);
     ClientFirm art = *loadClientFirm(db(), *clientFirmId(db(), QStringLiteral("Д'Арт ЕТ")));
     art.name = QStringLiteral("  Д'Арт 2 ЕТ ");
     art.reductJobs = 7.5;
-    ASSERT_TRUE(saveClientFirm(db(), art).saved());
+    ASSERT_TRUE(saveClientFirm(session, art).saved());
     const ClientFirm stored = *loadClientFirm(db(), art.id);
     EXPECT_EQ(stored.name, QStringLiteral("Д'Арт 2 ЕТ"));
     EXPECT_DOUBLE_EQ(stored.reductJobs, 7.5);
@@ -99,21 +99,21 @@ TEST_P(ClientFirmsTest, NumbersAndReductionsAreCheckedBeforeAnythingIsWritten)
 TEST_P(ClientFirmsTest, AFirmWithAnAccountIsKept)
 {
     ClientFirm used = firm(QStringLiteral("Алфа")), unused = firm(QStringLiteral("Бета"));
-    ASSERT_TRUE(saveClientFirm(db(), used).saved());
-    ASSERT_TRUE(saveClientFirm(db(), unused).saved());
+    ASSERT_TRUE(saveClientFirm(session, used).saved());
+    ASSERT_TRUE(saveClientFirm(session, unused).saved());
     db().insert(QStringLiteral("payClient"), {{QStringLiteral("idName"), used.id},
                                               {QStringLiteral("data"), QDate(2026, 1, 5)},
                                               {QStringLiteral("Suma"), 10.0},
                                               {QStringLiteral("idVal"), 1}});
-    EXPECT_FALSE(deleteClientFirm(db(), used.id));
-    EXPECT_TRUE(deleteClientFirm(db(), unused.id));
+    EXPECT_FALSE(deleteClientFirm(session, used.id));
+    EXPECT_TRUE(deleteClientFirm(session, unused.id));
     EXPECT_EQ(count(QStringLiteral("select count(*) from firms")), 1);
 }
 
 TEST_P(ClientFirmsTest, AClerkAddsAFirmInTheRegisterFromTheMainWindow)
 {
     ClientFirm used = firm(QStringLiteral("Алфа"));
-    ASSERT_TRUE(saveClientFirm(db(), used).saved());
+    ASSERT_TRUE(saveClientFirm(session, used).saved());
     db().insert(QStringLiteral("payClient"), {{QStringLiteral("idName"), used.id},
                                               {QStringLiteral("data"), QDate(2026, 1, 5)},
                                               {QStringLiteral("Suma"), 10.0},

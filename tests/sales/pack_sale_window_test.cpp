@@ -304,7 +304,7 @@ TEST_P(PackSaleWindowTest, APackageLeftOpenIsOfferedAgainAtStartOnThisComputerOn
     other.idPart = charger;
     other.amount = 1;
     other.price = 17;
-    ASSERT_TRUE(reserveLine(db(), QStringLiteral("PC-ДРУГ"), agro, other).reserved());
+    ASSERT_TRUE(reserveLine(session, QStringLiteral("PC-ДРУГ"), agro, other).reserved());
     // Another computer's package is not this one's.
     QStringList modal;
     QTimer::singleShot(300, [&] {
@@ -322,7 +322,7 @@ TEST_P(PackSaleWindowTest, APackageLeftOpenIsOfferedAgainAtStartOnThisComputerOn
     mine.idPart = modem;
     mine.price = 80;
     mine.serial = QStringLiteral("SN-1");
-    ASSERT_TRUE(reserveLine(db(), kThisPc, beta, mine).reserved());
+    ASSERT_TRUE(reserveLine(session, kThisPc, beta, mine).reserved());
     bool reopened = false;
     onDialog<TsrPackSale>([&](TsrPackSale *w) {
         reopened = true;

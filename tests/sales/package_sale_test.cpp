@@ -67,11 +67,11 @@ TEST(PackagePrice, TheReductionAndTheDiscountComeOffTheListPrice)
 TEST_P(PackageSaleTest, LinesTakeTheirPiecesAtOnceAndGiveThemBack)
 {
     PackageLine two = line(screen, 2);
-    ASSERT_TRUE(reserveLine(db(), kThisPc, firm, two).reserved());
+    ASSERT_TRUE(reserveLine(everyRight(db()), kThisPc, firm, two).reserved());
     EXPECT_GT(two.id, 0);
     EXPECT_EQ(stock(screen), 1);
     PackageLine piece = line(memory, 5, 120, QStringLiteral("ФП0002"));
-    ASSERT_TRUE(reserveLine(db(), kThisPc, firm, piece).reserved());
+    ASSERT_TRUE(reserveLine(everyRight(db()), kThisPc, firm, piece).reserved());
     EXPECT_EQ(piece.amount, 1); // a serial is one piece
     EXPECT_EQ(stock(memory), 1);
     EXPECT_EQ(db().scalar(QStringLiteral("select SN from PartSN where idPart = ?"), {memory}).toString(),
@@ -92,7 +92,7 @@ TEST_P(PackageSaleTest, LinesTakeTheirPiecesAtOnceAndGiveThemBack)
         {line(memory, 1, 120, QStringLiteral("ФП0002")), LineRefusal::SerialGone, 0},
     };
     for (Case c : cases) {
-        const ReserveResult r = reserveLine(db(), kThisPc, firm, c.line);
+        const ReserveResult r = reserveLine(everyRight(db()), kThisPc, firm, c.line);
         EXPECT_EQ(r.refusal, c.refusal) << int(c.refusal);
         EXPECT_EQ(r.stock, c.stock);
         EXPECT_FALSE(r.message.isEmpty());
@@ -105,11 +105,11 @@ TEST_P(PackageSaleTest, LinesTakeTheirPiecesAtOnceAndGiveThemBack)
     EXPECT_EQ(unfinishedPackageClient(db(), kThisPc), firm);
     EXPECT_FALSE(unfinishedPackageClient(db(), kOtherPc));
     EXPECT_TRUE(packageLines(db(), kOtherPc).empty());
-    EXPECT_FALSE(releaseLine(db(), kOtherPc, two.id));
+    EXPECT_FALSE(releaseLine(everyRight(db()), kOtherPc, two.id));
     EXPECT_EQ(packageLines(db(), kThisPc).size(), 2u);
 
     // Closing the window without closing the package gives everything back.
-    EXPECT_EQ(releasePackage(db(), kThisPc), 2);
+    EXPECT_EQ(releasePackage(everyRight(db()), kThisPc), 2);
     EXPECT_EQ(stock(screen), 3);
     EXPECT_EQ(stock(memory), 2);
     EXPECT_EQ(rows("PartSN"), 2);
@@ -120,8 +120,8 @@ TEST_P(PackageSaleTest, LinesTakeTheirPiecesAtOnceAndGiveThemBack)
 TEST_P(PackageSaleTest, TheLastPieceGoesToOneComputerOnly)
 {
     PackageLine first = line(cable, 1), second = line(cable, 1);
-    ASSERT_TRUE(reserveLine(db(), kThisPc, firm, first).reserved());
-    const ReserveResult late = reserveLine(db(), kOtherPc, firm, second);
+    ASSERT_TRUE(reserveLine(everyRight(db()), kThisPc, firm, first).reserved());
+    const ReserveResult late = reserveLine(everyRight(db()), kOtherPc, firm, second);
     EXPECT_EQ(late.refusal, LineRefusal::AboveStock);
     EXPECT_EQ(late.stock, 0);
     EXPECT_EQ(stock(cable), 0);
@@ -133,8 +133,8 @@ TEST_P(PackageSaleTest, ARefusedLineLetsALargerActionGoOn)
     {
         data::Transaction tx(db());
         PackageLine tooMany = line(cable, 5), one = line(screen, 1);
-        EXPECT_EQ(reserveLine(db(), kThisPc, firm, tooMany).refusal, LineRefusal::AboveStock);
-        ASSERT_TRUE(reserveLine(db(), kThisPc, firm, one).reserved());
+        EXPECT_EQ(reserveLine(everyRight(db()), kThisPc, firm, tooMany).refusal, LineRefusal::AboveStock);
+        ASSERT_TRUE(reserveLine(everyRight(db()), kThisPc, firm, one).reserved());
         // An empty package closes to nothing and spoils nothing either.
         SaleDay day;
         day.day = QDate(2026, 6, 15);
@@ -154,7 +154,7 @@ TEST_P(PackageSaleTest, ClosingAnEmptyPackageLetsALargerActionGoOn)
     {
         data::Transaction tx(db());
         PackageLine one = line(screen, 1);
-        ASSERT_TRUE(reserveLine(db(), kThisPc, firm, one).reserved());
+        ASSERT_TRUE(reserveLine(everyRight(db()), kThisPc, firm, one).reserved());
         EXPECT_FALSE(closePackage(everyRight(db()), kOtherPc, firm, QStringLiteral("„Мега“ ООД"), false, day, 1,
                                   QDateTime(day.day, QTime(10, 0))));
         EXPECT_NO_THROW(tx.commit());
@@ -190,7 +190,7 @@ TEST_P(PackageSaleTest, ClosingOnAccountLogsEveryLineUnderOneReceipt)
     PackageLine a = line(screen, 2, 10), b = line(cable, 1, 4.5), c = line(memory, 1, 70, QStringLiteral("ФП0001"));
     c.currency = 2;
     for (PackageLine *l : {&a, &b, &c})
-        ASSERT_TRUE(reserveLine(db(), kThisPc, firm, *l).reserved());
+        ASSERT_TRUE(reserveLine(everyRight(db()), kThisPc, firm, *l).reserved());
     SaleDay day;
     day.day = QDate(2026, 6, 15);
     day.multiCurrency = true;
@@ -234,7 +234,7 @@ TEST_P(PackageSaleTest, ClosingOnAccountLogsEveryLineUnderOneReceipt)
 
     // Paid now: the till per currency, the next receipt number.
     PackageLine d = line(screen, 1, 12);
-    ASSERT_TRUE(reserveLine(db(), kThisPc, firm, d).reserved());
+    ASSERT_TRUE(reserveLine(everyRight(db()), kThisPc, firm, d).reserved());
     const auto paid = closePackage(everyRight(db()), kThisPc, firm, QStringLiteral("„Мега“ ООД"), true, day, 1,
                                    QDateTime(day.day, QTime(12, 0)));
     ASSERT_TRUE(paid);

@@ -4,6 +4,7 @@
 #include "common/rights.h"
 #include "staff/rights_tree.h"
 #include "support/db_fixture.h"
+#include "support/every_right.h"
 #include "support/fake_prompt.h"
 
 #include <QSqlQuery>
@@ -57,6 +58,14 @@ TEST(RightsTree, GroupsFollowTheirMembers)
 class ClerksTest : public DbTest {
 protected:
     FakePrompt prompt;
+    // The administrator at work, telling through `prompt`.
+    const Session &session()
+    {
+        clerk_ = test::everyRight(db());
+        clerk_.prompt = &prompt;
+        return clerk_;
+    }
+    Session clerk_;
     QString storedPassword(int id)
     {
         return db().scalar(QStringLiteral("select Password from clerks where id = ?"), {id}).toString();
@@ -65,7 +74,7 @@ protected:
 
 TEST_P(ClerksTest, NewClerkIsStoredTrimmedWithAHashedPassword)
 {
-    ClerkStore store(db(), prompt);
+    ClerkStore store(session());
     Clerk c = newClerk();
     EXPECT_TRUE(c.active);
     EXPECT_EQ(c.nivo, 2);
@@ -100,7 +109,7 @@ TEST_P(ClerksTest, NewClerkIsStoredTrimmedWithAHashedPassword)
 
 TEST_P(ClerksTest, AnEmployeeHasNoPercent)
 {
-    ClerkStore store(db(), prompt);
+    ClerkStore store(session());
     Clerk c = newClerk();
     c.name = QStringLiteral("Мария");
     c.percent = 25;
@@ -111,7 +120,7 @@ TEST_P(ClerksTest, AnEmployeeHasNoPercent)
 
 TEST_P(ClerksTest, ATakenOrEmptyNameIsRefused)
 {
-    ClerkStore store(db(), prompt);
+    ClerkStore store(session());
     Clerk a = newClerk();
     a.name = QStringLiteral("Иван");
     ASSERT_TRUE(store.save(a, QString()));
@@ -138,7 +147,7 @@ TEST_P(ClerksTest, ATakenOrEmptyNameIsRefused)
 
 TEST_P(ClerksTest, TheAdministratorKeepsStatusKindLevelAndRights)
 {
-    ClerkStore store(db(), prompt);
+    ClerkStore store(session());
     Clerk admin = *loadClerk(db(), kAdministratorId);
     const Clerk stored = admin;
     admin.active = false;

@@ -137,6 +137,7 @@ TEST_P(SalariesTest, TwoComputersPayingTheSameSalaryPayItOnce)
 #include "shell/tsr_main.h"
 #include "staff/tsr_paym.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -266,6 +267,44 @@ TEST_P(SalariesTest, APaidMonthShowsTheSalaryAsItWasPaid)
     ASSERT_TRUE(paid);
     EXPECT_DOUBLE_EQ(paid->net(), 625.0);
     EXPECT_FALSE(paidSalary(db(), clerk, today.month(), today.year()));
+}
+
+// Under an open salary window the pay mode cannot change nor the salaries be
+// cleared: the settings command is locked, from the menu and from anywhere else.
+TEST_P(SalariesTest, TheSalaryWindowsLockTheSettingsWhileOpen)
+{
+    prefs->setInt(QLatin1String(Pref::FirstTimeYear), QDate::currentDate().year() - 1);
+    shell::TsrMain main(session, 3.8);
+    const auto action = [&](const char *name) { return main.findChild<QAction *>(QLatin1String(name)); };
+    const auto allowed = [&](const char *handler) {
+        return main.commands().allowed(*shell::findCommand(QLatin1String(handler)));
+    };
+    const struct {
+        const char *command;
+        bool payments; // the payment windows lock the clerks and the archive too
+    } windows[] = {
+        {"mnAvans", true}, {"mnGloba", true}, {"mnNagrada", true}, {"mnPayment", true}, {"mnSprPay", false}};
+    for (const auto &window : windows) {
+        SCOPED_TRACE(window.command);
+        action(window.command)->trigger();
+        QDialog *open = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(top); d && d->isVisible() && d->parentWidget() == &main)
+                open = d;
+        ASSERT_NE(open, nullptr);
+        EXPECT_FALSE(action("mnPrefs")->isEnabled());
+        EXPECT_FALSE(allowed("mnPrefsClick"));
+        EXPECT_FALSE(main.commands().run(QStringLiteral("mnPrefsClick")));
+        EXPECT_EQ(main.findChild<QDialog *>(QStringLiteral("TsrNastr")), nullptr);
+        EXPECT_EQ(allowed("mnClerksClick"), !window.payments);
+        EXPECT_EQ(allowed("mnRestoreClick"), !window.payments);
+        open->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(action("mnPrefs")->isEnabled());
+        EXPECT_TRUE(allowed("mnPrefsClick"));
+        EXPECT_TRUE(allowed("mnClerksClick"));
+        EXPECT_TRUE(main.menuBar()->findChild<QMenu *>(QStringLiteral("mnZapl"))->isEnabled());
+    }
 }
 
 MORLENTA_ON_BOTH_ENGINES(SalariesTest);

@@ -39,7 +39,7 @@ protected:
         c.worker = worker;
         c.active = active;
         c.percent = worker == KindTechnician ? 20 : 0;
-        ClerkStore store(db(), prompt);
+        ClerkStore store(session);
         EXPECT_TRUE(store.save(c, QStringLiteral("парола")));
         return c.id;
     }
@@ -54,7 +54,7 @@ protected:
 
 TEST_P(ClerkWindowsTest, NewClerkWithKindLevelAndRights)
 {
-    TsrAddClerk w(db(), prompt, newClerk());
+    TsrAddClerk w(session, newClerk());
     w.show();
     EXPECT_GE(treeNodes(w.chkTree), Right::Count);
     EXPECT_EQ(w.cmbStatus->currentIndex(), 0);
@@ -105,7 +105,7 @@ TEST_P(ClerkWindowsTest, NewClerkWithKindLevelAndRights)
 TEST_P(ClerkWindowsTest, ADuplicateNameKeepsTheWindowOpenOnTheName)
 {
     storeClerk(QStringLiteral("Иван"));
-    TsrAddClerk w(db(), prompt, newClerk());
+    TsrAddClerk w(session, newClerk());
     w.show();
     w.eName->setText(QStringLiteral("Иван  "));
     QTest::mouseClick(w.btnRec, Qt::LeftButton);
@@ -124,7 +124,7 @@ TEST_P(ClerkWindowsTest, EditNeverShowsThePasswordAndTheAdministratorIsLocked)
     const QString hash =
         db().scalar(QStringLiteral("select Password from clerks where id = ?"), {id}).toString();
     {
-        TsrAddClerk w(db(), prompt, *loadClerk(db(), id));
+        TsrAddClerk w(session, *loadClerk(db(), id));
         EXPECT_TRUE(w.ePass->text().isEmpty());
         EXPECT_EQ(w.ePass->echoMode(), QLineEdit::Password);
         w.cmbStatus->setCurrentIndex(1);
@@ -136,7 +136,7 @@ TEST_P(ClerkWindowsTest, EditNeverShowsThePasswordAndTheAdministratorIsLocked)
     EXPECT_EQ(db().scalar(QStringLiteral("select Password from clerks where id = ?"), {id}).toString(), hash);
 
     const Clerk admin = *loadClerk(db(), kAdministratorId);
-    TsrAddClerk w(db(), prompt, admin);
+    TsrAddClerk w(session, admin);
     for (QWidget *locked : {static_cast<QWidget *>(w.cmbStatus), static_cast<QWidget *>(w.cmbWorker),
                             static_cast<QWidget *>(w.cmbPrefs), static_cast<QWidget *>(w.chkTree)})
         EXPECT_FALSE(locked->isEnabled()) << locked->objectName().toStdString();

@@ -3,6 +3,7 @@
 #include "stock/stock_quantity.h"
 
 #include "support/db_fixture.h"
+#include "support/every_right.h"
 #include "support/fake_prompt.h"
 #include "tests/stock/stock_fixture.h"
 
@@ -82,7 +83,7 @@ TEST_P(CatalogueTest, SaveRefusesInOrderAndWritesNothing)
     };
     for (const Case &c : cases) {
         PartEntry e = c.entry;
-        const SaveOutcome out = PartsCatalogue(db(), prompt).save(e);
+        const SaveOutcome out = PartsCatalogue(db(), prompt).save(test::everyRight(db()), e);
         EXPECT_FALSE(out.saved) << c.message.toStdString();
         EXPECT_EQ(out.focus, c.focus) << c.message.toStdString();
         ASSERT_FALSE(prompt.records().isEmpty());
@@ -97,7 +98,7 @@ TEST_P(CatalogueTest, SaveRefusesInOrderAndWritesNothing)
 TEST_P(CatalogueTest, SaveAllowsAnotherBrandAndDoesNotCollideWithItself)
 {
     PartEntry other = entry(QStringLiteral("  LCD 3310 "), display, samsung, QStringLiteral("590123412345"));
-    ASSERT_TRUE(PartsCatalogue(db(), prompt).save(other).saved);
+    ASSERT_TRUE(PartsCatalogue(db(), prompt).save(test::everyRight(db()), other).saved);
     EXPECT_GT(other.id, lcd);
     EXPECT_EQ(other.part, QStringLiteral("LCD 3310"));
     // A new article has no quantity yet; readers count it as 0.
@@ -106,12 +107,13 @@ TEST_P(CatalogueTest, SaveAllowsAnotherBrandAndDoesNotCollideWithItself)
     EXPECT_EQ(db().scalar(QStringLiteral("select opVal from parts where id = ?"), {other.id}).toInt(), 1);
 
     PartEntry same = entry(QStringLiteral("LCD 3310"), battery, nokia);
-    ASSERT_TRUE(PartsCatalogue(db(), prompt).save(same).saved) << "another type is another article";
+    ASSERT_TRUE(PartsCatalogue(db(), prompt).save(test::everyRight(db()), same).saved)
+        << "another type is another article";
 
     PartEntry edited = PartsCatalogue(db(), prompt).load(lcd);
     edited.partNo = QStringLiteral("A-2");
     edited.catalogs = QStringLiteral("O'Brien 50% *");
-    ASSERT_TRUE(PartsCatalogue(db(), prompt).save(edited).saved);
+    ASSERT_TRUE(PartsCatalogue(db(), prompt).save(test::everyRight(db()), edited).saved);
     const PartEntry back = PartsCatalogue(db(), prompt).load(lcd);
     EXPECT_EQ(back.partNo, QStringLiteral("A-2"));
     EXPECT_EQ(back.barcode, QStringLiteral("4006381333931"));
@@ -120,7 +122,7 @@ TEST_P(CatalogueTest, SaveAllowsAnotherBrandAndDoesNotCollideWithItself)
 
     // Moving the edited article onto another one's designation, brand and type is refused.
     edited.idMarka = samsung;
-    EXPECT_FALSE(PartsCatalogue(db(), prompt).save(edited).saved);
+    EXPECT_FALSE(PartsCatalogue(db(), prompt).save(test::everyRight(db()), edited).saved);
     EXPECT_TRUE(prompt.texts().last().endsWith(QStringLiteral("вече е въведен!")));
     EXPECT_EQ(parts(), 3);
 }
@@ -132,7 +134,7 @@ TEST_P(CatalogueTest, AWriteTheDatabaseRefusesIsReportedAndNothingIsKept)
     db().execute(QStringLiteral("create unique index ux_test_partno on parts (PartNo)"));
     PartEntry e = entry(QStringLiteral("Battery"), battery, samsung, QStringLiteral("590000000009"),
                         QStringLiteral("A-1"));
-    const SaveOutcome out = PartsCatalogue(db(), prompt).save(e);
+    const SaveOutcome out = PartsCatalogue(db(), prompt).save(test::everyRight(db()), e);
     EXPECT_FALSE(out.saved);
     EXPECT_EQ(out.focus, PartField::Part);
     EXPECT_EQ(prompt.records().last().text, QStringLiteral("Такава част вече е въведена!"));

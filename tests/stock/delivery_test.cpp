@@ -38,7 +38,7 @@ protected:
         db().execute(QStringLiteral("update parts set inPrice = 10, ipVal = 1 where id = ?"), {display});
         phone = test::addPart(db(), QStringLiteral("Телефон A15"), type, brand);
         Supplier s{0, QStringLiteral("Мобиленд ООД"), {}, false};
-        ASSERT_EQ(saveSupplier(db(), prompt, s, false), SupplierSave::Saved);
+        ASSERT_EQ(saveSupplier(test::everyRight(db()), prompt, s, false), SupplierSave::Saved);
         supplier = s.id;
         rates = {QDate(2026, 12, 10), 1.8, 1.95583};
     }
@@ -81,8 +81,8 @@ TEST_P(DeliveryTest, StockRisesAtTheAveragePriceAndTheSupplierIsOwedPerCurrency)
 {
     // 2 on stock at 10.00 and 3 received at 15.00: 5 at 13.00. The phone has no stock:
     // its price is the delivery's, in dollars.
-    const CloseResult r =
-        closeDelivery(everyRight(db()), close(false), {line(display, 3, 15), line(phone, 2, 100.5, 2)}, rates);
+    const CloseResult r = closeDelivery(everyRight(db()), close(false),
+                                        {line(display, 3, 15), line(phone, 2, 100.5, 2)}, rates);
     ASSERT_TRUE(r.ok()) << r.message.toStdString();
     EXPECT_EQ(r.caption, QStringLiteral("Доставка от Мобиленд ООД на 10.12.2026"));
     QSqlQuery q =
@@ -107,7 +107,9 @@ TEST_P(DeliveryTest, StockRisesAtTheAveragePriceAndTheSupplierIsOwedPerCurrency)
 
 TEST_P(DeliveryTest, PaidAtOnceGoesOutOfTheTillAndThroughTheAccount)
 {
-    ASSERT_TRUE(closeDelivery(everyRight(db()), close(true), {line(display, 3, 15), line(phone, 1, 20, 3)}, rates).ok());
+    ASSERT_TRUE(
+        closeDelivery(everyRight(db()), close(true), {line(display, 3, 15), line(phone, 1, 20, 3)}, rates)
+            .ok());
     EXPECT_EQ(accountRows(),
               QStringLiteral("-45 1 Плащане доставка от 11.12.2026|45 1 Доставка от 11.12.2026|"
                              "-20 3 Плащане доставка от 11.12.2026|20 3 Доставка от 11.12.2026|"));
@@ -142,7 +144,8 @@ TEST_P(DeliveryTest, StockInAnotherCurrencyIsAveragedInLeva)
     EXPECT_EQ(q.value(2).toInt(), 2);
 
     // Without the day's rates nothing is written.
-    const CloseResult r = closeDelivery(everyRight(db()), close(false), {line(display, 1, 10, 3)}, finance::DayRates{});
+    const CloseResult r =
+        closeDelivery(everyRight(db()), close(false), {line(display, 1, 10, 3)}, finance::DayRates{});
     EXPECT_EQ(r.refusal, CloseRefusal::RatesMissing);
     EXPECT_EQ(count(db(), QStringLiteral("select amnt from parts where id = ?"), {display}), 4);
     EXPECT_EQ(count(db(), QStringLiteral("select count(*) from sprDost")), 1);
@@ -309,22 +312,22 @@ TEST_P(DeliveryTest, NewLineTakesTheSuppliersLastPriceAndTheDiscountTable)
 TEST_P(DeliveryTest, SuppliersKeepTheirNamesOnceAndWarrantorsTheirOrders)
 {
     Supplier same{0, QStringLiteral(" мобиленд ооД "), {}, false};
-    EXPECT_EQ(saveSupplier(db(), prompt, same, false), SupplierSave::Duplicate);
+    EXPECT_EQ(saveSupplier(test::everyRight(db()), prompt, same, false), SupplierSave::Duplicate);
     EXPECT_EQ(prompt.texts(), QStringList{duplicateSupplierText()});
     Supplier empty{0, QStringLiteral("  "), {}, false};
-    EXPECT_EQ(saveSupplier(db(), prompt, empty, false), SupplierSave::EmptyName);
+    EXPECT_EQ(saveSupplier(test::everyRight(db()), prompt, empty, false), SupplierSave::EmptyName);
 
     Supplier garant{0, QStringLiteral("Гарант ЕООД"), QStringLiteral("гаранции"), true};
-    ASSERT_EQ(saveSupplier(db(), prompt, garant, false), SupplierSave::Saved);
+    ASSERT_EQ(saveSupplier(test::everyRight(db()), prompt, garant, false), SupplierSave::Saved);
     db().insert(QStringLiteral("porychka"),
                 {{QStringLiteral("idPor"), 1}, {QStringLiteral("WarName"), garant.name}});
     // Renamed while still a warrantor: allowed.
     garant.name = QStringLiteral("Гарант 2 ЕООД");
-    EXPECT_EQ(saveSupplier(db(), prompt, garant, true), SupplierSave::Saved);
+    EXPECT_EQ(saveSupplier(test::everyRight(db()), prompt, garant, true), SupplierSave::Saved);
     db().execute(QStringLiteral("update porychka set WarName = ?"), {garant.name});
     // No longer a warrantor while orders name it: refused, nothing changed.
     garant.garant = false;
-    EXPECT_EQ(saveSupplier(db(), prompt, garant, true), SupplierSave::WarrantyOrders);
+    EXPECT_EQ(saveSupplier(test::everyRight(db()), prompt, garant, true), SupplierSave::WarrantyOrders);
     EXPECT_EQ(prompt.texts().last(), warrantyOrdersText());
     EXPECT_TRUE(loadSupplier(db(), garant.id)->garant);
 }
@@ -332,7 +335,7 @@ TEST_P(DeliveryTest, SuppliersKeepTheirNamesOnceAndWarrantorsTheirOrders)
 TEST_P(DeliveryTest, ReturnToASupplierTakesThePiecesAndSettlesAtItsLastPrice)
 {
     Supplier second{0, QStringLiteral("Втори доставчик"), {}, false};
-    ASSERT_EQ(saveSupplier(db(), prompt, second, false), SupplierSave::Saved);
+    ASSERT_EQ(saveSupplier(test::everyRight(db()), prompt, second, false), SupplierSave::Saved);
     auto deliver = [&](qint64 from, DeliveryLine l, QDate day) {
         DeliveryClose c = close(false);
         c.supplierId = from;
@@ -373,8 +376,10 @@ TEST_P(DeliveryTest, ReturnToASupplierTakesThePiecesAndSettlesAtItsLastPrice)
     const int rows = count(db(), QStringLiteral("select count(*) from payments")) +
                      count(db(), QStringLiteral("select count(*) from kasa"));
     EXPECT_TRUE(returnToSupplier(everyRight(db()), {phone, supplier, 3, {}, false, 1, when}));
-    EXPECT_EQ(returnToSupplier(everyRight(db()), {display, supplier, 1, {}, false, 1, when}), noSupplierText());
-    EXPECT_TRUE(returnToSupplier(everyRight(db()), {phone, supplier, 1, QStringLiteral("NO-SUCH"), false, 1, when}));
+    EXPECT_EQ(returnToSupplier(everyRight(db()), {display, supplier, 1, {}, false, 1, when}),
+              noSupplierText());
+    EXPECT_TRUE(
+        returnToSupplier(everyRight(db()), {phone, supplier, 1, QStringLiteral("NO-SUCH"), false, 1, when}));
     EXPECT_EQ(count(db(), QStringLiteral("select count(*) from payments")) +
                   count(db(), QStringLiteral("select count(*) from kasa")),
               rows);
@@ -383,7 +388,8 @@ TEST_P(DeliveryTest, ReturnToASupplierTakesThePiecesAndSettlesAtItsLastPrice)
     // A serial piece goes back by its serial.
     db().insert(QStringLiteral("PartSN"),
                 {{QStringLiteral("idPart"), phone}, {QStringLiteral("SN"), QStringLiteral("IMEI-9")}});
-    EXPECT_FALSE(returnToSupplier(everyRight(db()), {phone, supplier, 1, QStringLiteral("IMEI-9"), false, 1, when}));
+    EXPECT_FALSE(
+        returnToSupplier(everyRight(db()), {phone, supplier, 1, QStringLiteral("IMEI-9"), false, 1, when}));
     EXPECT_EQ(count(db(), QStringLiteral("select count(*) from PartSN")), 0);
     EXPECT_EQ(count(db(), QStringLiteral("select amnt from parts where id = ?"), {phone}), 1);
 }
@@ -391,10 +397,11 @@ TEST_P(DeliveryTest, ReturnToASupplierTakesThePiecesAndSettlesAtItsLastPrice)
 TEST_P(DeliveryTest, TheDeliveryReportFindsByTextPeriodAndSupplier)
 {
     Supplier second{0, QStringLiteral("Втори доставчик"), {}, false};
-    ASSERT_EQ(saveSupplier(db(), prompt, second, false), SupplierSave::Saved);
+    ASSERT_EQ(saveSupplier(test::everyRight(db()), prompt, second, false), SupplierSave::Saved);
     DeliveryClose early = close(false);
     early.day = QDate(2026, 11, 20);
-    ASSERT_TRUE(closeDelivery(everyRight(db()), early, {line(display, 2, 15), line(phone, 1, 200)}, rates).ok());
+    ASSERT_TRUE(
+        closeDelivery(everyRight(db()), early, {line(display, 2, 15), line(phone, 1, 200)}, rates).ok());
     DeliveryClose other = close(false);
     other.supplierId = second.id;
     ASSERT_TRUE(closeDelivery(everyRight(db()), other, {line(phone, 3, 190)}, rates).ok());

@@ -7,6 +7,7 @@
 #include "stock/serial_stock.h"
 #include "stock/tfrm_arts_marks.h"
 #include "stock/tfrm_nal_sn.h"
+#include "stock/tsr_dost_parts.h"
 #include "stock/tsr_parts.h"
 #include "stock/tsr_type.h"
 
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -242,6 +244,78 @@ TEST_P(StockWindowsTest, CatalogueHidesTheCostWithoutTheRightAndPrintsItsTitle)
     EXPECT_TRUE(text.contains(QStringLiteral("Номенклатура на резервни части")));
     EXPECT_TRUE(text.contains(QStringLiteral("Стъкло 6300")));
     EXPECT_TRUE(text.contains(session.printFooter));
+}
+
+// The administrator shows the purchase price and saves the layout on this
+// computer; a clerk without the right to see it then opens the same window.
+TEST_P(StockWindowsTest, ALayoutSavedByTheAdministratorDoesNotShowTheCostToAClerk)
+{
+    db().exec(QStringLiteral(
+        "update parts set inPrice = 17.35, ipVal = 1, outPrice = 35, salePrice = 40, opVal = 1"));
+    struct Window {
+        const char *name;
+        std::function<std::unique_ptr<QDialog>(Session &)> open; // ready to use
+        std::function<DataGrid *(QDialog *)> grid;
+    };
+    const auto dostGrid = [](QDialog *w) { return static_cast<TsrDostParts *>(w)->dxDBGrid1; };
+    const Window windows[] = {
+        {"catalogue", [](Session &s) { return std::make_unique<TsrParts>(s, nullptr); },
+         [](QDialog *w) { return static_cast<TsrParts *>(w)->grid; }},
+        {"stock view",
+         [](Session &s) { return std::make_unique<TsrDostParts>(s, nullptr, DostMode::StockView); },
+         dostGrid},
+        {"delivery",
+         [](Session &s) {
+             auto w = std::make_unique<TsrDostParts>(s, nullptr, DostMode::Delivery, 1,
+                                                     QStringLiteral("Мобиленд"), QDate::currentDate());
+             w->show();
+             click(w->tbNom); // the catalogue beside the lines
+             return w;
+         },
+         dostGrid},
+    };
+    const auto chooserCaptions = [](DataGrid *grid) {
+        grid->action(QStringLiteral("mnColumns"))->trigger();
+        QStringList out;
+        if (auto *list = grid->findChild<QListWidget *>(QStringLiteral("lstColumns")))
+            for (int i = 0; i < list->count(); ++i)
+                out << list->item(i)->text();
+        return out;
+    };
+    for (const Window &window : windows) {
+        SCOPED_TRACE(window.name);
+        session.rights = administratorRights();
+        {
+            const auto w = window.open(session);
+            w->show();
+            DataGrid *grid = window.grid(w.get());
+            ASSERT_TRUE(chooserCaptions(grid).contains(QStringLiteral("Доставна цена")));
+            auto *list = grid->findChild<QListWidget *>(QStringLiteral("lstColumns"));
+            for (QListWidgetItem *item : list->findItems(QStringLiteral("Доставна цена"), Qt::MatchExactly))
+                item->setCheckState(Qt::Checked);
+            grid->action(QStringLiteral("mnColumns"))->trigger();
+            ASSERT_TRUE(grid->isColumnVisible(QStringLiteral("inPrice")));
+            grid->action(QStringLiteral("mnSaveGrid"))->trigger();
+        }
+        session.rights[Right::InvoiceRegister - 1] = QLatin1Char('2');
+        const auto w = window.open(session);
+        w->show();
+        DataGrid *grid = window.grid(w.get());
+        ASSERT_FALSE(grid->isEmpty());
+        EXPECT_FALSE(grid->isColumnVisible(QStringLiteral("inPrice")));
+        EXPECT_FALSE(grid->isColumnVisible(QStringLiteral("ipVal")));
+        EXPECT_FALSE(chooserCaptions(grid).contains(QStringLiteral("Доставна цена")));
+        const QString pdf = tempPath(QStringLiteral("clerk.pdf"));
+        ASSERT_TRUE(grid->writePdf(pdf));
+        const QString printed = test::pdfPages(pdf).join(QString());
+        EXPECT_TRUE(printed.contains(QStringLiteral("LCD 3310")));
+        EXPECT_FALSE(printed.contains(QStringLiteral("17.35")));
+        EXPECT_FALSE(printed.contains(QStringLiteral("Доставна цена")));
+        for (const GridTableColumn &c : grid->flatTable().columns)
+            EXPECT_NE(c.caption, QStringLiteral("Доставна цена"));
+        for (const GridTableLine &line : grid->flatTable().lines)
+            EXPECT_FALSE(line.values.contains(QVariant(17.35)));
+    }
 }
 
 TEST_P(StockWindowsTest, TypesWindowStartsAnEntryAndRefusesADuplicate)
