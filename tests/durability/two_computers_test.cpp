@@ -349,7 +349,8 @@ std::vector<Case> cases()
              line.idPart = part(db, 5);
              line.price = 10;
              line.amount = 2;
-             sales::reserveLine(db, QStringLiteral("PC-1"), client, line);
+             const Session s = everyRight(db);
+             sales::reserveLine(s, QStringLiteral("PC-1"), client, line);
          },
          nullptr,
          [](Session &s, int) {
