@@ -97,15 +97,25 @@ void TendPackSale::fill(qint64 preset)
     listFirms->setCurrentIndex(at >= 0 ? at : (listFirms->count() > 0 ? 0 : -1));
 }
 
+// The entry picked in the list, so that of two firms of one name the chosen
+// one is taken; a name typed over it takes the first firm of that name.
+int TendPackSale::chosenIndex() const
+{
+    const int current = listFirms->currentIndex();
+    if (current >= 0 && listFirms->itemText(current) == listFirms->currentText())
+        return current;
+    return listFirms->findText(listFirms->currentText());
+}
+
 qint64 TendPackSale::chosenId() const
 {
-    const int at = listFirms->findText(listFirms->currentText());
+    const int at = chosenIndex();
     return at >= 0 ? listFirms->itemData(at).toLongLong() : 0;
 }
 
 QString TendPackSale::chosenName() const
 {
-    const int at = listFirms->findText(listFirms->currentText());
+    const int at = chosenIndex();
     return at >= 0 ? listFirms->itemText(at) : QString();
 }
 
