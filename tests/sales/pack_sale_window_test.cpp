@@ -78,13 +78,18 @@ protected:
         session.enterRates = [](const QDate &) { return false; };
         settings().setValue(QLatin1String(Local::FirstRun), QDate::currentDate().toString(Qt::ISODate));
         settings().setValue(QLatin1String(Local::SettingsShown), QDate::currentDate().toString(Qt::ISODate));
-        db().insert(QStringLiteral("myinfo"), {{QStringLiteral("Name"), QStringLiteral("Сервиз Тест ООД")},
-                                               {QStringLiteral("ServiceName"), QStringLiteral("Сервиз „Тест“")}});
-        agro = db().insert(QStringLiteral("firms"),
-                           {{QStringLiteral("Name"), QStringLiteral("Агро „Юг“ ООД")}, {QStringLiteral("Reduction"), 5}});
-        beta = db().insert(QStringLiteral("firms"), {{QStringLiteral("Name"), QStringLiteral("Бета Д'Арт ЕТ")}});
-        const qint64 type = db().insert(QStringLiteral("typeparts"), {{QStringLiteral("Type"), QStringLiteral("Зарядни")}});
-        const qint64 brand = db().insert(QStringLiteral("partMarka"), {{QStringLiteral("Marka"), QStringLiteral("Нокиа")}});
+        db().insert(QStringLiteral("myinfo"),
+                    {{QStringLiteral("Name"), QStringLiteral("Сервиз Тест ООД")},
+                     {QStringLiteral("ServiceName"), QStringLiteral("Сервиз „Тест“")}});
+        agro =
+            db().insert(QStringLiteral("firms"), {{QStringLiteral("Name"), QStringLiteral("Агро „Юг“ ООД")},
+                                                  {QStringLiteral("Reduction"), 5}});
+        beta =
+            db().insert(QStringLiteral("firms"), {{QStringLiteral("Name"), QStringLiteral("Бета Д'Арт ЕТ")}});
+        const qint64 type =
+            db().insert(QStringLiteral("typeparts"), {{QStringLiteral("Type"), QStringLiteral("Зарядни")}});
+        const qint64 brand =
+            db().insert(QStringLiteral("partMarka"), {{QStringLiteral("Marka"), QStringLiteral("Нокиа")}});
         db().insert(QStringLiteral("discounts"), {{QStringLiteral("idMarka"), brand},
                                                   {QStringLiteral("idType"), type},
                                                   {QStringLiteral("discDlvr"), 0},
@@ -102,8 +107,8 @@ protected:
         main.reset();
         SessionTest::TearDown();
     }
-    qint64 article(const QString &name, double in, double price, int amnt, const QString &barcode, qint64 type,
-                   qint64 brand)
+    qint64 article(const QString &name, double in, double price, int amnt, const QString &barcode,
+                   qint64 type, qint64 brand)
     {
         data::Row row{{QStringLiteral("Part"), name},      {QStringLiteral("inPrice"), in},
                       {QStringLiteral("ipVal"), CurLeva},  {QStringLiteral("salePrice"), price},
@@ -228,8 +233,9 @@ TEST_P(PackSaleWindowTest, APackageIsPickedLineByLineAndClosedOnTheFirmsAccountW
                 EXPECT_TRUE(end->chkPayNow->isChecked());
                 EXPECT_TRUE(end->chkPrint->isChecked());
                 end->chkPayNow->setChecked(false);
-                EXPECT_EQ(end->lbMess->text(), QStringLiteral("Сумите по описа на продажбата ще бъдат записани "
-                                                              "като задължение на клиента"));
+                EXPECT_EQ(end->lbMess->text(),
+                          QStringLiteral("Сумите по описа на продажбата ще бъдат записани "
+                                         "като задължение на клиента"));
                 // Sold to the other firm after all.
                 end->listFirms->setCurrentIndex(end->listFirms->findData(beta));
                 test::savePreviewAsPdf(receiptPdf, [&](QPrintPreviewDialog *p) {
@@ -251,13 +257,15 @@ TEST_P(PackSaleWindowTest, APackageIsPickedLineByLineAndClosedOnTheFirmsAccountW
     expectGolden(receiptPdf, QStringLiteral("goods_receipt.txt"));
 
     EXPECT_EQ(rowsOf("tmpSales"), 0);
-    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from sprSales where RazpNo = 1 and idClient = ?"), {beta})
-                  .toInt(),
-              2);
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("select count(*) from sprSales where RazpNo = 1 and idClient = ?"), {beta})
+            .toInt(),
+        2);
     EXPECT_EQ(db().firstRow(QStringLiteral("select Suma, idVal, idName from payClient")),
               (QVariantList{129.0, CurLeva, beta}));
     EXPECT_EQ(rowsOf("kasa"), 0);
-    EXPECT_EQ(db().firstRow(QStringLiteral("select suma, idClient from payNoFact")), (QVariantList{129.0, beta}));
+    EXPECT_EQ(db().firstRow(QStringLiteral("select suma, idClient from payNoFact")),
+              (QVariantList{129.0, beta}));
     EXPECT_EQ(stock::inStock(db(), charger), 1);
     EXPECT_EQ(stock::inStock(db(), modem), 1);
 }
@@ -401,7 +409,35 @@ TEST_P(PackSaleWindowTest, AnotherCurrencyIsConvertedWithTodaysRatesAndClosingWi
               QVariantList{95.0});
     EXPECT_EQ(db().firstRow(QStringLiteral("select Suma from payClient where idVal = ?"), {CurUsd}),
               QVariantList{10.56});
-    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select suma from payNoFact")).toDouble(), 114.01); // 95 + 10.56 x 1.8
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select suma from payNoFact")).toDouble(),
+                     114.01); // 95 + 10.56 x 1.8
+}
+
+TEST_P(PackSaleWindowTest, OfTwoFirmsOfOneNameTheOneChosenIsCharged)
+{
+    const qint64 twin =
+        db().insert(QStringLiteral("firms"), {{QStringLiteral("Name"), QStringLiteral("Бета Д'Арт ЕТ")}});
+    TsrPackSale w(session, nullptr, beta, QStringLiteral("Бета Д'Арт ЕТ"), 0);
+    w.show();
+    selectPart(&w, charger);
+    click(w.btnAdd);
+    ASSERT_TRUE(w.saleShown());
+    click(w.CorelButton1);
+    ASSERT_EQ(w.gridLines->rowCount(), 1);
+    onDialog<TendPackSale>([&](TendPackSale *end) {
+        EXPECT_EQ(end->chosenId(), beta);
+        // The clerk moves down the list to the other firm of the same name.
+        end->listFirms->setFocus();
+        for (int i = 0; i < end->listFirms->count() && end->listFirms->currentData() != twin; ++i)
+            QTest::keyClick(end->listFirms, Qt::Key_Down);
+        EXPECT_EQ(end->chosenId(), twin);
+        end->chkPayNow->setChecked(false);
+        end->chkPrint->setChecked(false);
+        click(end->BitBtn1);
+    });
+    click(w.btnRec);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(db().scalar(QStringLiteral("select idName from payClient")).toLongLong(), twin);
 }
 
 TEST_P(PackSaleWindowTest, EnterInTheSearchOnlySearchesAndTabGoesThroughTheDiscountToThePrice)
