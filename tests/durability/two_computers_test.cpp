@@ -151,7 +151,7 @@ std::vector<Case> cases()
     auto dispatch = [](Session &s) {
         // As the panel: a refusal is shown to the clerk.
         const auto refusal = recordDispatch(
-            *s.db, 5, {QStringLiteral("Сервиз Юг"), QStringLiteral("Пловдив"), true, true}, kToday);
+            s, 5, {QStringLiteral("Сервиз Юг"), QStringLiteral("Пловдив"), true, true}, kToday);
         if (refusal)
             s.prompt->warning(*refusal);
         return !refusal;
@@ -349,7 +349,10 @@ std::vector<Case> cases()
              line.idPart = part(db, 5);
              line.price = 10;
              line.amount = 2;
-             sales::reserveLine(db, QStringLiteral("PC-1"), client, line);
+             Session clerk;
+             clerk.db = &db;
+             clerk.rights = QString(60, QLatin1Char('1'));
+             sales::reserveLine(clerk, QStringLiteral("PC-1"), client, line);
          },
          nullptr,
          [](Session &s, int) {
