@@ -132,7 +132,7 @@ int child(const QString &location, int index, const Options &o)
             in.returnDate = QDate::currentDate().addDays(2);
             t.restart();
             try {
-                intake.save(in, 1, QDate::currentDate(), QTime::currentTime());
+                intake.save(s, in, 1, QDate::currentDate(), QTime::currentTime());
                 ++intakes;
             } catch (const std::exception &e) {
                 ++failed;
@@ -166,8 +166,8 @@ bool soak(const QString &engine, const QString &location, data::Database &db, co
         if (!(line.inPrice > 0))
             line.inPrice = 1;
         line.count = o.processes * o.sales;
-        stock::closeDelivery(manager, {supplier, QDate::currentDate(), false, 1, QDateTime::currentDateTime()},
-                             {line}, {});
+        stock::closeDelivery(
+            manager, {supplier, QDate::currentDate(), false, 1, QDateTime::currentDateTime()}, {line}, {});
     }
     std::map<qint64, qint64> before, logged;
     const qint64 lastSale =

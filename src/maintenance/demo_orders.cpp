@@ -327,7 +327,7 @@ void OrderFlow::execute(const Event &e)
     switch (e.step) {
     case Step::Intake: takeIn(p, e.at); break;
     case Step::Dispatch: sendOut(p, e.at); break;
-    case Step::WaitParts: orders::markWaitingForParts(db_, p.id, clerk(p.receiver).name, e.at.day); break;
+    case Step::WaitParts: orders::markWaitingForParts(session_, p.id, clerk(p.receiver).name, e.at.day); break;
     case Step::OpenIssue: issueOpen(p, e.at); break;
     case Step::Return: comeBack(p, e.at); break;
     case Step::ExtendProtocol: extendProtocol(p); break;
@@ -358,7 +358,7 @@ void OrderFlow::takeIn(OrderPlan &p, const Moment &at)
     orders::IntakeInput in = p.intake;
     if (const auto problem = orders::checkIntake(in))
         throw DbError(QStringLiteral("Демонстрационната база данни: ") + problem->message);
-    const orders::IntakeResult saved = intake_.save(in, 1, at.day, at.time());
+    const orders::IntakeResult saved = intake_.save(session_, in, 1, at.day, at.time());
     if (saved.number != p.id)
         throw DbError(QStringLiteral("Демонстрационната база данни: поръчка %1 получи номер %2")
                           .arg(p.id)
@@ -428,13 +428,13 @@ void OrderFlow::sendOut(const OrderPlan &p, const Moment &at)
     // As the register sends a device out.
     if (const auto refusal = orders::dispatchRefusal(db_, p.id))
         throw DbError(QStringLiteral("Демонстрационната база данни: ") + *refusal);
-    orders::releaseIdleTechnician(db_, p.id);
+    orders::releaseIdleTechnician(session_, p.id);
     orders::DispatchTarget target = orders::dispatchTarget(db_, p.intake.warrantyBasis, p.intake.warrantor);
     if (target.editable) {
         target.name = p.service->name;
         target.address = p.service->address;
     }
-    if (const auto refusal = orders::recordDispatch(db_, p.id, target, at.day))
+    if (const auto refusal = orders::recordDispatch(session_, p.id, target, at.day))
         throw DbError(QStringLiteral("Демонстрационната база данни: ") + *refusal);
 }
 
@@ -523,7 +523,7 @@ void OrderFlow::issueOpen(const OrderPlan &p, const Moment &at)
     session_.clerkId = p.intake.clerkId;
     issue(p, p.openPart, at);
     const Basis basis = Basis(p.intake.warrantyBasis);
-    const orders::LineSums sums = orders::repriceLines(db_, p.id, basis, rule_, 0, {});
+    const orders::LineSums sums = orders::repriceLines(session_, p.id, basis, rule_, 0, {});
     orders::OrderAmounts a;
     a.partsMode = true;
     a.warranty = basis != Basis::Paid;
@@ -531,7 +531,7 @@ void OrderFlow::issueOpen(const OrderPlan &p, const Moment &at)
     a.trudClient = sums.trudClient;
     a.trudClerk = sums.trudClerk;
     a.recompute();
-    orders::writeOrderMoney(db_, p.id, a, basis, p.intake.warrantor);
+    orders::writeOrderMoney(session_, p.id, a, basis, p.intake.warrantor);
 }
 
 void OrderFlow::complete(OrderPlan &p, const Moment &at)
@@ -558,12 +558,12 @@ void OrderFlow::complete(OrderPlan &p, const Moment &at)
             issued = true;
         }
     if (issued) // the window prices the order again after every issue
-        orders::repriceLines(db_, p.id, basis, rule_, percent, {});
+        orders::repriceLines(session_, p.id, basis, rule_, percent, {});
     for (int job : p.jobs) {
         if (job < 0)
             continue;
         const Operation &op = c_.operations[size_t(job)];
-        orders::addWorkLine(db_, p.id,
+        orders::addWorkLine(session_, p.id,
                             {op.id, op.code, op.name, {op.client, op.warranty, op.worker, op.fromGarant}},
                             basis, rule_, percent);
     }

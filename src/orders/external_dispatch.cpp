@@ -1,6 +1,9 @@
 #include "orders/external_dispatch.h"
 
 #include "common/labels.h"
+#include "common/right_check.h"
+#include "common/rights.h"
+#include "common/session.h"
 #include "common/state_change.h"
 #include "data/database.h"
 #include "data/transaction.h"
@@ -52,17 +55,22 @@ std::optional<QString> dispatchRefusal(data::Database &db, qint64 idPor)
     return std::nullopt;
 }
 
-void releaseIdleTechnician(data::Database &db, qint64 idPor)
+void releaseIdleTechnician(const Session &session, qint64 idPor)
 {
-    db.execute(QStringLiteral("update porychka set idClerk = 0 where idPor = ? and idClerk > 0 "
-                              "and not exists (select 1 from Jobs_In_Por j where j.idPor = porychka.idPor) "
-                              "and not exists (select 1 from PartsInPor p where p.idPor = porychka.idPor)"),
-               {idPor});
+    requireRight(session, Right::ExternalService);
+    session.db->execute(
+        QStringLiteral("update porychka set idClerk = 0 where idPor = ? and idClerk > 0 "
+                       "and not exists (select 1 from Jobs_In_Por j where j.idPor = porychka.idPor) "
+                       "and not exists (select 1 from PartsInPor p where p.idPor = porychka.idPor)"),
+        {idPor});
 }
 
-std::optional<QString> recordDispatch(data::Database &db, qint64 idPor, const DispatchTarget &target,
+std::optional<QString> recordDispatch(const Session &session, qint64 idPor, const DispatchTarget &target,
                                       const QDate &today)
 {
+    // The intake sends on too, also when opened from the visit schedule.
+    requireAnyRight(session, {Right::ExternalService, Right::NewOrder, Right::MountingOrder});
+    data::Database &db = *session.db;
     const QString name = target.name.trimmed();
     if (name.isEmpty())
         return QStringLiteral("Въведете името на сервиза!");

@@ -9,6 +9,9 @@
 
 #include <optional>
 
+namespace morlenta {
+struct Session;
+}
 namespace morlenta::data {
 class Database;
 }
@@ -33,12 +36,13 @@ QString otherServiceAddress(data::Database &db, const QString &name);
 std::optional<QString> dispatchRefusal(data::Database &db, qint64 idPor);
 
 // An order with a technician but no work and no part yet loses its technician.
-void releaseIdleTechnician(data::Database &db, qint64 idPor);
+void releaseIdleTechnician(const Session &session, qint64 idPor);
 
 // "Въведете името на сервиза!" when the trimmed name is empty; otherwise the
 // dispatch, all or nothing: a new service remembered (editable case), the
-// externals row, the order's work text and state 5.
-std::optional<QString> recordDispatch(data::Database &db, qint64 idPor, const DispatchTarget &target,
+// externals row, the order's work text and state 5. Sent from the register
+// or straight from the intake of the order.
+std::optional<QString> recordDispatch(const Session &session, qint64 idPor, const DispatchTarget &target,
                                       const QDate &today);
 
 } // namespace morlenta::orders

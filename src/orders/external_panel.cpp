@@ -1,6 +1,7 @@
 #include "orders/external_panel.h"
 
 #include "common/prompt.h"
+#include "common/session.h"
 #include "data/database.h"
 
 #include <QComboBox>
@@ -12,7 +13,7 @@
 
 namespace morlenta::orders {
 
-ExternalPanel::ExternalPanel(data::Database &db, QWidget *parent) : QFrame(parent), db_(db)
+ExternalPanel::ExternalPanel(const Session &session, QWidget *parent) : QFrame(parent), session_(session)
 {
     setObjectName(QStringLiteral("pnlExt"));
     setFrameShape(QFrame::StyledPanel);
@@ -43,7 +44,7 @@ ExternalPanel::ExternalPanel(data::Database &db, QWidget *parent) : QFrame(paren
     hide();
     connect(cmbExtName, &QComboBox::currentTextChanged, this, [this](const QString &name) {
         if (editable_ && cmbExtName->count() > 0)
-            eExtAdres->setText(otherServiceAddress(db_, name));
+            eExtAdres->setText(otherServiceAddress(*session_.db, name));
     });
 }
 
@@ -53,7 +54,7 @@ void ExternalPanel::open(const DispatchTarget &target)
     cmbExtName->blockSignals(true);
     cmbExtName->clear();
     if (target.editable && target.offerList)
-        cmbExtName->addItems(otherServices(db_));
+        cmbExtName->addItems(otherServices(*session_.db));
     cmbExtName->setEditText(target.name);
     cmbExtName->blockSignals(false);
     eExtAdres->setText(target.address);
@@ -86,7 +87,7 @@ DispatchTarget ExternalPanel::target() const
 bool ExternalPanel::record(Prompt &prompt, qint64 idPor, const QDate &today)
 {
     try {
-        if (const auto refusal = recordDispatch(db_, idPor, target(), today)) {
+        if (const auto refusal = recordDispatch(session_, idPor, target(), today)) {
             prompt.show(Prompt::messageCaption(), *refusal, PromptIcon::Warning);
             cmbExtName->setFocus();
             return false;

@@ -10,7 +10,8 @@ class QPushButton;
 
 namespace morlenta {
 class Prompt;
-}
+struct Session;
+} // namespace morlenta
 
 namespace morlenta::orders {
 
@@ -18,7 +19,7 @@ namespace morlenta::orders {
 class ExternalPanel : public QFrame {
     Q_OBJECT
 public:
-    ExternalPanel(data::Database &db, QWidget *parent);
+    ExternalPanel(const Session &session, QWidget *parent);
 
     // Shows the panel centred over its window with the target's rules.
     void open(const DispatchTarget &target);
@@ -35,7 +36,7 @@ public:
     QPushButton *bCancel;
 
 private:
-    data::Database &db_;
+    const Session &session_;
     bool editable_ = true;
 };
 

@@ -2,6 +2,8 @@
 
 #include "common/labels.h"
 #include "common/money.h"
+#include "common/right_check.h"
+#include "common/rights.h"
 #include "data/database.h"
 #include "data/transaction.h"
 
@@ -180,9 +182,11 @@ void OrderIntake::addModel(const QString &brand, const QString &model)
                                           {QStringLiteral("idMarka"), id.isNull() ? QVariant(0) : id}});
 }
 
-IntakeResult OrderIntake::save(const IntakeInput &in, qint64 protocolStart, const QDate &today,
-                               const QTime &now)
+IntakeResult OrderIntake::save(const Session &session, const IntakeInput &in, qint64 protocolStart,
+                               const QDate &today, const QTime &now)
 {
+    // The visit schedule takes repairs in as well.
+    requireAnyRight(session, {Right::NewOrder, Right::MountingOrder});
     IntakeResult result;
     data::inTransaction(db_, [&] {
         result = IntakeResult{};

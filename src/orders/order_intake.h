@@ -11,6 +11,9 @@
 
 #include <optional>
 
+namespace morlenta {
+struct Session;
+}
 namespace morlenta::data {
 class Database;
 }
@@ -84,7 +87,7 @@ public:
     QStringList brands();
     QStringList models(const QString &brand); // every model when the brand is unknown
     QStringList allModels();
-    QStringList warrantors();                 // suppliers that give warranties
+    QStringList warrantors(); // suppliers that give warranties
 
     bool hasArticle(const QString &article);
     bool hasBrand(const QString &brand);
@@ -96,7 +99,8 @@ public:
     // The order, its protocol and its home visit, all or nothing. A number
     // taken meanwhile becomes highest + 1; `protocolStart` is used only when
     // there is no protocol at all yet.
-    IntakeResult save(const IntakeInput &in, qint64 protocolStart, const QDate &today, const QTime &now);
+    IntakeResult save(const Session &session, const IntakeInput &in, qint64 protocolStart, const QDate &today,
+                      const QTime &now);
 
 private:
     data::Database &db_;

@@ -3,6 +3,9 @@
 #include "common/labels.h"
 #include "common/money.h"
 #include "common/prompt.h"
+#include "common/right_check.h"
+#include "common/rights.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
 
@@ -14,8 +17,9 @@ QString RegisterQuery::sql() const
 {
     // Whether an order was ever sent out is asked for the rows read, not
     // gathered from every row of externals after each search.
-    QString s = QStringLiteral("select porychka.*, case when exists (select 1 from externals x where x.idPor = "
-                               "porychka.idPor) then 'да' else '' end as External from porychka");
+    QString s =
+        QStringLiteral("select porychka.*, case when exists (select 1 from externals x where x.idPor = "
+                       "porychka.idPor) then 'да' else '' end as External from porychka");
     if (!condition.isEmpty())
         s += QStringLiteral("\nwhere ") + condition;
     return s;
@@ -198,8 +202,10 @@ QString waitingNote(const QString &note, const QString &user, const QDate &today
     return text + QStringLiteral("Чака части, ") + dateText(today) + QStringLiteral(" - ") + user;
 }
 
-void markWaitingForParts(data::Database &db, qint64 idPor, const QString &user, const QDate &today)
+void markWaitingForParts(const Session &session, qint64 idPor, const QString &user, const QDate &today)
 {
+    requireRight(session, Right::OrderRegister);
+    data::Database &db = *session.db;
     data::inTransaction(db, [&] {
         const QString note =
             db.scalar(QStringLiteral("select por_note from porychka where idPor = ?"), {idPor}).toString();
@@ -245,9 +251,10 @@ QHash<int, QString> clerkNames(data::Database &db)
     return names;
 }
 
-void saveOrderNote(data::Database &db, qint64 idPor, const QString &note)
+void saveOrderNote(const Session &session, qint64 idPor, const QString &note)
 {
-    db.execute(QStringLiteral("update porychka set por_note = ? where idPor = ?"), {note, idPor});
+    requireRight(session, Right::OrderRegister);
+    session.db->execute(QStringLiteral("update porychka set por_note = ? where idPor = ?"), {note, idPor});
 }
 
 void correctPeriod(QDate &from, QDate &to, bool fromChanged, const QDate &today)

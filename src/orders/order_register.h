@@ -15,6 +15,7 @@
 
 namespace morlenta {
 class Prompt;
+struct Session;
 namespace data {
 class Database;
 }
@@ -88,7 +89,7 @@ struct OrderCommands {
 OrderCommands orderCommands(bool ready, bool payed, int porState, const QString &codeGet);
 
 // The note gets "Чака части, <date> - <user>" and the order state 2.
-void markWaitingForParts(data::Database &db, qint64 idPor, const QString &user, const QDate &today);
+void markWaitingForParts(const Session &session, qint64 idPor, const QString &user, const QDate &today);
 QString waitingNote(const QString &note, const QString &user, const QDate &today);
 
 // What the register shows beside the current order.
@@ -106,7 +107,7 @@ struct RegisterPart {
 QList<RegisterPart> registerParts(data::Database &db, qint64 idPor);
 // Every clerk's name by id.
 QHash<int, QString> clerkNames(data::Database &db);
-void saveOrderNote(data::Database &db, qint64 idPor, const QString &note);
+void saveOrderNote(const Session &session, qint64 idPor, const QString &note);
 
 // Period corrections of the two date boxes; `fromChanged` tells which one the user moved.
 void correctPeriod(QDate &from, QDate &to, bool fromChanged, const QDate &today);

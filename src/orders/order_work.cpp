@@ -1,6 +1,9 @@
 #include "orders/order_work.h"
 
 #include "common/money.h"
+#include "common/right_check.h"
+#include "common/rights.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
 
@@ -67,9 +70,11 @@ QString missingOperationsText()
         "въведени операции и трябва \nда въведете изцяло наново труда в тази поръчка!");
 }
 
-WorkLine addWorkLine(Database &db, qint64 idPor, const OperationChoice &op, Basis basis, const PayRule &rule,
-                     int percent)
+WorkLine addWorkLine(const Session &session, qint64 idPor, const OperationChoice &op, Basis basis,
+                     const PayRule &rule, int percent)
 {
+    requireRight(session, Right::CompleteOrder);
+    Database &db = *session.db;
     WorkLine line;
     data::inTransaction(db, [&] {
         const bool first =
@@ -88,8 +93,10 @@ WorkLine addWorkLine(Database &db, qint64 idPor, const OperationChoice &op, Basi
     return line;
 }
 
-void removeWorkLine(Database &db, qint64 idPor, qint64 lineId, Basis basis, const PayRule &rule)
+void removeWorkLine(const Session &session, qint64 idPor, qint64 lineId, Basis basis, const PayRule &rule)
 {
+    requireRight(session, Right::CompleteOrder);
+    Database &db = *session.db;
     data::inTransaction(db, [&] {
         db.execute(QStringLiteral("delete from Jobs_In_Por where id = ? and idPor = ?"), {lineId, idPor});
         if (rule.mode != 3)
@@ -148,9 +155,11 @@ bool repriceNeedsRates(Database &db, qint64 idPor, Basis basis)
     return false;
 }
 
-LineSums repriceLines(Database &db, qint64 idPor, Basis basis, const PayRule &rule, int percent,
+LineSums repriceLines(const Session &session, qint64 idPor, Basis basis, const PayRule &rule, int percent,
                       const CurrencyRates &rates)
 {
+    requireAnyRight(session, {Right::OrderPartsAndWork, Right::CompleteOrder});
+    Database &db = *session.db;
     LineSums s;
     data::inTransaction(db, [&] {
         s = LineSums{};
@@ -182,8 +191,10 @@ LineSums repriceLines(Database &db, qint64 idPor, Basis basis, const PayRule &ru
     return s;
 }
 
-LineSums reshareLines(Database &db, qint64 idPor, Basis basis, int percent)
+LineSums reshareLines(const Session &session, qint64 idPor, Basis basis, int percent)
 {
+    requireRight(session, Right::CompleteOrder);
+    Database &db = *session.db;
     LineSums s;
     data::inTransaction(db, [&] {
         s = LineSums{};
@@ -210,8 +221,11 @@ LineSums reshareLines(Database &db, qint64 idPor, Basis basis, int percent)
     return s;
 }
 
-void writeOrderMoney(Database &db, qint64 idPor, const OrderAmounts &a, Basis basis, const QString &warName)
+void writeOrderMoney(const Session &session, qint64 idPor, const OrderAmounts &a, Basis basis,
+                     const QString &warName)
 {
+    requireAnyRight(session, {Right::OrderPartsAndWork, Right::CompleteOrder});
+    Database &db = *session.db;
     db.execute(
         QStringLiteral("update porychka set taksa = ?, sumParts = ?, sumTrud = ?, sumAll = ?, TypeWarr = ?, "
                        "WarName = ? where idPor = ?"),

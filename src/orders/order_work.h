@@ -11,6 +11,9 @@
 
 #include <optional>
 
+namespace morlenta {
+struct Session;
+}
 namespace morlenta::data {
 class Database;
 }
@@ -53,12 +56,15 @@ std::optional<OperationPrices> operationPrices(data::Database &db, int idOp);
 // "код: " + code + " - " + name, or the name alone.
 QString workLineText(const QString &code, const QString &name);
 
+// Work lines are written only at completion; the repricing and the order's
+// money also where parts are issued.
+
 // Appends the line with its price and share; the first line of the order
 // counts for pay mode 3.
-WorkLine addWorkLine(data::Database &db, qint64 idPor, const OperationChoice &op, Basis basis,
+WorkLine addWorkLine(const Session &session, qint64 idPor, const OperationChoice &op, Basis basis,
                      const PayRule &rule, int percent);
 // Removes the line; in pay mode 3 the remaining first line gets the fixed share.
-void removeWorkLine(data::Database &db, qint64 idPor, qint64 lineId, Basis basis, const PayRule &rule);
+void removeWorkLine(const Session &session, qint64 idPor, qint64 lineId, Basis basis, const PayRule &rule);
 
 struct LineSums {
     double parts = 0;
@@ -72,15 +78,15 @@ LineSums lineSums(data::Database &db, qint64 idPor);
 // True when a part line's price in this basis needs the day's rates.
 bool repriceNeedsRates(data::Database &db, qint64 idPor, Basis basis);
 // Every work line and part line priced again by the rules; all or nothing.
-LineSums repriceLines(data::Database &db, qint64 idPor, Basis basis, const PayRule &rule, int percent,
+LineSums repriceLines(const Session &session, qint64 idPor, Basis basis, const PayRule &rule, int percent,
                       const CurrencyRates &rates);
 // Pay mode 2 after a change of technician: every share from the new percent.
-LineSums reshareLines(data::Database &db, qint64 idPor, Basis basis, int percent);
+LineSums reshareLines(const Session &session, qint64 idPor, Basis basis, int percent);
 
 QString missingOperationsText();
 
 // The order's money columns as the window holds them.
-void writeOrderMoney(data::Database &db, qint64 idPor, const OrderAmounts &a, Basis basis,
+void writeOrderMoney(const Session &session, qint64 idPor, const OrderAmounts &a, Basis basis,
                      const QString &warName);
 
 } // namespace morlenta::orders

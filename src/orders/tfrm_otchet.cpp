@@ -36,6 +36,18 @@ namespace {
 
 const QString kExternal = QStringLiteral("--- външен сервиз ---");
 
+// Runs a write of the lines; a refused or failed one is shown, and false.
+template <class Write> bool shownWrite(Prompt &prompt, Write &&write)
+{
+    try {
+        write();
+        return true;
+    } catch (const data::DbError &e) {
+        prompt.show(Prompt::errorCaption(), e.message(), PromptIcon::Error);
+        return false;
+    }
+}
+
 QLineEdit *amountEdit(QWidget *parent, const char *name, bool signedValue = false)
 {
     auto *e = new QLineEdit(parent);
@@ -546,8 +558,11 @@ void TfrmOtchet::reprice()
     CurrencyRates rates;
     if (repriceNeedsRates(*session_.db, idPor_, b))
         requireRates(&rates, true);
-    const LineSums s =
-        repriceLines(*session_.db, idPor_, b, rule_, externalChosen() ? 0 : technicianPercent(), rates);
+    LineSums s;
+    if (!shownWrite(*session_.prompt, [&] {
+            s = repriceLines(session_, idPor_, b, rule_, externalChosen() ? 0 : technicianPercent(), rates);
+        }))
+        return;
     if (s.missingOperation)
         session_.prompt->show(Prompt::messageCaption(), missingOperationsText(), PromptIcon::Warning);
     a_.parts = s.parts;
@@ -565,7 +580,7 @@ void TfrmOtchet::reprice()
         a_.suma = 0;
     }
     a_.recompute();
-    writeOrderMoney(*session_.db, idPor_, a_, b, warName_);
+    shownWrite(*session_.prompt, [&] { writeOrderMoney(session_, idPor_, a_, b, warName_); });
     loadLists();
 }
 
@@ -577,7 +592,7 @@ void TfrmOtchet::afterLinesChanged()
     a_.trudClient = s.trudClient;
     a_.trudClerk = s.trudClerk;
     a_.recompute();
-    writeOrderMoney(*session_.db, idPor_, a_, basis(), warName_);
+    shownWrite(*session_.prompt, [&] { writeOrderMoney(session_, idPor_, a_, basis(), warName_); });
     showAmounts();
 }
 
@@ -599,7 +614,10 @@ void TfrmOtchet::cmbClerksChange()
         return;
     }
     if (rule_.mode == 2 && !externalChosen() && !work_.isEmpty()) {
-        const LineSums s = reshareLines(*session_.db, idPor_, basis(), technicianPercent());
+        LineSums s;
+        if (!shownWrite(*session_.prompt,
+                        [&] { s = reshareLines(session_, idPor_, basis(), technicianPercent()); }))
+            return;
         if (s.missingOperation)
             session_.prompt->show(Prompt::warningCaption(), missingOperationsText(), PromptIcon::Warning);
         afterLinesChanged();
@@ -645,7 +663,9 @@ void TfrmOtchet::addWorkOpClick()
     const auto op = chooseOperation();
     if (!op)
         return;
-    addWorkLine(*session_.db, idPor_, *op, basis(), rule_, technicianPercent());
+    if (!shownWrite(*session_.prompt,
+                    [&] { addWorkLine(session_, idPor_, *op, basis(), rule_, technicianPercent()); }))
+        return;
     readAmounts();
     afterLinesChanged();
 }
@@ -655,7 +675,9 @@ void TfrmOtchet::delWorkClick()
     const int row = grTrud->currentRow();
     if (row < 0 || row >= work_.size())
         return;
-    removeWorkLine(*session_.db, idPor_, work_[row].id, basis(), rule_);
+    if (!shownWrite(*session_.prompt,
+                    [&] { removeWorkLine(session_, idPor_, work_[row].id, basis(), rule_); }))
+        return;
     readAmounts();
     afterLinesChanged();
 }

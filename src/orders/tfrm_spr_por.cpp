@@ -314,7 +314,7 @@ void TfrmSprPor::buildGrid()
     layout->addWidget(dtPor, 1);
     layout->addWidget(pnlInfo);
     layout->addLayout(bottom);
-    pnlExt = new ExternalPanel(*session_.db, this);
+    pnlExt = new ExternalPanel(session_, this);
     connect(pnlExt->bRecExp, &QPushButton::clicked, this, &TfrmSprPor::bRecExpClick);
     connect(pnlExt->bCancel, &QPushButton::clicked, this, &TfrmSprPor::closeExternalPanel);
     connect(dtPor, &DataGrid::currentRecordChanged, this, &TfrmSprPor::currentChanged);
@@ -678,7 +678,12 @@ void TfrmSprPor::saveNote()
     const qint64 id = currentOrder();
     if (id == 0 || eNote->isReadOnly())
         return;
-    saveOrderNote(*session_.db, id, eNote->toPlainText());
+    try {
+        saveOrderNote(session_, id, eNote->toPlainText());
+    } catch (const data::DbError &e) {
+        session_.prompt->show(Prompt::errorCaption(), e.message(), PromptIcon::Error);
+        return;
+    }
     runQuery(query_);
 }
 
@@ -687,7 +692,12 @@ void TfrmSprPor::mnWaitPartClick()
     const qint64 id = currentOrder();
     if (id == 0 || dtPor->currentValue(QStringLiteral("porState")).toInt() != StateRegistered)
         return;
-    markWaitingForParts(*session_.db, id, session_.clerkName, today_);
+    try {
+        markWaitingForParts(session_, id, session_.clerkName, today_);
+    } catch (const data::DbError &e) {
+        session_.prompt->show(Prompt::errorCaption(), e.message(), PromptIcon::Error);
+        return;
+    }
     runQuery(query_);
 }
 
@@ -700,9 +710,14 @@ void TfrmSprPor::btnExportClick()
         session_.prompt->show(Prompt::messageCaption(), *refusal, PromptIcon::Warning);
         return;
     }
+    try {
+        releaseIdleTechnician(session_, id);
+    } catch (const data::DbError &e) {
+        session_.prompt->show(Prompt::errorCaption(), e.message(), PromptIcon::Error);
+        return;
+    }
     for (QWidget *w : std::initializer_list<QWidget *>{pnlFilter, dtPor, toolBar})
         w->setEnabled(false);
-    releaseIdleTechnician(*session_.db, id);
     pnlExt->open(dispatchTarget(*session_.db, dtPor->currentValue(QStringLiteral("typeWarr")).toInt(),
                                 dtPor->currentValue(QStringLiteral("WarName")).toString()));
 }

@@ -37,9 +37,23 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <type_traits>
+
 namespace morlenta::orders {
 
 namespace {
+
+// An edit of the catalogue; a refused or failed one is shown and gives `failed`.
+template <class Edit, class Result = std::invoke_result_t<Edit>>
+Result shownEdit(Prompt &prompt, Edit &&edit, Result failed)
+{
+    try {
+        return edit();
+    } catch (const data::DbError &e) {
+        prompt.show(Prompt::errorCaption(), e.message(), PromptIcon::Error);
+        return failed;
+    }
+}
 
 QAction *action(QToolBar *bar, const char *name, const QString &caption, bool checkable = false)
 {
@@ -62,9 +76,8 @@ QDoubleSpinBox *amountBox(QWidget *parent, const char *name)
 } // namespace
 
 TfrmWorkOp::TfrmWorkOp(Session &session, bool chooser, QWidget *parent)
-    : QDialog(parent), session_(session),
-      catalogue_(std::make_unique<WorkOperations>(*session.db, *session.prompt)), chooser_(chooser),
-      mayEdit_(session.hasRight(Right::EditPriceLists))
+    : QDialog(parent), session_(session), catalogue_(std::make_unique<WorkOperations>(session)),
+      chooser_(chooser), mayEdit_(session.hasRight(Right::EditPriceLists))
 {
     setObjectName(QStringLiteral("TfrmWorkOp"));
     setWindowTitle(QStringLiteral("Работни операции"));
@@ -500,11 +513,14 @@ void TfrmWorkOp::treeEditClosed(bool reverted)
     if (item == pending_) {
         select = pendingParent_;
         if (!reverted) {
-            if (const int id = catalogue_->addGroup(pendingParent_, item->text(0)); id > 0)
+            if (const int id = shownEdit(
+                    *session_.prompt, [&] { return catalogue_->addGroup(pendingParent_, item->text(0)); }, 0);
+                id > 0)
                 select = id;
         }
     } else if (!reverted) {
-        catalogue_->renameGroup(groupIdOf(item), item->text(0));
+        shownEdit(
+            *session_.prompt, [&] { return catalogue_->renameGroup(groupIdOf(item), item->text(0)); }, false);
     }
     // The tree is read again once the view is done with its editor.
     QMetaObject::invokeMethod(
@@ -519,7 +535,8 @@ void TfrmWorkOp::eMarkaExit()
     eMarka->setEditText(name);
     if (name.isEmpty() || OrderIntake(*session_.db).hasBrand(name))
         return;
-    if (catalogue_->ensureBrand(name)) {
+    if (shownEdit(
+            *session_.prompt, [&] { return catalogue_->ensureBrand(name); }, false)) {
         loadBrands();
         eMarka->setCurrentIndex(eMarka->findText(name));
     } else {
@@ -535,7 +552,8 @@ void TfrmWorkOp::bRecExpClick()
         eMarka->setFocus();
         return;
     }
-    const int id = catalogue_->addRoot(name);
+    const int id = shownEdit(
+        *session_.prompt, [&] { return catalogue_->addRoot(name); }, 0);
     if (id == 0) {
         eMarka->setFocus();
         return;
@@ -551,13 +569,15 @@ void TfrmWorkOp::btnDeleteClick()
         return;
     QTreeWidgetItem *item = tree->currentItem();
     const int next = item->parent() ? groupIdOf(item->parent()) : -1;
-    if (catalogue_->deleteGroup(id))
+    if (shownEdit(
+            *session_.prompt, [&] { return catalogue_->deleteGroup(id); }, false))
         loadTree(next);
 }
 
 void TfrmWorkOp::groupDropped(int groupId, int targetId)
 {
-    if (catalogue_->moveGroup(groupId, targetId))
+    if (shownEdit(
+            *session_.prompt, [&] { return catalogue_->moveGroup(groupId, targetId); }, false))
         loadTree(groupId);
 }
 
@@ -566,7 +586,13 @@ void TfrmWorkOp::operationsDropped(int targetId)
     const QList<int> ids = selectedOperationIds();
     if (ids.isEmpty())
         return;
-    catalogue_->fileOperations(ids, targetId);
+    shownEdit(
+        *session_.prompt,
+        [&] {
+            catalogue_->fileOperations(ids, targetId);
+            return true;
+        },
+        false);
     refreshList(-1);
     updateCommands();
 }
@@ -639,7 +665,8 @@ void TfrmWorkOp::btnRecOpClick()
     op.warrantyPrice = eWarrantyPrice->value();
     op.workerPrice = eWorkerPrice->value();
     op.fromGarant = eFromGarant->value();
-    const OpSaveResult r = catalogue_->saveOperation(op);
+    const OpSaveResult r = shownEdit(
+        *session_.prompt, [&] { return catalogue_->saveOperation(op); }, OpSaveResult{});
     if (!r.saved) {
         switch (r.field) {
         case OpField::Code:
@@ -668,7 +695,8 @@ void TfrmWorkOp::opDeleteClick()
 {
     if (!mayEdit_ || model_->rowCount() == 0)
         return;
-    if (catalogue_->deleteOperations(selectedOperationIds())) {
+    if (shownEdit(
+            *session_.prompt, [&] { return catalogue_->deleteOperations(selectedOperationIds()); }, false)) {
         refreshList(-1);
         updateCommands();
     }

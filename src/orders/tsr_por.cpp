@@ -180,7 +180,7 @@ TsrPor::TsrPor(Session &session, bool atClient, QWidget *parent)
     main->addWidget(device, 1);
     main->addLayout(bottom);
 
-    pnlExt = new ExternalPanel(*session.db, this);
+    pnlExt = new ExternalPanel(session_, this);
 
     for (QWidget *w : {static_cast<QWidget *>(eClientName), static_cast<QWidget *>(eArt),
                        static_cast<QWidget *>(eMarka), static_cast<QWidget *>(eModels)})
@@ -466,7 +466,7 @@ void TsrPor::btnRecClick()
     if (in.sendOn)
         cmbClerk->setCurrentIndex(0);
     try {
-        result_ = intake_.save(in, protocolStart, today_, QTime::currentTime());
+        result_ = intake_.save(session_, in, protocolStart, today_, QTime::currentTime());
     } catch (const data::DbError &e) {
         session_.prompt->show(Prompt::errorCaption(), e.message(), PromptIcon::Error);
         return;

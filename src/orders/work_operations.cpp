@@ -1,6 +1,9 @@
 #include "orders/work_operations.h"
 
 #include "common/prompt.h"
+#include "common/right_check.h"
+#include "common/rights.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "data/dialect.h"
 #include "data/transaction.h"
@@ -48,6 +51,11 @@ QString opPriceColumn(OpPrice price)
     case OpPrice::FromGarant: return QStringLiteral("fromGarant");
     }
     return {};
+}
+
+WorkOperations::WorkOperations(const Session &session)
+    : session_(session), db_(*session.db), prompt_(*session.prompt)
+{
 }
 
 QString WorkOperations::duplicateGroupMessage()
@@ -119,6 +127,7 @@ bool WorkOperations::ensureBrand(const QString &name)
     OrderIntake brands(db_);
     if (brands.hasBrand(name))
         return true;
+    requireRight(session_, Right::EditPriceLists);
     const PromptAnswer answer =
         prompt_.ask(QStringLiteral("Добавяне на марка"),
                     QStringLiteral("Не е намерена марка \"") + name +
@@ -142,6 +151,7 @@ int WorkOperations::insertGroup(int parent, const QString &name)
 
 int WorkOperations::addRoot(const QString &name)
 {
+    requireRight(session_, Right::EditPriceLists);
     const QString n = name.trimmed();
     if (n.isEmpty())
         return 0;
@@ -157,6 +167,7 @@ int WorkOperations::addRoot(const QString &name)
 
 int WorkOperations::addGroup(int parent, const QString &name)
 {
+    requireRight(session_, Right::EditPriceLists);
     if (parent >= 0 && db_.scalar(QStringLiteral("select id from opTree where id = ?"), {parent}).isNull())
         parent = -1;
     if (parent < 0)
@@ -166,6 +177,7 @@ int WorkOperations::addGroup(int parent, const QString &name)
 
 bool WorkOperations::renameGroup(int groupId, const QString &name)
 {
+    requireRight(session_, Right::EditPriceLists);
     const QString n = name.trimmed();
     QSqlQuery q =
         db_.exec(QStringLiteral("select Parent, Classification from opTree where id = ?"), {groupId});
@@ -192,6 +204,7 @@ bool WorkOperations::renameGroup(int groupId, const QString &name)
 
 bool WorkOperations::moveGroup(int groupId, int newParent)
 {
+    requireRight(session_, Right::EditPriceLists);
     if (groupId == newParent || pathOf(newParent).isEmpty())
         return false;
     // Under itself or one of its own groups it would leave the tree.
@@ -240,6 +253,7 @@ void WorkOperations::refile(const QString &oldPath, const QString &newPath)
 
 bool WorkOperations::deleteGroup(int groupId)
 {
+    requireRight(session_, Right::EditPriceLists);
     if (pathOf(groupId).isEmpty() || !canDeleteGroup(groupId))
         return false;
     if (prompt_.askProposing(QStringLiteral("Изтриване"), QStringLiteral("Изтриване на селекцията?"),
@@ -301,6 +315,7 @@ std::optional<WorkOperation> WorkOperations::operation(int id)
 
 OpSaveResult WorkOperations::saveOperation(WorkOperation &op)
 {
+    requireRight(session_, Right::EditPriceLists);
     OpSaveResult r;
     op.code = op.code.trimmed();
     op.operation = op.operation.trimmed();
@@ -363,6 +378,7 @@ OpSaveResult WorkOperations::saveOperation(WorkOperation &op)
 
 bool WorkOperations::setPrice(int id, OpPrice price, double value)
 {
+    requireRight(session_, Right::EditPriceLists);
     if (value < 0) {
         prompt_.warning(QStringLiteral("Не може да въвеждате отрицателни стойности!"));
         return false;
@@ -374,6 +390,7 @@ bool WorkOperations::setPrice(int id, OpPrice price, double value)
 
 bool WorkOperations::deleteOperations(const QList<int> &ids)
 {
+    requireRight(session_, Right::EditPriceLists);
     if (ids.isEmpty())
         return false;
     if (prompt_.askProposing(
@@ -390,6 +407,7 @@ bool WorkOperations::deleteOperations(const QList<int> &ids)
 
 void WorkOperations::fileOperations(const QList<int> &ids, int groupId)
 {
+    requireRight(session_, Right::EditPriceLists);
     const QString path = pathOf(groupId);
     if (path.isEmpty() || ids.isEmpty())
         return;

@@ -11,7 +11,8 @@
 
 namespace morlenta {
 class Prompt;
-}
+struct Session;
+} // namespace morlenta
 namespace morlenta::data {
 class Database;
 }
@@ -49,7 +50,11 @@ struct OpSearchResult {
 
 class WorkOperations {
 public:
-    WorkOperations(data::Database &db, Prompt &prompt) : db_(db), prompt_(prompt) {}
+    // Browsing needs no right; every edit needs the right to edit price lists
+    // and is refused (RightRefused) without it.
+    explicit WorkOperations(const Session &session);
+
+    Prompt &prompt() { return prompt_; }
 
     // The groups in the order they were made.
     QList<OpGroup> groups();
@@ -99,6 +104,7 @@ private:
     int insertGroup(int parent, const QString &name);
     QList<WorkOperation> read(const QString &where, const QVariantList &params, const QString &order);
 
+    const Session &session_;
     data::Database &db_;
     Prompt &prompt_;
 };

@@ -1,6 +1,8 @@
 #include "orders/work_operations_model.h"
 
 #include "common/money.h"
+#include "common/prompt.h"
+#include "data/database.h"
 
 namespace morlenta::orders {
 
@@ -107,8 +109,13 @@ bool WorkOperationsModel::setData(const QModelIndex &index, const QVariant &valu
     WorkOperation &op = rows_[index.row()];
     if (amountOf(op, *price) == v)
         return true;
-    if (!catalogue_.setPrice(op.id, *price, v))
+    try {
+        if (!catalogue_.setPrice(op.id, *price, v))
+            return false;
+    } catch (const data::DbError &e) {
+        catalogue_.prompt().show(Prompt::errorCaption(), e.message(), PromptIcon::Error);
         return false;
+    }
     amountOf(op, *price) = v;
     // The grid rebuilds on a change; not while the view is still finishing the edit.
     QMetaObject::invokeMethod(

@@ -1,6 +1,9 @@
 #include "shell/own_firm.h"
 
 #include "common/firm_numbers.h"
+#include "common/right_check.h"
+#include "common/rights.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
 
@@ -20,8 +23,8 @@ OwnFirmCheck checkOwnFirm(OwnFirm &f)
                 QStringLiteral("Внимание - грешно въведен данъчен номер на фирмата!\n") +
                     taxNumberFormatText()};
     if (f.bulstat.size() != 9 && f.bulstat.size() != 13)
-        return {OwnFirmField::Bulstat,
-                QStringLiteral("Внимание - грешно въведен БУЛСТАТ на фирмата!\n") + companyNumberFormatText()};
+        return {OwnFirmField::Bulstat, QStringLiteral("Внимание - грешно въведен БУЛСТАТ на фирмата!\n") +
+                                           companyNumberFormatText()};
     if (f.address.isEmpty())
         return {OwnFirmField::Address, QStringLiteral("Внимание - не сте въвели адрес на фирмата!")};
     if (f.mol.isEmpty())
@@ -61,8 +64,9 @@ OwnFirm loadOwnFirm(data::Database &db)
     return f;
 }
 
-void saveOwnFirm(data::Database &db, const OwnFirm &f)
+void saveOwnFirm(const Session &session, const OwnFirm &f)
 {
+    data::Database &db = *session.db;
     const QVariantList values{f.name, f.taxNumber,   f.bulstat,        f.address,
                               f.mol,  f.serviceName, f.serviceAddress, f.servicePhones};
     data::Transaction tx(db);
@@ -73,6 +77,7 @@ void saveOwnFirm(data::Database &db, const OwnFirm &f)
                            "ServicePhones) values (?, ?, ?, ?, ?, ?, ?, ?)"),
             values);
     } else {
+        requireRight(session, Right::OwnFirm);
         QVariantList withId = values;
         withId << id;
         db.execute(QStringLiteral("update myinfo set Name = ?, ndr = ?, bulstat = ?, Adres = ?, MOL = ?, "

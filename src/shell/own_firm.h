@@ -4,6 +4,9 @@
 
 #include <QString>
 
+namespace morlenta {
+struct Session;
+}
 namespace morlenta::data {
 class Database;
 }
@@ -44,7 +47,9 @@ OwnFirmCheck checkOwnFirm(OwnFirm &firm);
 
 bool hasOwnFirm(data::Database &db);
 OwnFirm loadOwnFirm(data::Database &db);
-// Writes the one row (appends it when the table is empty).
-void saveOwnFirm(data::Database &db, const OwnFirm &firm);
+// Writes the one row (appends it when the table is empty). Changing the row
+// needs the own-firm right; the first row does not, as every clerk is asked
+// for it at start while the table is empty, before any work can be done.
+void saveOwnFirm(const Session &session, const OwnFirm &firm);
 
 } // namespace morlenta::shell

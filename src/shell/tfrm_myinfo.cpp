@@ -1,6 +1,7 @@
 #include "shell/tfrm_myinfo.h"
 
 #include "common/prompt.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
@@ -16,8 +17,8 @@
 
 namespace morlenta::shell {
 
-TfrmMyInfo::TfrmMyInfo(data::Database &db, Prompt &prompt, QWidget *parent)
-    : QDialog(parent), db_(db), prompt_(prompt)
+TfrmMyInfo::TfrmMyInfo(const Session &session, QWidget *parent)
+    : QDialog(parent), session_(session), db_(*session.db), prompt_(*session.prompt)
 {
     setObjectName(QStringLiteral("TfrmMyInfo"));
     setWindowTitle(QStringLiteral("Данни за фирмата"));
@@ -114,7 +115,7 @@ void TfrmMyInfo::btnRecClick()
         return;
     }
     try {
-        saveOwnFirm(db_, f);
+        saveOwnFirm(session_, f);
     } catch (const data::DbError &e) {
         prompt_.error(e.message());
         return;

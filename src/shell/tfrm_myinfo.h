@@ -7,6 +7,7 @@ class QPushButton;
 
 namespace morlenta {
 class Prompt;
+struct Session;
 namespace data {
 class Database;
 }
@@ -19,7 +20,7 @@ namespace morlenta::shell {
 class TfrmMyInfo : public QDialog {
     Q_OBJECT
 public:
-    TfrmMyInfo(data::Database &db, Prompt &prompt, QWidget *parent = nullptr);
+    explicit TfrmMyInfo(const Session &session, QWidget *parent = nullptr);
     void setCancelEnabled(bool enabled);
 
     QLineEdit *eName, *eNDR, *eBul, *eAdres, *eMol, *eServName, *eServAdres, *eServPhones;
@@ -31,6 +32,7 @@ protected:
 
 private:
     void btnRecClick();
+    const Session &session_;
     data::Database &db_;
     Prompt &prompt_;
 };

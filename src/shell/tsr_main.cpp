@@ -777,7 +777,7 @@ void TsrMain::mnPrefsClick()
 
 void TsrMain::mnMyInfoClick(bool firstStart)
 {
-    TfrmMyInfo w(*session_.db, *session_.prompt, this);
+    TfrmMyInfo w(session_, this);
     w.setCancelEnabled(!firstStart);
     w.exec();
 }

@@ -15,8 +15,13 @@
 #include "invoicing/banks.h"
 #include "invoicing/invoice.h"
 #include "invoicing/invoice_register.h"
+#include "orders/external_dispatch.h"
+#include "orders/order_intake.h"
 #include "orders/order_parts.h"
+#include "orders/order_register.h"
 #include "orders/order_settlement.h"
+#include "orders/order_work.h"
+#include "orders/work_operations.h"
 #include "sales/client_firms.h"
 #include "sales/counter_sale.h"
 #include "sales/package_sale.h"
@@ -25,6 +30,7 @@
 #include "services/short_services.h"
 #include "services/warranty_settlement.h"
 #include "shell/data_clearing.h"
+#include "shell/own_firm.h"
 #include "staff/clerks.h"
 #include "staff/salaries.h"
 #include "stock/delivery.h"
@@ -377,6 +383,141 @@ std::vector<Case> cases(const QString &archive)
              staff::ClerkStore(s).save(c, QStringLiteral("парола"));
              return false;
          }},
+        {"new repair order",
+         {Right::NewOrder, Right::MountingOrder},
+         [](Session &s) {
+             IntakeInput in;
+             in.clientName = QStringLiteral("Иван Петров");
+             OrderIntake(*s.db).save(s, in, 0, kNow.date(), kNow.time());
+             return false;
+         }},
+        {"order waiting for parts",
+         {Right::OrderRegister},
+         [](Session &s) {
+             markWaitingForParts(s, 1, QStringLiteral("Мария"), kNow.date());
+             return false;
+         }},
+        {"order note",
+         {Right::OrderRegister},
+         [](Session &s) {
+             saveOrderNote(s, 1, QStringLiteral("Обади се"));
+             return false;
+         }},
+        {"order sent to an outside service",
+         {Right::ExternalService, Right::NewOrder, Right::MountingOrder},
+         [](Session &s) {
+             recordDispatch(s, 1, {QStringLiteral("Сервиз Юг"), QStringLiteral("Пловдив"), true, true},
+                            kNow.date());
+             return false;
+         }},
+        {"idle technician released for an outside service",
+         {Right::ExternalService},
+         [](Session &s) {
+             releaseIdleTechnician(s, 1);
+             return false;
+         }},
+        {"work line added",
+         {Right::CompleteOrder},
+         [](Session &s) {
+             addWorkLine(s, 1, OperationChoice{1, {}, QStringLiteral("Смяна"), {}}, Basis::Paid, PayRule{},
+                         0);
+             return false;
+         }},
+        {"work line removed",
+         {Right::CompleteOrder},
+         [](Session &s) {
+             removeWorkLine(s, 1, 1, Basis::Paid, PayRule{3, 5, 5});
+             return false;
+         }},
+        {"work shares after a change of technician",
+         {Right::CompleteOrder},
+         [](Session &s) {
+             reshareLines(s, 1, Basis::Paid, 10);
+             return false;
+         }},
+        {"order lines repriced",
+         {Right::OrderPartsAndWork, Right::CompleteOrder},
+         [](Session &s) {
+             repriceLines(s, 1, Basis::Paid, PayRule{}, 0, {});
+             return false;
+         }},
+        {"order money",
+         {Right::OrderPartsAndWork, Right::CompleteOrder},
+         [](Session &s) {
+             writeOrderMoney(s, 1, OrderAmounts{}, Basis::Paid, {});
+             return false;
+         }},
+        {"work operation",
+         {Right::EditPriceLists},
+         [](Session &s) {
+             WorkOperation op;
+             op.classification = QStringLiteral("NOKIA\\");
+             op.operation = QStringLiteral("Смяна на дисплей");
+             WorkOperations(s).saveOperation(op);
+             return false;
+         }},
+        {"work operation price",
+         {Right::EditPriceLists},
+         [](Session &s) {
+             WorkOperations(s).setPrice(1, OpPrice::Client, 12);
+             return false;
+         }},
+        {"work operations deleted",
+         {Right::EditPriceLists},
+         [](Session &s) {
+             WorkOperations(s).deleteOperations({1});
+             return false;
+         }},
+        {"work operations filed under a group",
+         {Right::EditPriceLists},
+         [](Session &s) {
+             WorkOperations(s).fileOperations({1}, 1);
+             return false;
+         }},
+        {"work operation brand",
+         {Right::EditPriceLists},
+         [](Session &s) {
+             WorkOperations(s).ensureBrand(QStringLiteral("SONY"));
+             return false;
+         }},
+        {"work operation root group",
+         {Right::EditPriceLists},
+         [](Session &s) {
+             WorkOperations(s).addRoot(QStringLiteral("SONY"));
+             return false;
+         }},
+        {"work operation group",
+         {Right::EditPriceLists},
+         [](Session &s) {
+             WorkOperations(s).addGroup(1, QStringLiteral("Дисплеи"));
+             return false;
+         }},
+        {"work operation group renamed",
+         {Right::EditPriceLists},
+         [](Session &s) {
+             WorkOperations(s).renameGroup(1, QStringLiteral("Дисплеи"));
+             return false;
+         }},
+        {"work operation group moved",
+         {Right::EditPriceLists},
+         [](Session &s) {
+             WorkOperations(s).moveGroup(1, 2);
+             return false;
+         }},
+        {"work operation group deleted",
+         {Right::EditPriceLists},
+         [](Session &s) {
+             WorkOperations(s).deleteGroup(1);
+             return false;
+         }},
+        {"own firm data changed",
+         {Right::OwnFirm},
+         [](Session &s) {
+             shell::OwnFirm f;
+             f.name = QStringLiteral("Друга фирма ООД");
+             shell::saveOwnFirm(s, f);
+             return false;
+         }},
         {"data clearing",
          {Right::Restore},
          [archive](Session &s) {
@@ -441,6 +582,8 @@ TEST_P(PostingRightsTest, EachPostingNeedsItsRightAndWritesNothingWithout)
                                                     {QStringLiteral("opVal"), 1},
                                                     {QStringLiteral("amnt"), 5}}),
               kArticle);
+    // The shop's data as entered at the first start: changing it needs a right.
+    db().execute(QStringLiteral("insert into myinfo (Name) values (?)"), {QStringLiteral("Сервиз ООД")});
     const QStringList before = fingerprint();
     for (const Case &c : cases(archive)) {
         SCOPED_TRACE(c.posting);

@@ -210,7 +210,7 @@ private:
         in.returnDate = today_.addDays(3);
         if (orders::checkIntake(in))
             return "intake refused";
-        intake_.save(in, 1, today_, QTime::currentTime());
+        intake_.save(session_, in, 1, today_, QTime::currentTime());
         return "intake";
     }
 
@@ -264,7 +264,7 @@ private:
             const int op = operations_[size_t(below(int(operations_.size())))];
             const QVariantList r =
                 db_.firstRow(QStringLiteral("select Code, Operation from Operations where id = ?"), {op});
-            orders::addWorkLine(db_, id,
+            orders::addWorkLine(session_, id,
                                 {op, r[0].toString(), r[1].toString(), *orders::operationPrices(db_, op)},
                                 orders::Basis::Paid, rule_, 0);
             return "work line";
@@ -355,7 +355,8 @@ private:
         sales::SaleDay day;
         day.day = today_;
         day.multiCurrency = finance::multiCurrency(&prefs_);
-        return sales::closePackage(session_, kPc, client, name, true, day, 1, now()) ? "package" : "empty package";
+        return sales::closePackage(session_, kPc, client, name, true, day, 1, now()) ? "package"
+                                                                                     : "empty package";
     }
 
     const char *salary()

@@ -151,7 +151,7 @@ std::vector<Case> cases()
     auto dispatch = [](Session &s) {
         // As the panel: a refusal is shown to the clerk.
         const auto refusal = recordDispatch(
-            *s.db, 5, {QStringLiteral("Сервиз Юг"), QStringLiteral("Пловдив"), true, true}, kToday);
+            s, 5, {QStringLiteral("Сервиз Юг"), QStringLiteral("Пловдив"), true, true}, kToday);
         if (refusal)
             s.prompt->warning(*refusal);
         return !refusal;

@@ -36,7 +36,7 @@ protected:
     // The device sent on `day`; the externals row's id.
     qint64 dispatch(qint64 idPor, const QDate &day, const QString &service = QStringLiteral("Сервиз \"Юг\""))
     {
-        orders::recordDispatch(db(), idPor, {service, QStringLiteral("Пловдив"), true, true}, day);
+        orders::recordDispatch(session, idPor, {service, QStringLiteral("Пловдив"), true, true}, day);
         return db().scalar(QStringLiteral("select max(id) from externals")).toLongLong();
     }
     qint64 protocol(qint64 idPor, qint64 number, const QDate &end, const QTime &time, bool closed = false)

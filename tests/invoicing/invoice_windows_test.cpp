@@ -116,7 +116,7 @@ protected:
                            QStringLiteral("Сервиз"),
                            QStringLiteral("Пловдив"),
                            QStringLiteral("032 123 456")};
-        shell::saveOwnFirm(db(), own);
+        shell::saveOwnFirm(session, own);
         settings().setValue(QStringLiteral("Fact place"), QStringLiteral("Пловдив"));
     }
     qint64 firm(const QString &name)

@@ -3,6 +3,7 @@
 #include "common/labels.h"
 #include "common/money.h"
 #include "common/password.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "finance/cash_ledger.h"
 #include "orders/work_operations.h"
@@ -767,7 +768,10 @@ TEST_P(DemoDatabaseTest, SearchesFindARealisticShareOfOrders)
 
     // The work-operations catalogue finds every operation under its group.
     test::FakePrompt prompt;
-    orders::WorkOperations catalogue(db(), prompt);
+    Session browsing;
+    browsing.db = &db();
+    browsing.prompt = &prompt;
+    orders::WorkOperations catalogue(browsing);
     int found = 0;
     for (const orders::OpGroup &g : catalogue.groups()) {
         const int under = int(catalogue.operationsUnder(catalogue.pathOf(g.id)).size());

@@ -3,6 +3,7 @@
 #include "common/labels.h"
 #include "data/database.h"
 #include "support/db_fixture.h"
+#include "support/session_fixture.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -10,6 +11,7 @@
 using namespace morlenta;
 using namespace morlenta::orders;
 using morlenta::test::DbTest;
+using morlenta::test::SessionTest;
 
 namespace {
 
@@ -99,7 +101,7 @@ TEST(Intake, KeyRulesDatesAndTheCashRegister)
     EXPECT_EQ(returnDateFor(3, kToday), kToday); // never before today
 }
 
-class IntakeDb : public DbTest {
+class IntakeDb : public SessionTest {
 protected:
     QSqlRecord order(qint64 number)
     {
@@ -122,7 +124,7 @@ TEST_P(IntakeDb, SavesEveryColumnExactlyAsTyped)
     in.priority = 1;
     in.note = QStringLiteral("бележка ' \" % *");
     ASSERT_FALSE(checkIntake(in));
-    const IntakeResult r = intake.save(in, 0, kToday, QTime(10, 0));
+    const IntakeResult r = intake.save(session, in, 0, kToday, QTime(10, 0));
     EXPECT_EQ(r.number, 500);
     EXPECT_EQ(r.protocolNumber, 0);
     const QSqlRecord o = order(500);
@@ -151,7 +153,7 @@ TEST_P(IntakeDb, NumberTakenMeanwhileBecomesHighestPlusOne)
     OrderIntake intake(db());
     IntakeInput first = complete();
     first.number = 7;
-    intake.save(first, 0, kToday, QTime(9, 0));
+    intake.save(session, first, 0, kToday, QTime(9, 0));
     const qint64 proposed = *intake.proposedNumber();
     ASSERT_EQ(proposed, 8);
     // Another computer saves number 8, and then 9, before this one saves.
@@ -160,11 +162,11 @@ TEST_P(IntakeDb, NumberTakenMeanwhileBecomesHighestPlusOne)
     for (qint64 n : {8, 9}) {
         IntakeInput o = complete();
         o.number = n;
-        elsewhere.save(o, 0, kToday, QTime(9, 1));
+        elsewhere.save(session, o, 0, kToday, QTime(9, 1));
     }
     IntakeInput mine = complete();
     mine.number = proposed;
-    EXPECT_EQ(intake.save(mine, 0, kToday, QTime(9, 2)).number, 10);
+    EXPECT_EQ(intake.save(session, mine, 0, kToday, QTime(9, 2)).number, 10);
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from porychka")).toInt(), 4);
 }
 
@@ -178,7 +180,7 @@ TEST_P(IntakeDb, CashRegisterGetsAProtocolDatedTomorrow)
     in.fiscal = QStringLiteral(" DT-00012 ");
     in.taxAdmin = QStringLiteral(" Средец ");
     ASSERT_FALSE(checkIntake(in));
-    const IntakeResult r = intake.save(in, 120, kToday, QTime(14, 30));
+    const IntakeResult r = intake.save(session, in, 120, kToday, QTime(14, 30));
     EXPECT_EQ(r.protocolNumber, 120); // the start number of the first protocol
     QSqlQuery q = db().exec(
         QStringLiteral("select idPor, DateEnd, TimeEnd, ProtNo, TaxAdmin, closed from protokol_ka"));
@@ -190,7 +192,7 @@ TEST_P(IntakeDb, CashRegisterGetsAProtocolDatedTomorrow)
     EXPECT_FALSE(q.value(5).toBool());
     EXPECT_FALSE(intake.protocolStartNeeded());
     in.number = 0;
-    EXPECT_EQ(intake.save(in, 999, kToday, QTime(15, 0)).protocolNumber, 121); // later: highest + 1
+    EXPECT_EQ(intake.save(session, in, 999, kToday, QTime(15, 0)).protocolNumber, 121); // later: highest + 1
 }
 
 TEST_P(IntakeDb, VisitAtTheClientsAddressBooksTheHomeVisit)
@@ -201,7 +203,7 @@ TEST_P(IntakeDb, VisitAtTheClientsAddressBooksTheHomeVisit)
     in.partOfDay = QStringLiteral("следобед");
     in.clerkId = 3;
     in.returnDate = QDate(2026, 12, 14);
-    const IntakeResult r = intake.save(in, 0, kToday, QTime(8, 0));
+    const IntakeResult r = intake.save(session, in, 0, kToday, QTime(8, 0));
     EXPECT_EQ(order(r.number).value(QStringLiteral("TimeVisit")).toString(),
               QStringLiteral("14.12.2026, следобед"));
     QSqlQuery q = db().exec(QStringLiteral(
@@ -223,7 +225,7 @@ TEST_P(IntakeDb, SendingOnDropsTheTechnicianAndBooksNoVisit)
     IntakeInput in = complete();
     in.clerkId = 5;
     in.sendOn = true;
-    const IntakeResult r = intake.save(in, 0, kToday, QTime(8, 0));
+    const IntakeResult r = intake.save(session, in, 0, kToday, QTime(8, 0));
     EXPECT_EQ(order(r.number).value(QStringLiteral("idClerk")).toInt(), 0);
 }
 
@@ -272,7 +274,7 @@ TEST_P(IntakeDb, PreviousRepairsReportTheDeviceAlsoUnderItsOldSerial)
     in.serial = QStringLiteral("OLD1");
     in.number = 11;
     ASSERT_FALSE(checkIntake(in));
-    intake.save(in, 0, kToday, QTime(8, 0));
+    intake.save(session, in, 0, kToday, QTime(8, 0));
     EXPECT_EQ(previousRepairs(db(), in.article, in.brand, in.model, QStringLiteral("NEW1")).size(), 2);
     db().execute(
         QStringLiteral("update porychka set readyDate = ?, porState = 3, TypeWarr = 2, WarName = null "

@@ -7,6 +7,7 @@
 #include "orders/symptoms.h"
 #include "support/db_fixture.h"
 #include "support/fake_prompt.h"
+#include "support/session_fixture.h"
 
 #include <QSqlQuery>
 
@@ -14,6 +15,7 @@ using namespace morlenta;
 using namespace morlenta::orders;
 using morlenta::test::DbTest;
 using morlenta::test::FakePrompt;
+using morlenta::test::SessionTest;
 
 namespace {
 
@@ -120,7 +122,7 @@ TEST(Register, PeriodCorrectionsAndTheWaitingNote)
               QStringLiteral("Не светва;"));
 }
 
-class RegisterDb : public DbTest {
+class RegisterDb : public SessionTest {
 protected:
     qint64 add(const QString &client, const QString &serial, int clerk = 0)
     {
@@ -134,7 +136,7 @@ protected:
         in.serial = serial;
         in.clerkId = clerk;
         in.returnDate = kToday;
-        return OrderIntake(db()).save(in, 0, kToday, QTime(9, 0)).number;
+        return OrderIntake(db()).save(session, in, 0, kToday, QTime(9, 0)).number;
     }
     QList<qint64> found(const RegisterQuery &q)
     {
@@ -254,21 +256,23 @@ TEST_P(RegisterDb, DayListsFindWaitingOutsideAndProtocolsOfTheDay)
     const qint64 later = add(QStringLiteral("Каса утре"), QStringLiteral("K3"));
     db().execute(QStringLiteral("update porychka set PorDate = ? where idPor <> ?"),
                  {kToday.addDays(-3), due});
-    markWaitingForParts(db(), waiting, QStringLiteral("Мария"), kToday);
+    markWaitingForParts(session, waiting, QStringLiteral("Мария"), kToday);
     // Waiting once, completed since: no longer waiting.
     const qint64 done = add(QStringLiteral("Готова"), QStringLiteral("W2"));
-    markWaitingForParts(db(), done, QStringLiteral("Мария"), kToday);
+    markWaitingForParts(session, done, QStringLiteral("Мария"), kToday);
     db().execute(QStringLiteral("update porychka set ready = ?, PorDate = ? where idPor = ?"),
                  {true, kToday.addDays(-3), done});
     for (const qint64 id : {outside, returned})
-        ASSERT_FALSE(recordDispatch(db(), id, {QStringLiteral("Сервиз Юг"), QString(), true, true}, kToday));
+        ASSERT_FALSE(
+            recordDispatch(session, id, {QStringLiteral("Сервиз Юг"), QString(), true, true}, kToday));
     db().execute(QStringLiteral("update externals set back = ? where idPor = ?"), {true, returned});
     // Every list says of each order whether it was ever sent out, back or not.
     {
         QSqlQuery r = db().exec(RegisterQuery{}.sql() + QStringLiteral(" order by idPor"));
         QHash<qint64, QString> sent;
         while (r.next())
-            sent.insert(r.value(QStringLiteral("idPor")).toLongLong(), r.value(QStringLiteral("External")).toString());
+            sent.insert(r.value(QStringLiteral("idPor")).toLongLong(),
+                        r.value(QStringLiteral("External")).toString());
         EXPECT_EQ(sent.value(outside), QStringLiteral("да"));
         EXPECT_EQ(sent.value(returned), QStringLiteral("да"));
         EXPECT_EQ(sent.value(waiting), QString());
@@ -305,21 +309,21 @@ TEST_P(RegisterDb, DayListsFindWaitingOutsideAndProtocolsOfTheDay)
 TEST_P(RegisterDb, WaitingForPartsAndDispatches)
 {
     const qint64 id = add(QStringLiteral("Клиент"), QStringLiteral("S1"), 1);
-    markWaitingForParts(db(), id, QStringLiteral("Администратор"), kToday);
+    markWaitingForParts(session, id, QStringLiteral("Администратор"), kToday);
     QSqlQuery q = db().exec(QStringLiteral("select por_note, porState from porychka where idPor = ?"), {id});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("Чака части, 11.12.2026 - Администратор"));
     EXPECT_EQ(q.value(1).toInt(), int(StateWaitingParts));
 
     EXPECT_FALSE(dispatchRefusal(db(), id));
-    releaseIdleTechnician(db(), id); // no work, no part: the technician goes
+    releaseIdleTechnician(session, id); // no work, no part: the technician goes
     EXPECT_EQ(db().scalar(QStringLiteral("select idClerk from porychka where idPor = ?"), {id}).toInt(), 0);
 
-    EXPECT_EQ(recordDispatch(db(), id, {QStringLiteral("  "), QString(), true, true}, kToday),
+    EXPECT_EQ(recordDispatch(session, id, {QStringLiteral("  "), QString(), true, true}, kToday),
               QStringLiteral("Въведете името на сервиза!"));
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from externals")).toInt(), 0);
     EXPECT_FALSE(recordDispatch(
-        db(), id, {QStringLiteral(" Сервиз 'Юг' "), QStringLiteral(" Пловдив "), true, true}, kToday));
+        session, id, {QStringLiteral(" Сервиз 'Юг' "), QStringLiteral(" Пловдив "), true, true}, kToday));
     EXPECT_EQ(otherServices(db()), QStringList{QStringLiteral("Сервиз 'Юг'")});
     EXPECT_EQ(otherServiceAddress(db(), QStringLiteral("Сервиз 'Юг'")), QStringLiteral("Пловдив"));
     EXPECT_EQ(*dispatchRefusal(db(), id),
@@ -327,7 +331,7 @@ TEST_P(RegisterDb, WaitingForPartsAndDispatches)
     // Back without success: it may go out again, and the work text grows.
     db().execute(QStringLiteral("update externals set back = ? where idPor = ?"), {true, id});
     EXPECT_FALSE(dispatchRefusal(db(), id));
-    EXPECT_FALSE(recordDispatch(db(), id, {QStringLiteral("Друг"), QString(), true, true}, kToday));
+    EXPECT_FALSE(recordDispatch(session, id, {QStringLiteral("Друг"), QString(), true, true}, kToday));
     EXPECT_EQ(db().scalar(QStringLiteral("select Trud from porychka where idPor = ?"), {id}).toString(),
               QStringLiteral("Изпратена към Сервиз 'Юг'\r\nИзпратена към Друг"));
     EXPECT_EQ(db().scalar(QStringLiteral("select porState from porychka where idPor = ?"), {id}).toInt(),

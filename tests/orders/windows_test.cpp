@@ -1,4 +1,6 @@
 #include "common/local_settings.h"
+#include "common/right_check.h"
+#include "common/rights.h"
 #include "common/session.h"
 #include "data/database.h"
 #include "documents/default_templates.h"
@@ -95,7 +97,7 @@ protected:
         in.model = QStringLiteral("6310");
         in.serial = QStringLiteral("IMEI1");
         in.returnDate = QDate::currentDate();
-        return OrderIntake(db()).save(in, 0, QDate::currentDate(), QTime::currentTime()).number;
+        return OrderIntake(db()).save(session, in, 0, QDate::currentDate(), QTime::currentTime()).number;
     }
     QString folder;
     QStringList asked;
@@ -204,6 +206,23 @@ TEST_P(OrderWindows, IntakeSendsTheDeviceOnAndReportsPreviousRepairs)
     EXPECT_EQ(
         db().scalar(QStringLiteral("select Contragent from externals where idPor = ?"), {id}).toString(),
         QStringLiteral("Сервиз Север"));
+}
+
+// A refused write in the register is shown to the clerk; the program goes on
+// and the order stays as it was.
+TEST_P(OrderWindows, RegisterShowsARefusedMarkAndKeepsTheOrder)
+{
+    const qint64 a = addOrder(QStringLiteral("Иван Иванов"));
+    session.rights = rightsWithout(Right::OrderRegister);
+    TfrmSprPor w(session);
+    w.show();
+    w.BitBtn1Click();
+    ASSERT_EQ(w.currentOrder(), a);
+    w.mnWaitPart->trigger();
+    ASSERT_FALSE(prompt.texts().isEmpty());
+    EXPECT_EQ(prompt.texts().last(), rightRefusedText());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(db().scalar(QStringLiteral("select porState from porychka where idPor = ?"), {a}).toInt(), 1);
 }
 
 TEST_P(OrderWindows, RegisterListsMarksSendsAndPrints)

@@ -27,7 +27,7 @@ protected:
         if (IsSkipped())
             return;
         OrderIntake(db()).addBrand(QStringLiteral("NOKIA"));
-        WorkOperations ops(db(), prompt);
+        WorkOperations ops(session);
         nokia = ops.addRoot(QStringLiteral("NOKIA"));
         displays = ops.addGroup(nokia, QStringLiteral("Дисплеи"));
         for (const char *code : {"D-1", "D-2"}) {
@@ -143,7 +143,7 @@ TEST_P(WorkOpWindow, GroupsAreNamedInTheTreeAndRenamingRefilesTheList)
     w.btnAddChildClick();
     nameInTree(w, QString());
     EXPECT_EQ(prompt.texts(), QStringList{WorkOperations::duplicateGroupMessage()});
-    EXPECT_EQ(WorkOperations(db(), prompt).groups().size(), 2);
+    EXPECT_EQ(WorkOperations(session).groups().size(), 2);
     EXPECT_EQ(w.currentGroupId(), displays);
 
     w.btnAddChildClick();
@@ -164,7 +164,7 @@ TEST_P(WorkOpWindow, GroupsAreNamedInTheTreeAndRenamingRefilesTheList)
     WorkOperation other;
     other.classification = QStringLiteral("APPLE\\");
     other.operation = QStringLiteral("Диагностика");
-    WorkOperations(db(), prompt).saveOperation(other);
+    WorkOperations(session).saveOperation(other);
     w.opPrintClick();
     ASSERT_EQ(printed.size(), 1);
     EXPECT_EQ(printed[0].lines.size(), 3);

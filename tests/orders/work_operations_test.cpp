@@ -2,8 +2,7 @@
 
 #include "data/database.h"
 #include "orders/order_intake.h"
-#include "support/db_fixture.h"
-#include "support/fake_prompt.h"
+#include "support/session_fixture.h"
 
 #include <QSqlQuery>
 
@@ -11,17 +10,16 @@
 
 using namespace morlenta;
 using namespace morlenta::orders;
-using morlenta::test::DbTest;
-using morlenta::test::FakePrompt;
+using morlenta::test::SessionTest;
 
-class WorkOpsDb : public DbTest {
+class WorkOpsDb : public SessionTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        SessionTest::SetUp();
         if (IsSkipped())
             return;
-        ops = std::make_unique<WorkOperations>(db(), prompt);
+        ops = std::make_unique<WorkOperations>(session);
         OrderIntake(db()).addBrand(QStringLiteral("NOKIA"));
         OrderIntake(db()).addBrand(QStringLiteral("SONY"));
     }
@@ -37,7 +35,6 @@ protected:
     }
     QString classificationOf(int id) { return ops->operation(id)->classification; }
 
-    FakePrompt prompt;
     std::unique_ptr<WorkOperations> ops;
 };
 

@@ -1,7 +1,11 @@
 #include "shell/own_firm.h"
 
+#include "common/right_check.h"
+#include "common/rights.h"
+#include "common/session.h"
 #include "support/db_fixture.h"
 
+using namespace morlenta;
 using namespace morlenta::shell;
 using morlenta::test::DbTest;
 
@@ -78,21 +82,58 @@ TEST(OwnFirmCheck, FieldsAreCheckedInOrderWithTheirMessages)
     EXPECT_EQ(padded.taxNumber, QStringLiteral("BG123456789")); // the VAT number keeps its prefix
 }
 
-class OwnFirmStore : public DbTest {};
+class OwnFirmStore : public DbTest {
+protected:
+    // A clerk with every right but the own-firm one, or with all of them.
+    Session clerk(bool ownFirm)
+    {
+        Session s;
+        s.db = &db();
+        s.rights = QString(60, QLatin1Char('1'));
+        if (!ownFirm)
+            s.rights[Right::OwnFirm - 1] = QLatin1Char('2');
+        return s;
+    }
+};
 
 TEST_P(OwnFirmStore, OneRowWrittenAndRewritten)
 {
     EXPECT_FALSE(hasOwnFirm(db()));
     OwnFirm f = valid();
-    saveOwnFirm(db(), f);
+    const Session admin = clerk(true);
+    saveOwnFirm(admin, f);
     f.serviceName = QStringLiteral("Нов 'сервиз'");
-    saveOwnFirm(db(), f);
+    saveOwnFirm(admin, f);
     EXPECT_TRUE(hasOwnFirm(db()));
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from myinfo")).toInt(), 1);
     const OwnFirm back = loadOwnFirm(db());
     EXPECT_EQ(back.serviceName, QStringLiteral("Нов 'сервиз'"));
     EXPECT_EQ(back.address, valid().address);
     EXPECT_EQ(back.taxNumber, valid().taxNumber);
+}
+
+// The data is asked of whoever starts the program while there is none; once
+// stored, only a clerk with the own-firm right changes it.
+TEST_P(OwnFirmStore, FirstRowByAnyClerkChangesOnlyWithTheRight)
+{
+    const Session limited = clerk(false);
+    OwnFirm f = valid();
+    saveOwnFirm(limited, f);
+    ASSERT_TRUE(hasOwnFirm(db()));
+
+    OwnFirm changed = valid();
+    changed.name = QStringLiteral("Друга фирма ООД");
+    try {
+        saveOwnFirm(limited, changed);
+        ADD_FAILURE() << "not refused";
+    } catch (const RightRefused &e) {
+        EXPECT_EQ(e.position(), Right::OwnFirm);
+    }
+    EXPECT_EQ(loadOwnFirm(db()).name, valid().name);
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from myinfo")).toInt(), 1);
+
+    saveOwnFirm(clerk(true), changed);
+    EXPECT_EQ(loadOwnFirm(db()).name, changed.name);
 }
 
 MORLENTA_ON_BOTH_ENGINES(OwnFirmStore);

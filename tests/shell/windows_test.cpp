@@ -1,5 +1,6 @@
 #include "common/local_settings.h"
 #include "common/preferences.h"
+#include "common/right_check.h"
 #include "common/session.h"
 #include "data/database.h"
 #include "shell/login.h"
@@ -87,7 +88,7 @@ TEST_P(WindowsTest, FirstStartShowsTheLoginHelpBesideTheLoginWindow)
 
 TEST_P(WindowsTest, OwnFirmWindowTakesAFirmWithOnlyItsCodeOrAVatNumber)
 {
-    TfrmMyInfo w(db(), prompt);
+    TfrmMyInfo w(session);
     w.setCancelEnabled(false);
     w.show();
     w.eName->setText(QStringLiteral("Нова фирма ЕООД"));
@@ -113,10 +114,18 @@ TEST_P(WindowsTest, OwnFirmWindowTakesAFirmWithOnlyItsCodeOrAVatNumber)
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(loadOwnFirm(db()).taxNumber, QStringLiteral("BG207654321"));
 
-    // A firm without VAT registration leaves the number empty.
-    TfrmMyInfo again(db(), prompt);
+    // The first data was taken from a clerk without the own-firm right, as at
+    // a first start; changing it is refused to him, and the window stays.
+    TfrmMyInfo again(session);
     again.show();
     again.eNDR->clear();
+    QTest::mouseClick(again.btnRec, Qt::LeftButton);
+    EXPECT_TRUE(again.isVisible());
+    EXPECT_EQ(prompt.texts().last(), rightRefusedText());
+    EXPECT_EQ(loadOwnFirm(db()).taxNumber, QStringLiteral("BG207654321"));
+
+    // A firm without VAT registration leaves the number empty.
+    session.rights = QString(60, QLatin1Char('1'));
     QTest::mouseClick(again.btnRec, Qt::LeftButton);
     EXPECT_FALSE(again.isVisible());
     EXPECT_EQ(loadOwnFirm(db()).taxNumber, QString());
@@ -124,7 +133,7 @@ TEST_P(WindowsTest, OwnFirmWindowTakesAFirmWithOnlyItsCodeOrAVatNumber)
 
 TEST_P(WindowsTest, OwnFirmWindowAtFirstStartCanOnlyBeLeftByARecord)
 {
-    TfrmMyInfo w(db(), prompt);
+    TfrmMyInfo w(session);
     w.setCancelEnabled(false);
     w.show();
     w.close();
