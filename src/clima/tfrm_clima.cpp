@@ -361,7 +361,7 @@ void TfrmClima::eMarkaExit()
             *session_.prompt, eMarka, intake.hasBrand(brand), QStringLiteral("Добавяне на марка"),
             QStringLiteral("Не е намерена марка \"") + brand +
                 QStringLiteral("\"\n\nЖелаете ли да бъде добавена в базата данни?"),
-            [&] { intake.addBrand(brand); }, [&] { return intake.brands(); }))
+            [&] { intake.addBrand(session_, brand); }, [&] { return intake.brands(); }))
         return;
     if (eModels->currentText().isEmpty())
         refillModels();
@@ -379,7 +379,7 @@ void TfrmClima::eModelsExit()
                              QStringLiteral("Не е намерен модел ") + brand + QStringLiteral(" \"") + model +
                                  QStringLiteral("\"\n\nЖелаете ли да бъде добавен в базата данни?"),
                              PromptIcon::Question, PromptButtons::YesNo) == PromptAnswer::Yes) {
-        intake.addModel(brand, model);
+        intake.addModel(session_, brand, model);
         refillModels();
         eModels->setEditText(model);
     } else {

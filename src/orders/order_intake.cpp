@@ -164,18 +164,31 @@ bool OrderIntake::hasModel(const QString &model)
     return exists(db_, QStringLiteral("select id from models where Model = ?"), {model});
 }
 
-void OrderIntake::addArticle(const QString &article)
+namespace {
+
+void requireListRight(const Session &session)
 {
+    requireAnyRight(session,
+                    {Right::NewOrder, Right::MountingOrder, Right::EditOrder, Right::EditPriceLists});
+}
+
+} // namespace
+
+void OrderIntake::addArticle(const Session &session, const QString &article)
+{
+    requireListRight(session);
     db_.insert(QStringLiteral("art"), {{QStringLiteral("Art"), article}});
 }
 
-void OrderIntake::addBrand(const QString &brand)
+void OrderIntake::addBrand(const Session &session, const QString &brand)
 {
+    requireListRight(session);
     db_.insert(QStringLiteral("marka"), {{QStringLiteral("Marka"), brand}});
 }
 
-void OrderIntake::addModel(const QString &brand, const QString &model)
+void OrderIntake::addModel(const Session &session, const QString &brand, const QString &model)
 {
+    requireListRight(session);
     // Filed under its brand so that the brand's list offers it next time.
     const QVariant id = db_.scalar(QStringLiteral("select idMarka from marka where Marka = ?"), {brand});
     db_.insert(QStringLiteral("models"), {{QStringLiteral("Model"), model},

@@ -92,9 +92,11 @@ public:
     bool hasArticle(const QString &article);
     bool hasBrand(const QString &brand);
     bool hasModel(const QString &model);
-    void addArticle(const QString &article);
-    void addBrand(const QString &brand);
-    void addModel(const QString &brand, const QString &model);
+    // The look-up lists grow from the windows that take, edit or price
+    // orders; each addition needs one of their rights.
+    void addArticle(const Session &session, const QString &article);
+    void addBrand(const Session &session, const QString &brand);
+    void addModel(const Session &session, const QString &brand, const QString &model);
 
     // The order, its protocol and its home visit, all or nothing. A number
     // taken meanwhile becomes highest + 1; `protocolStart` is used only when

@@ -167,7 +167,7 @@ void TfrmEditPor::eMarkaExit()
             cmbMarka->setFocus();
             return;
         }
-        lists_->addBrand(brand);
+        lists_->addBrand(session_, brand);
         setComboItems(cmbMarka, lists_->brands());
         cmbMarka->setCurrentIndex(cmbMarka->findText(brand));
     }
@@ -190,7 +190,7 @@ void TfrmEditPor::eModelExit()
         cmbModel->setFocus();
         return;
     }
-    lists_->addModel(brand, model);
+    lists_->addModel(session_, brand, model);
     setComboItems(cmbModel, lists_->models(brand));
     cmbModel->setEditText(model);
 }

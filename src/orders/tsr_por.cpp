@@ -358,7 +358,7 @@ void TsrPor::eArtExit()
             *session_.prompt, eArt, intake_.hasArticle(art), QStringLiteral("Добавяне на артикул"),
             QStringLiteral("Не е намерен артикул \"") + art +
                 QStringLiteral("\"\n\nЖелаете ли да бъде добавен в базата данни?"),
-            [&] { intake_.addArticle(art); }, [this] { return intake_.articles(); });
+            [&] { intake_.addArticle(session_, art); }, [this] { return intake_.articles(); });
     applyArticleRules();
 }
 
@@ -371,7 +371,7 @@ void TsrPor::eMarkaExit()
             *session_.prompt, eMarka, intake_.hasBrand(brand), QStringLiteral("Добавяне на марка"),
             QStringLiteral("Не е намерена марка \"") + brand +
                 QStringLiteral("\"\n\nЖелаете ли да бъде добавена в базата данни?"),
-            [&] { intake_.addBrand(brand); }, [this] { return intake_.brands(); }))
+            [&] { intake_.addBrand(session_, brand); }, [this] { return intake_.brands(); }))
         return;
     if (eMarka->findText(eMarka->currentText()) != brandIndexOnEnter_ && eModels->currentText().isEmpty())
         refillModels();
@@ -387,7 +387,7 @@ void TsrPor::eModelsExit()
     if (askToAdd(QStringLiteral("Добавяне на модел"),
                  QStringLiteral("Не е намерен модел \"") + brand + QLatin1Char(' ') + model +
                      QStringLiteral("\"\n\nЖелаете ли да бъде добавен в базата данни?"))) {
-        intake_.addModel(brand, model);
+        intake_.addModel(session_, brand, model);
         refillModels();
         eModels->setEditText(model);
     } else {

@@ -135,7 +135,7 @@ bool WorkOperations::ensureBrand(const QString &name)
                     PromptIcon::Question, PromptButtons::YesNo);
     if (answer != PromptAnswer::Yes)
         return false;
-    brands.addBrand(name);
+    brands.addBrand(session_, name);
     return true;
 }
 

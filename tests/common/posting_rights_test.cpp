@@ -391,6 +391,15 @@ std::vector<Case> cases(const QString &archive)
              OrderIntake(*s.db).save(s, in, 0, kNow.date(), kNow.time());
              return false;
          }},
+        {"device, brand and model added to the look-up lists",
+         {Right::NewOrder, Right::MountingOrder, Right::EditOrder, Right::EditPriceLists},
+         [](Session &s) {
+             OrderIntake lists(*s.db);
+             lists.addArticle(s, QStringLiteral("Телефон"));
+             lists.addBrand(s, QStringLiteral("Nokia"));
+             lists.addModel(s, QStringLiteral("Nokia"), QStringLiteral("3310"));
+             return false;
+         }},
         {"order waiting for parts",
          {Right::OrderRegister},
          [](Session &s) {

@@ -255,11 +255,11 @@ TEST_P(IntakeDb, ListsAndAddedArticlesBrandsAndModels)
     EXPECT_EQ(intake.warrantors(), QStringList{QStringLiteral("Гарант")});
 
     EXPECT_FALSE(intake.hasBrand(QStringLiteral("Nokia")));
-    intake.addBrand(QStringLiteral("Nokia"));
-    intake.addBrand(QStringLiteral("Sony"));
-    intake.addModel(QStringLiteral("Nokia"), QStringLiteral("3310"));
-    intake.addModel(QStringLiteral("Sony"), QStringLiteral("Z1"));
-    intake.addArticle(QStringLiteral("Телефон 'смарт'"));
+    intake.addBrand(session, QStringLiteral("Nokia"));
+    intake.addBrand(session, QStringLiteral("Sony"));
+    intake.addModel(session, QStringLiteral("Nokia"), QStringLiteral("3310"));
+    intake.addModel(session, QStringLiteral("Sony"), QStringLiteral("Z1"));
+    intake.addArticle(session, QStringLiteral("Телефон 'смарт'"));
     EXPECT_TRUE(intake.hasArticle(QStringLiteral("Телефон 'смарт'")));
     EXPECT_TRUE(intake.hasModel(QStringLiteral("3310")));
     EXPECT_EQ(intake.models(QStringLiteral("Nokia")), QStringList{QStringLiteral("3310")});

@@ -26,7 +26,7 @@ protected:
         SessionTest::SetUp();
         if (IsSkipped())
             return;
-        OrderIntake(db()).addBrand(QStringLiteral("NOKIA"));
+        OrderIntake(db()).addBrand(session, QStringLiteral("NOKIA"));
         WorkOperations ops(session);
         nokia = ops.addRoot(QStringLiteral("NOKIA"));
         displays = ops.addGroup(nokia, QStringLiteral("Дисплеи"));

@@ -20,8 +20,8 @@ protected:
         if (IsSkipped())
             return;
         ops = std::make_unique<WorkOperations>(session);
-        OrderIntake(db()).addBrand(QStringLiteral("NOKIA"));
-        OrderIntake(db()).addBrand(QStringLiteral("SONY"));
+        OrderIntake(db()).addBrand(session, QStringLiteral("NOKIA"));
+        OrderIntake(db()).addBrand(session, QStringLiteral("SONY"));
     }
     int addOp(const QString &classification, const QString &code = {},
               const QString &name = QStringLiteral("Смяна"))
