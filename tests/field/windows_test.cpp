@@ -228,6 +228,9 @@ TEST_P(FieldWindowsTest, TheExportWindowChoosesAFileAndWritesTheList)
 {
     order(41, QStringLiteral("Фирма & Син"), true, false, 25);
     settings().setValue(QLatin1String(Local::PublishToInternet), true);
+    // The client list is kept beside the templates, not in the test's working folder.
+    session.templatesFolder = tempPath(QStringLiteral("templates"));
+    QDir().mkpath(session.templatesFolder);
     TfrmExpNet w(session);
     w.show();
     EXPECT_FALSE(w.dirAllButton->isEnabled());
