@@ -1,5 +1,7 @@
 #include "invoicing/tfrm_izb_firm.h"
 
+#include "platform/form_widgets.h"
+
 #include "common/prompt.h"
 #include "common/rights.h"
 #include "common/session.h"
@@ -21,12 +23,7 @@ TfrmIzbFirm::TfrmIzbFirm(Session &session, const QString &preset, QWidget *paren
 {
     setObjectName(QStringLiteral("TfrmIzbFirm"));
     setWindowTitle(QStringLiteral("Избор на фирма"));
-    listFirms = new QComboBox(this);
-    listFirms->setObjectName(QStringLiteral("listFirms"));
-    listFirms->setEditable(true);
-    listFirms->setInsertPolicy(QComboBox::NoInsert);
-    listFirms->completer()->setCompletionMode(QCompleter::PopupCompletion);
-    listFirms->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    listFirms = namedComboBox(this, "listFirms", true);
     listFirms->completer()->setFilterMode(Qt::MatchContains);
     fill(preset);
     BitBtn1 = new QPushButton(QStringLiteral("Избор"), this);
@@ -85,12 +82,8 @@ void TfrmIzbFirm::BitBtn5Click()
 
 int TfrmIzbFirm::chosenId() const
 {
-    // Two firms may share a name: the entry chosen in the list is the firm,
-    // a typed name the first firm of that name.
-    const int current = listFirms->currentIndex();
-    if (current >= 0 && listFirms->itemText(current) == listFirms->currentText())
-        return listFirms->itemData(current).toInt();
-    const int at = listFirms->findText(listFirms->currentText());
+    // Two firms may share a name: the entry chosen in the list is the firm.
+    const int at = chosenEntry(listFirms);
     return at >= 0 ? listFirms->itemData(at).toInt() : 0;
 }
 

@@ -46,6 +46,14 @@ QComboBox *namedComboBox(QWidget *parent, const char *name, bool editable)
     return c;
 }
 
+int chosenEntry(const QComboBox *box)
+{
+    const int current = box->currentIndex();
+    if (current >= 0 && box->itemText(current) == box->currentText())
+        return current;
+    return box->findText(box->currentText());
+}
+
 namespace {
 
 // The box's lowest date stands for "no date" and shows as a blank.

@@ -23,6 +23,10 @@ QPushButton *namedButton(QWidget *parent, const char *name, const QString &capti
 QLineEdit *namedLineEdit(QWidget *parent, const char *name, int maxLength = 0);
 // An editable box takes its own text and completes from its list without regard to letter case.
 QComboBox *namedComboBox(QWidget *parent, const char *name, bool editable = false);
+// The entry an editable box stands on: the one picked in the list, so that of
+// two entries of one text the chosen one counts; a text typed over it takes the
+// first entry of that text. -1 when the text is no entry.
+int chosenEntry(const QComboBox *box);
 // A date box ("dd.MM.yyyy", calendar) that may also be left empty: dateOf gives a null
 // date then, and setDateOf with a null date empties it.
 QDateEdit *clearableDateEdit(QWidget *parent, const char *name);

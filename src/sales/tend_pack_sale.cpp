@@ -32,12 +32,7 @@ TendPackSale::TendPackSale(Session &session, qint64 idClient, QWidget *parent)
 {
     setObjectName(QStringLiteral("TendPackSale"));
     setWindowTitle(QStringLiteral("Приключване на продажбата"));
-    listFirms = new QComboBox(this);
-    listFirms->setObjectName(QStringLiteral("listFirms"));
-    listFirms->setEditable(true);
-    listFirms->setInsertPolicy(QComboBox::NoInsert);
-    listFirms->completer()->setCompletionMode(QCompleter::PopupCompletion);
-    listFirms->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    listFirms = namedComboBox(this, "listFirms", true);
     listFirms->completer()->setFilterMode(Qt::MatchContains);
     listFirms->setMinimumWidth(360);
     chkPayNow = new QCheckBox(QStringLiteral("Плащане в брой сега"), this);
@@ -97,25 +92,15 @@ void TendPackSale::fill(qint64 preset)
     listFirms->setCurrentIndex(at >= 0 ? at : (listFirms->count() > 0 ? 0 : -1));
 }
 
-// The entry picked in the list, so that of two firms of one name the chosen
-// one is taken; a name typed over it takes the first firm of that name.
-int TendPackSale::chosenIndex() const
-{
-    const int current = listFirms->currentIndex();
-    if (current >= 0 && listFirms->itemText(current) == listFirms->currentText())
-        return current;
-    return listFirms->findText(listFirms->currentText());
-}
-
 qint64 TendPackSale::chosenId() const
 {
-    const int at = chosenIndex();
+    const int at = chosenEntry(listFirms);
     return at >= 0 ? listFirms->itemData(at).toLongLong() : 0;
 }
 
 QString TendPackSale::chosenName() const
 {
-    const int at = chosenIndex();
+    const int at = chosenEntry(listFirms);
     return at >= 0 ? listFirms->itemText(at) : QString();
 }
 

@@ -29,7 +29,6 @@ public:
 
 private:
     void fill(qint64 preset);
-    int chosenIndex() const;
     void payNowChanged();
     void BitBtn5Click();
     Session &session_;

@@ -564,9 +564,9 @@ void TsrPackSale::btnAddClick()
     }
     lblRates->setText(
         day_.multiCurrency && ratesKnown_
-            ? QStringLiteral("Курс за %1: USD %2 лв., EUR %3 лв.")
+            ? QStringLiteral("Курс за %1: USD %2 %4, EUR %3 %4")
                   .arg(dateText(day_.day), QString::number(day_.rates.usd, 'f', 4),
-                       QString::number(day_.rates.eur, 'f', 4))
+                       QString::number(day_.rates.eur, 'f', 4), localCurrencyLabel())
             : (day_.multiCurrency ? QStringLiteral("Няма въведени валутни курсове за днес.") : QString()));
     lblRates->setVisible(day_.multiCurrency);
     shownCurrency_ = day_.currency(article_->opVal);

@@ -360,9 +360,9 @@ void TsrSale::btnSaleClick()
         return;
     lblPart->setText(article_->part + QStringLiteral("\nНаличност: ") + QString::number(article_->amnt));
     lblRates->setText(day_.multiCurrency
-                          ? QStringLiteral("Курс за %1: USD %2 лв., EUR %3 лв.")
+                          ? QStringLiteral("Курс за %1: USD %2 %4, EUR %3 %4")
                                 .arg(dateText(day_.day), QString::number(day_.rates.usd, 'f', 4),
-                                     QString::number(day_.rates.eur, 'f', 4))
+                                     QString::number(day_.rates.eur, 'f', 4), localCurrencyLabel())
                           : QString());
     lblRates->setVisible(day_.multiCurrency);
     {
@@ -515,7 +515,8 @@ void TsrSale::barcodeScanned(const QString &code)
 {
     if (saleShown())
         return;
-    if (const int row = code.isEmpty() ? -1 : grid->sourceRowWhere(QStringLiteral("barcode"), code); row >= 0) {
+    if (const int row = code.isEmpty() ? -1 : grid->sourceRowWhere(QStringLiteral("barcode"), code);
+        row >= 0) {
         grid->setCurrentSourceRow(row);
         btnSaleClick();
         return;

@@ -78,7 +78,7 @@ TEST_P(AbonamentWindowTest, AClerkMakesAContractRecordsAVisitTakesAnInstalmentAn
 
         onDialog<TfrmVisit>([&](TfrmVisit *v) {
             EXPECT_EQ(v->cmbClerk->currentIndex(), 0);
-            v->eNote->setText(QStringLiteral("почистване и проверка"));
+            test::typeInto(v->eNote, QStringLiteral("почистване и проверка"));
             click(v->btnOk);
         });
         w->mnVisitClick();

@@ -140,7 +140,7 @@ TEST_P(ToolsWindow, ARefusedRecordSaysWhy)
     onDialog<TfrmTools>([&](TfrmTools *w) {
         ASSERT_EQ(w->grid->rowCount(), 1);
         click(w->btnEdit);
-        w->eNotes->setText(QStringLiteral("нова сонда"));
+        test::typeInto(w->eNotes, QStringLiteral("нова сонда"));
         // The right taken away meanwhile: said, and the panel keeps what was typed.
         session.rights[Right::Tools - 1] = QLatin1Char('0');
         click(w->btnRec);

@@ -77,7 +77,7 @@ TEST_P(DeliveryWindow, AFirstDeliveryFromANewSupplierRaisesTheStockAndTheAccount
         // An empty list opens on its first supplier's name.
         EXPECT_TRUE(w->editing());
         EXPECT_EQ(w->focusWidget(), w->dbPart);
-        w->dbPart->setText(QStringLiteral("Мобиленд ООД"));
+        test::typeInto(w->dbPart, QStringLiteral("Мобиленд ООД"));
         click(w->btnRec);
         EXPECT_FALSE(w->editing());
         EXPECT_EQ(w->grid->rowCount(), 1);
