@@ -6,6 +6,7 @@
 #include "fuzz_check.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstring>
 
@@ -29,8 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MORLENTA_FUZZ_EXPECT(euro.endsWith(euroTail));
     const QString euroWords = euro.left(euro.size() - euroTail.size());
     MORLENTA_FUZZ_EXPECT(!euroWords.trimmed().isEmpty() && !euroWords.contains(QStringLiteral("  ")));
-    MORLENTA_FUZZ_EXPECT(!euroWords.startsWith(QStringLiteral("И ")) &&
-                         !euroWords.contains(QStringLiteral("и и ")));
+    // The conjunction never opens the words nor stands twice in a row ("хиляди и" is sound).
+    const QStringList euroList = euroWords.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    MORLENTA_FUZZ_EXPECT(euroList.first() != QStringLiteral("И"));
+    for (qsizetype i = 1; i < euroList.size(); ++i)
+        MORLENTA_FUZZ_EXPECT(euroList[i] != QStringLiteral("и") || euroList[i - 1] != QStringLiteral("и"));
     for (const QChar c : euroWords)
         MORLENTA_FUZZ_EXPECT(c.isLetter() || c == QLatin1Char(' '));
 
