@@ -39,6 +39,9 @@ inline const char *const UseSN = "UseSN";
 inline const char *const PaymentWorkers = "Payment workers";
 inline const char *const SumAllJobs = "SumAllJobs";
 inline const char *const SumWarJobs = "SumWarJobs";
+// "Двойно обозначаване до": the last day euro amounts shown to consumers also
+// carry leva, "dd.MM.yyyy"; 31.12.2026 when not set.
+inline const char *const DualUntil = "DualUntil";
 } // namespace Pref
 
 class Preferences {

@@ -7,6 +7,7 @@
 #include "data/schema_builder.h"
 #include "data/transaction.h"
 
+#include <QDateTime>
 #include <QFile>
 
 namespace morlenta::data {
@@ -21,7 +22,12 @@ QString administratorFirstPassword()
     return QStringLiteral("admin");
 }
 
-void initializeNewDatabase(Database &db, const QString &adminPassword)
+QDate euroAdoptionDay()
+{
+    return {2026, 1, 1};
+}
+
+void initializeNewDatabase(Database &db, const QString &adminPassword, const QDate &createdOn)
 {
     const QString hash = hashPassword(adminPassword); // before the transaction: it takes a moment
     Transaction tx(db);
@@ -43,14 +49,22 @@ void initializeNewDatabase(Database &db, const QString &adminPassword)
     if (db.engine() == Engine::Postgres)
         // The key was given explicitly; move the counter past it.
         db.scalar(QStringLiteral("select setval(pg_get_serial_sequence('clerks', 'id'), 1)"));
+    if (createdOn >= euroAdoptionDay())
+        db.insert(QStringLiteral("changeover"), {{QStringLiteral("id"), 1},
+                                                 {QStringLiteral("Day"), euroAdoptionDay()},
+                                                 {QStringLiteral("Made"), QDateTime::currentDateTime()},
+                                                 {QStringLiteral("idUser"), 1},
+                                                 {QStringLiteral("Kind"), 0},
+                                                 {QStringLiteral("Archive"), QString()}});
     tx.commit();
 }
 
-std::unique_ptr<Database> createDefaultDatabase(const QString &path, const QString &adminPassword)
+std::unique_ptr<Database> createDefaultDatabase(const QString &path, const QString &adminPassword,
+                                                const QDate &createdOn)
 {
     std::unique_ptr<Database> db = Database::openSqlite(path, true);
     try {
-        initializeNewDatabase(*db, adminPassword);
+        initializeNewDatabase(*db, adminPassword, createdOn);
     } catch (...) {
         db.reset();
         QFile::remove(path);

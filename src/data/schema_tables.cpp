@@ -548,6 +548,29 @@ constexpr ColumnDef kBanks[] = {
     {"ddsSmetka", T::Text},
 };
 
+// The day the shop's own money became the euro: one row. A file started in
+// euro has it from its creation, a leva file from its changeover.
+constexpr ColumnDef kChangeover[] = {
+    {"id", T::Integer},
+    {"Day", T::Date},
+    {"Made", T::DateTime},
+    {"idUser", T::Integer},
+    {"Kind", T::Integer}, // 0 started in euro, 1 changed over
+    {"Archive", T::Text},
+};
+
+// The changeover's protocol: each balance and price list, old, new, difference.
+constexpr ColumnDef kChangeoverLines[] = {
+    {"id", T::AutoKey},
+    {"Ord", T::Integer},
+    {"Section", T::Text},
+    {"Name", T::Text},
+    {"Rows", T::Integer},
+    {"OldAmount", T::Float},
+    {"NewAmount", T::Float},
+    {"Difference", T::Float},
+};
+
 // ---- our own ----
 
 // Articles offered on mounting orders, kept apart from the repair articles in `art`.
@@ -619,6 +642,8 @@ const TableDef kTables[] = {
     {"FactData", kFactData},
     {"FactOpis", kFactOpis},
     {"banks", kBanks},
+    {"changeover", kChangeover, true},
+    {"changeover_lines", kChangeoverLines, true},
 
     {"monArt", kMonArt, true},
     {"razpiski", kRazpiski, true},
@@ -629,6 +654,7 @@ constexpr IndexDef kIndexes[] = {
     {"ux_porychka_idPor", "porychka", "idPor", true},
     {"ux_protokol_ka_ProtNo", "protokol_ka", "ProtNo", true},
     {"ux_FactData_FactNo", "FactData", "FactNo", true},
+    {"ux_changeover_id", "changeover", "id", true}, // one changeover, whoever comes second
     {"ux_razpiski_RazpNo", "razpiski", "RazpNo", true, "RazpNo is not null"},
     // Empty values are common in old files and must not clash.
     {"ux_parts_barcode", "parts", "barcode", true, "barcode is not null and barcode <> ''"},

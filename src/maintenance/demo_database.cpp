@@ -335,7 +335,9 @@ bool fillDemoDatabase(Database &db, const DemoOptions &options, const DemoProgre
 
 bool createDemoDatabase(const QString &path, const DemoOptions &options, const DemoProgress &progress)
 {
-    std::unique_ptr<Database> db = data::createDefaultDatabase(path);
+    // The shop opened years ago, in leva; it changes over as a shop of that age would.
+    std::unique_ptr<Database> db = data::createDefaultDatabase(path, data::administratorFirstPassword(),
+                                                               options.today.addYears(-options.years));
     bool done = false;
     try {
         // A new file nobody else uses: no need to wait for the disk after every page.

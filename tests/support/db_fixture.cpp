@@ -43,7 +43,7 @@ void DbTest::SetUp()
         db_ = data::Database::openPostgres(location_);
     }
     if (startInitialized())
-        data::initializeNewDatabase(*db_);
+        data::initializeNewDatabase(*db_, data::administratorFirstPassword(), createdOn());
 }
 
 void DbTest::TearDown()

@@ -9,6 +9,7 @@
 #include "data/database.h"
 #include "support/qt_print.h"
 
+#include <QDate>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,9 @@ protected:
 
     // false: the test starts from an empty database (no tables at all).
     virtual bool startInitialized() const { return true; }
+    // The day the test's file was created: in 2025 it is a shop that has kept
+    // leva (until it changes over); from 2026 on it starts in euro.
+    virtual QDate createdOn() const { return {2025, 12, 1}; }
 
     data::Database &db() { return *db_; }
     Engine engine() const { return GetParam(); }
