@@ -12,6 +12,9 @@ namespace morlenta {
 
 // Currency ids of every money column.
 enum Currency : int { CurLeva = 1, CurUsd = 2, CurEur = 3 };
+// Given to a posting function instead of an id: the shop's own currency of the
+// posting's day, resolved inside its transaction (finance/own_currency.h).
+inline constexpr int CurOwn = 0;
 
 // The amount times 100, rounded to the nearest whole number with halves
 // going to the even neighbour, divided by 100. The product is taken in

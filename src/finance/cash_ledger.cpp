@@ -3,6 +3,7 @@
 #include "common/money.h"
 #include "data/database.h"
 #include "data/transaction.h"
+#include "finance/own_currency.h"
 
 #include <QTime>
 
@@ -21,7 +22,7 @@ double storedCashAmount(double amount, CashRounding rounding)
 
 qint64 postCash(data::Database &db, int userId, const CashPosting &posting, const QDateTime &when)
 {
-    if (posting.currency < CurLeva || posting.currency > CurEur)
+    if (posting.currency < CurOwn || posting.currency > CurEur)
         throw std::invalid_argument("unknown currency");
     if (!std::isfinite(posting.amount))
         throw std::invalid_argument("amount is not a number");
@@ -31,11 +32,12 @@ qint64 postCash(data::Database &db, int userId, const CashPosting &posting, cons
     notes.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QTime t = when.time();
     data::Transaction tx(db);
+    const int currency = posting.currency == CurOwn ? postingCurrency(db, when.date()) : posting.currency;
     const qint64 id = db.insert(QStringLiteral("kasa"),
                                 {{QStringLiteral("Data"), when.date()},
                                  {QStringLiteral("Chas"), QTime(t.hour(), t.minute(), t.second())},
                                  {QStringLiteral("Suma"), storedCashAmount(posting.amount, posting.rounding)},
-                                 {QStringLiteral("idVal"), posting.currency},
+                                 {QStringLiteral("idVal"), currency},
                                  {QStringLiteral("Notes"), notes},
                                  {QStringLiteral("UserID"), userId}});
     tx.commit();

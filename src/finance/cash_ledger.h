@@ -24,7 +24,7 @@ enum class CashRounding {
 
 struct CashPosting {
     double amount = 0; // signed: above 0 into the till
-    int currency = 1;  // 1 leva, 2 USD, 3 EUR
+    int currency = 0;  // 1 leva, 2 USD, 3 EUR; 0 (CurOwn) the own currency of the posting's day
     QString notes;     // one line; line breaks become blanks
     CashRounding rounding = CashRounding::Cents;
 };
@@ -33,7 +33,8 @@ struct CashPosting {
 double storedCashAmount(double amount, CashRounding rounding);
 
 // Appends one row dated `when` (the machine's clock) for clerk `userId`.
-// Joins the caller's transaction; returns the row's id.
+// Joins the caller's transaction; returns the row's id. CurOwn is resolved by
+// postingCurrency (a DbError once the day's leva books are closed).
 // std::invalid_argument for an unknown currency or an amount that is not a number.
 qint64 postCash(data::Database &db, int userId, const CashPosting &posting,
                 const QDateTime &when = QDateTime::currentDateTime());

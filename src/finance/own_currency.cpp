@@ -80,7 +80,8 @@ QDate dualDisplayUntil(const Preferences *prefs)
     const QDate fallback(2026, 12, 31);
     if (!prefs)
         return fallback;
-    const QDate d = QDate::fromString(prefs->str(QLatin1String(Pref::DualUntil)), QStringLiteral("dd.MM.yyyy"));
+    const QDate d =
+        QDate::fromString(prefs->str(QLatin1String(Pref::DualUntil)), QStringLiteral("dd.MM.yyyy"));
     return d.isValid() ? d : fallback;
 }
 

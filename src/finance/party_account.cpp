@@ -73,12 +73,14 @@ AccountPeriod initialAccountPeriod(const QDate &today)
     return {QDate(today.year(), today.month(), 1), today};
 }
 
-std::vector<AccountRow> loadAccount(data::Database &db, Party party, qint64 holder, const AccountPeriod &period)
+std::vector<AccountRow> loadAccount(data::Database &db, Party party, qint64 holder,
+                                    const AccountPeriod &period)
 {
     const PartyConfig &c = partyConfig(party);
     const QDate to = period.to.isValid() ? period.to : QDate::currentDate();
-    QString sql = QStringLiteral("select id, Data, Chas, Suma, idVal, Notes from %1 where %2 = ? and Data <= ?")
-                      .arg(QLatin1String(c.accountTable), QLatin1String(c.holderColumn));
+    QString sql =
+        QStringLiteral("select id, Data, Chas, Suma, idVal, Notes from %1 where %2 = ? and Data <= ?")
+            .arg(QLatin1String(c.accountTable), QLatin1String(c.holderColumn));
     QVariantList params{holder, to};
     if (period.from.isValid()) {
         sql += QStringLiteral(" and Data >= ?");
@@ -179,9 +181,9 @@ PartyAccount::Result PartyAccount::book(const AccountHolder &holder, const Accou
     {
         data::Transaction tx(db);
         // The name as it is now: it goes into the till's notes.
-        const QVariant found = db.scalar(
-            QStringLiteral("select coalesce(Name, '') from %1 where id = ?").arg(QLatin1String(c.holderTable)),
-            {holder.id});
+        const QVariant found = db.scalar(QStringLiteral("select coalesce(Name, '') from %1 where id = ?")
+                                             .arg(QLatin1String(c.holderTable)),
+                                         {holder.id});
         if (!found.isNull()) {
             const QString name = found.toString();
             db.insert(QLatin1String(c.accountTable), {{QStringLiteral("Data"), now.date()},

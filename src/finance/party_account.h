@@ -65,7 +65,8 @@ struct AccountRow {
 };
 
 // The holder's rows dated within the period, in the order they were written.
-std::vector<AccountRow> loadAccount(data::Database &db, Party party, qint64 holder, const AccountPeriod &period);
+std::vector<AccountRow> loadAccount(data::Database &db, Party party, qint64 holder,
+                                    const AccountPeriod &period);
 
 // What is owed per currency (index 0 leva, 1 USD, 2 EUR), over the whole
 // account, whatever the period shown.
@@ -90,11 +91,11 @@ class PartyAccount {
 public:
     enum class Result {
         Booked,
-        FixAmount,  // not a positive number: the amount is focused and selected
-        FixReason,  // empty reason
-        Declined,   // not confirmed
-        NoHolder,   // the supplier or firm is gone (another computer deleted it)
-        NotAllowed  // the clerk lacks the right: nothing is shown
+        FixAmount, // not a positive number: the amount is focused and selected
+        FixReason, // empty reason
+        Declined,  // not confirmed
+        NoHolder,  // the supplier or firm is gone (another computer deleted it)
+        NotAllowed // the clerk lacks the right: nothing is shown
     };
 
     PartyAccount(Session &session, Party party) : session_(session), party_(party) {}

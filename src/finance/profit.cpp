@@ -2,6 +2,7 @@
 
 #include "common/money.h"
 #include "data/database.h"
+#include "finance/own_currency.h"
 #include "finance/rates.h"
 
 #include <QSqlQuery>
@@ -10,6 +11,8 @@ namespace morlenta::finance {
 
 void addProfit(data::Database &db, const QDate &day, int idNote, int idVal, double amount)
 {
+    if (idVal == CurOwn)
+        idVal = postingCurrency(db, day);
     // One row only: two computers that both found no row each appended one, and
     // adding to both would count the profit twice.
     if (db.execute(QStringLiteral("update pech set Pech = Pech + ? where id = (select min(id) from pech "

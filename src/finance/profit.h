@@ -20,7 +20,8 @@ namespace morlenta::finance {
 struct DayRates;
 
 // Adds to the day's profit row of a source (pech.idNote) and currency, or
-// appends that row. Joins the caller's transaction.
+// appends that row. Joins the caller's transaction. idVal CurOwn: the own
+// currency of `day` (postingCurrency).
 void addProfit(data::Database &db, const QDate &day, int idNote, int idVal, double amount);
 
 // The source's name in the profit report, or in the summary; empty for an unknown code.

@@ -72,9 +72,23 @@ TEST_P(CashLedgerTest, PostingJoinsTheCallersTransaction)
 TEST_P(CashLedgerTest, BadPostingsAreRefusedBeforeAnythingIsWritten)
 {
     EXPECT_THROW(postCash(db(), 1, {10, 4, QStringLiteral("x")}), std::invalid_argument);
-    EXPECT_THROW(postCash(db(), 1, {10, 0, QStringLiteral("x")}), std::invalid_argument);
+    EXPECT_THROW(postCash(db(), 1, {10, -1, QStringLiteral("x")}), std::invalid_argument);
     EXPECT_THROW(postCash(db(), 1, {std::nan(""), CurLeva, QStringLiteral("x")}), std::invalid_argument);
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from kasa")).toInt(), 0);
+}
+
+TEST_P(CashLedgerTest, ThePostingsOwnCurrencyIsThatOfItsDay)
+{
+    const QDate d(2026, 1, 1);
+    postCash(db(), 1, {10, CurOwn, QStringLiteral("лева")}, QDateTime(d.addDays(-1), QTime(18, 0)));
+    db().insert(QStringLiteral("changeover"), {{QStringLiteral("id"), 1}, {QStringLiteral("Day"), d}});
+    postCash(db(), 1, {5, CurOwn, QStringLiteral("евро")}, QDateTime(d, QTime(9, 0)));
+    EXPECT_EQ(cashBalances(db()), (std::array<double, 3>{10, 0, 5}));
+    // The leva books are closed: a posting dated before the changeover writes nothing.
+    EXPECT_THROW(
+        postCash(db(), 1, {1, CurOwn, QStringLiteral("късно")}, QDateTime(d.addDays(-1), QTime(19, 0))),
+        data::DbError);
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from kasa")).toInt(), 2);
 }
 
 TEST_P(CashLedgerTest, BalancesSumEveryRowOfEachCurrencyWhateverItsDate)

@@ -19,9 +19,10 @@ TEST(FixedRate, ConvertsLevaAndEuroAsTheLawRounds)
         double expected;
     };
     const Case cases[] = {
-        {100.00, CurLeva, CurEur, 51.13}, {1.95583, CurLeva, CurEur, 1.00},  {0.01, CurLeva, CurEur, 0.01},
-        {10000.00, CurLeva, CurEur, 5112.92}, {-100.00, CurLeva, CurEur, -51.13}, {51.13, CurEur, CurLeva, 100.00},
-        {12.34, CurEur, CurEur, 12.34}, {7.5, CurLeva, CurLeva, 7.5},
+        {100.00, CurLeva, CurEur, 51.13},   {1.95583, CurLeva, CurEur, 1.00},
+        {0.01, CurLeva, CurEur, 0.01},      {10000.00, CurLeva, CurEur, 5112.92},
+        {-100.00, CurLeva, CurEur, -51.13}, {51.13, CurEur, CurLeva, 100.00},
+        {12.34, CurEur, CurEur, 12.34},     {7.5, CurLeva, CurLeva, 7.5},
     };
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(convertFixed(c.amount, c.from, c.to), c.expected) << c.amount << " " << c.from;
@@ -53,9 +54,8 @@ TEST_P(LevaShop, KeepsLevaUntilItChangesOverAndThenClosesTheLevaBooks)
     EXPECT_EQ(periodCurrency(db(), {2021, 1, 1}, {2026, 12, 31}), CurLeva);
 
     const QDate d(2026, 12, 14);
-    db().insert(QStringLiteral("changeover"), {{QStringLiteral("id"), 1},
-                                               {QStringLiteral("Day"), d},
-                                               {QStringLiteral("Kind"), 1}});
+    db().insert(QStringLiteral("changeover"),
+                {{QStringLiteral("id"), 1}, {QStringLiteral("Day"), d}, {QStringLiteral("Kind"), 1}});
     EXPECT_EQ(euroFrom(db()), d);
     EXPECT_EQ(ownCurrency(db(), d.addDays(-1)), CurLeva); // history keeps its currency
     EXPECT_EQ(ownCurrency(db(), d), CurEur);
@@ -70,8 +70,9 @@ TEST_P(LevaShop, KeepsLevaUntilItChangesOverAndThenClosesTheLevaBooks)
     EXPECT_EQ(periodCurrency(db(), {2026, 1, 1}, d.addDays(-1)), CurLeva);
     EXPECT_EQ(periodCurrency(db(), {2026, 1, 1}, d), CurEur);
     // The row is one: a second changeover cannot be written beside it.
-    EXPECT_THROW(db().insert(QStringLiteral("changeover"), {{QStringLiteral("id"), 1}, {QStringLiteral("Day"), d}}),
-                 data::DbError);
+    EXPECT_THROW(
+        db().insert(QStringLiteral("changeover"), {{QStringLiteral("id"), 1}, {QStringLiteral("Day"), d}}),
+        data::DbError);
 }
 
 MORLENTA_ON_BOTH_ENGINES(LevaShop);
@@ -92,7 +93,8 @@ MORLENTA_ON_BOTH_ENGINES(EuroShop);
 
 TEST(DualDisplay, EuroAmountsCarryLevaUntilTheShopsDay)
 {
-    EXPECT_EQ(consumerAmountText(51.13, CurEur, nullptr, {2026, 12, 31}), QStringLiteral("51.13 EUR (100.00 лв.)"));
+    EXPECT_EQ(consumerAmountText(51.13, CurEur, nullptr, {2026, 12, 31}),
+              QStringLiteral("51.13 EUR (100.00 лв.)"));
     EXPECT_EQ(consumerAmountText(51.13, CurEur, nullptr, {2027, 1, 1}), QStringLiteral("51.13 EUR"));
     EXPECT_EQ(consumerAmountText(100, CurLeva, nullptr, {2025, 6, 1}), QStringLiteral("100.00 лв."));
 }
