@@ -1,6 +1,7 @@
 #include "maintenance/euro_changeover.h"
 
 #include "common/money.h"
+#include "common/preferences.h"
 #include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
@@ -226,6 +227,12 @@ private:
                     {{"Price", "Неплатени външни ремонти"}},
                     QStringLiteral("idVal = ? and (payed = false or payed is null)"), {int(CurLeva)},
                     QStringLiteral("idVal"));
+        // A claim to a warranty giver not yet settled is settled in euro against its converted debt.
+        convertRows(s, QStringLiteral("otchet_warranties"), QStringLiteral("id"),
+                    {{"sumParts", "Неотчетени гаранционни поръчки: части"},
+                     {"sumTrud", "Неотчетени гаранционни поръчки: труд"},
+                     {"Transport", "Неотчетени гаранционни поръчки: транспорт"}},
+                    QStringLiteral("ready = false or ready is null"));
         convertRows(s, QStringLiteral("tmpSales"), QStringLiteral("id"),
                     {{"Price", "Незавършени продажби към клиенти (цена за брой)"}},
                     QStringLiteral("idVal = ?"), {int(CurLeva)}, QStringLiteral("idVal"));
@@ -252,6 +259,22 @@ private:
                     QStringLiteral("1 = 1"));
         convertRows(s, QStringLiteral("clerks"), QStringLiteral("id"),
                     {{"Pay", "Служители: основна заплата"}}, QStringLiteral("1 = 1"));
+        // The fee and the technicians' fixed amounts kept among the preferences.
+        Preferences prefs(db_);
+        prefs.load();
+        for (const auto &[key, caption] :
+             {std::pair{Pref::Taksa, "Настройки: такса"},
+              std::pair{Pref::SumAllJobs, "Настройки: фиксиран дял на техника за платена работа"},
+              std::pair{Pref::SumWarJobs, "Настройки: фиксиран дял на техника за гаранционна работа"}}) {
+            const QString k = QLatin1String(key);
+            if (!prefs.contains(k))
+                continue;
+            const double old = prefs.num(k);
+            const double euro = levaToEuro(old);
+            if (euro != old)
+                prefs.setNum(k, euro);
+            line(s, QString::fromUtf8(caption), 1, old, euro);
+        }
         // A contract still running bills its next instalments in euro; an ended one keeps its history.
         convertRows(s, QStringLiteral("contracts"), QStringLiteral("id"),
                     {{"Taksa", "Абонаментни договори: месечна вноска"}},
@@ -413,6 +436,9 @@ ChangeoverOutcome changeOver(const Session &session, const ChangeoverRequest &re
                    {QStringLiteral("Kind"), 1},
                    {QStringLiteral("Archive"), request.skipArchive ? QString() : request.archivePath}});
         tx.commit();
+        // This computer's preferences in memory follow the converted ones.
+        if (session.prefs)
+            session.prefs->load();
     } catch (const data::DbError &e) {
         out.message =
             QStringLiteral("Преминаването към евро не успя. Данните не са променени.\n\n") + e.message();

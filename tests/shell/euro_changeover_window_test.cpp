@@ -19,6 +19,7 @@
 #include "support/modal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -70,6 +71,8 @@ protected:
 
 TEST_P(EuroCommandTest, TheAdministratorChangesOverALevaShopAndSeesTheProtocol)
 {
+    prefs->setNum(QLatin1String(Pref::Taksa), 10.0);
+    prefs->setNum(QLatin1String(Pref::SumAllJobs), 6.0);
     shell::TsrMain w(session, 3.8);
     w.archiveDefaultFolder = tempPath(QStringLiteral("archives"));
     w.show();
@@ -140,6 +143,12 @@ TEST_P(EuroCommandTest, TheAdministratorChangesOverALevaShopAndSeesTheProtocol)
               (QVariantList{2.56, 1.02}));
     EXPECT_DOUBLE_EQ(value(QStringLiteral("select Pay from clerks where id = 1")), 511.29);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("select Taksa from contracts")), 25.56);
+    // The fee and the fixed shares among the preferences, here and in the file.
+    EXPECT_DOUBLE_EQ(prefs->num(QLatin1String(Pref::Taksa)), 5.11);
+    Preferences stored(db());
+    stored.load();
+    EXPECT_DOUBLE_EQ(stored.num(QLatin1String(Pref::Taksa)), 5.11);
+    EXPECT_DOUBLE_EQ(stored.num(QLatin1String(Pref::SumAllJobs)), 3.07);
     // Open amounts converted, settled ones kept.
     EXPECT_DOUBLE_EQ(value(QStringLiteral("select sumAll from porychka where idPor = 1")), 23.01);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("select sumAll from porychka where idPor = 2")), 20.0);
@@ -150,6 +159,10 @@ TEST_P(EuroCommandTest, TheAdministratorChangesOverALevaShopAndSeesTheProtocol)
     EXPECT_DOUBLE_EQ(value(QStringLiteral("select suma from paymClerks where payed = false")), 6.14);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("select suma from paymClerks where payed = true")), 7.0);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("select suma from payNoFact")), 61.36);
+    EXPECT_EQ(db().firstRow(QStringLiteral("select sumParts, sumTrud, Transport from otchet_warranties where "
+                                           "ready = false")),
+              (QVariantList{7.67, 15.34, 2.56}));
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("select sumTrud from otchet_warranties where ready = true")), 30.0);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("select suma from paycontracts")), 25.56);
 
     // The protocol, kept and shown.
@@ -164,6 +177,7 @@ TEST_P(EuroCommandTest, TheAdministratorChangesOverALevaShopAndSeesTheProtocol)
     EXPECT_TRUE(shown.contains(QStringLiteral("Номенклатура: продажна цена|1|19.99|10.22|0.00")));
     EXPECT_TRUE(shown.contains(QStringLiteral("Служители: основна заплата|1|1000.00|511.29|0.00")));
     EXPECT_TRUE(shown.contains(QStringLiteral("Отворени поръчки: общо|1|45.00|23.01|0.00")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Настройки: такса|1|10.00|5.11|0.00")));
     EXPECT_EQ(value(QStringLiteral("select count(*) from changeover_lines")), shown.size());
 
     // After D the till takes euro; a day before D is closed.
@@ -192,6 +206,38 @@ TEST_P(EuroCommandTest, OnlyTheAdministratorMayRunIt)
     w.findChild<QAction *>(QStringLiteral("mnEuro"))->trigger();
     EXPECT_TRUE(prompt.records().isEmpty());
     EXPECT_FALSE(finance::euroFrom(db()).isValid());
+}
+
+TEST_P(EuroCommandTest, NotBesideASaleOrASalaryWindow)
+{
+    shell::TsrMain w(session, 3.8);
+    w.show();
+    QAction *euro = w.findChild<QAction *>(QStringLiteral("mnEuro"));
+    for (const char *opener : {"btSalePartsClick", "mnSprPayClick", "mnAvansClick"}) {
+        ASSERT_TRUE(w.commands().run(QLatin1String(opener))) << opener;
+        EXPECT_FALSE(euro->isEnabled()) << opener;
+        EXPECT_FALSE(w.commands().run(QStringLiteral("mnEuroClick"))) << opener;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (t->isVisible() && t != &w)
+                t->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(euro->isEnabled()) << opener;
+    }
+    EXPECT_FALSE(finance::euroFrom(db()).isValid());
+}
+
+TEST_P(EuroCommandTest, AFileStartedInEuroHasNothingToConvert)
+{
+    db().insert(
+        QStringLiteral("changeover"),
+        {{QStringLiteral("id"), 1}, {QStringLiteral("Day"), QDate(2026, 1, 1)}, {QStringLiteral("Kind"), 0}});
+    shell::TsrMain w(session, 3.8);
+    w.show();
+    w.findChild<QAction *>(QStringLiteral("mnEuro"))->trigger();
+    EXPECT_EQ(prompt.texts(),
+              QStringList{QStringLiteral("Базата данни е създадена в евро от 01.01.2026: няма "
+                                         "какво да бъде превърнато.")});
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("select Pay from clerks where id = 1")), 1000.0);
 }
 
 MORLENTA_ON_BOTH_ENGINES(EuroCommandTest);

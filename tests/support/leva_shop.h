@@ -9,6 +9,7 @@
 #include "data/database.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QTime>
 
 namespace morlenta::test {
@@ -87,6 +88,17 @@ inline void fillLevaShop(data::Database &db)
         db.insert(S("Jobs_In_Por"),
                   {{S("idPor"), number}, {S("Trud"), S("Смяна")}, {S("Pr1"), 30.0}, {S("Pr2"), 12.0}});
     }
+    // A claim to a warranty giver not settled, 15 / 30 / 5 (7.67 / 15.34 / 2.56 EUR), and a settled one.
+    for (const auto &[order, ready] : {std::pair{1, false}, std::pair{2, true}})
+        db.insert(S("otchet_warranties"),
+                  {{S("idDost"), supplierA},
+                   {S("idPor"), order},
+                   {S("sumParts"), 15.0},
+                   {S("sumTrud"), 30.0},
+                   {S("Transport"), 5.0},
+                   {S("ready"), ready},
+                   {S("otchDate"), ready ? QVariant(QDateTime(d2, QTime(9, 0)))
+                                         : QVariant(QMetaType(QMetaType::QDateTime))}});
     // An unpaid earning of 12 (6.14 EUR) and a settled one of 7 that stays.
     for (const auto &[amount, payed] : {std::pair{12.0, false}, std::pair{7.0, true}})
         db.insert(S("paymClerks"), {{S("idClerk"), 1},
