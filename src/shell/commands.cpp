@@ -2,6 +2,7 @@
 
 #include "common/rights.h"
 #include "common/session.h"
+#include "staff/clerks.h"
 
 namespace morlenta::shell {
 
@@ -11,6 +12,7 @@ namespace {
 constexpr CommandDef kCommands[] = {
     {"mnMyInfoClick", "mnMyInfo", Right::OwnFirm, false, MenuGroup::System,  nullptr, "Данни за фирмата"},
     {"mnPrefsClick",  "mnPrefs",  0,              false, MenuGroup::System,  nullptr, "Настройки"},
+    {"mnEuroClick",   "mnEuro",   kAdministratorOnly, false, MenuGroup::System, nullptr, "Преминаване към евро"},
     {"mnExitClick",   "mnExit",   0,              false, MenuGroup::System,  nullptr, "Изход"},
     {"btPorClick",    "bNew",     Right::NewOrder,      false, MenuGroup::Orders, "new_por", "Нова поръчка", "Ctrl+N"},
     {"mnPorClick",    "mnPor",    Right::OrderRegister, true,  MenuGroup::Orders, "spr_por", "Справка за поръчки", "Ctrl+R"},
@@ -102,6 +104,8 @@ void CommandTable::unlock(const QString &handler)
 bool CommandTable::allowed(const CommandDef &c) const
 {
     if (c.right > 0 && !session_.hasRight(c.right))
+        return false;
+    if (c.right == kAdministratorOnly && session_.clerkId != staff::kAdministratorId)
         return false;
     if (locked(QLatin1String(c.handler)))
         return false;

@@ -18,10 +18,13 @@ namespace morlenta::shell {
 
 enum class MenuGroup { System, Orders, Archive, Nomenclatures, Reports, Salaries, Help, Invoices };
 
+// A command only the administrator (clerk 1) may run, whatever his rights string.
+inline constexpr int kAdministratorOnly = -1;
+
 struct CommandDef {
     const char *handler; // e.g. "mnMyInfoClick"
     const char *object;  // the menu item or button, e.g. "mnMyInfo"
-    int right;           // 0: no right needed
+    int right;           // 0: no right needed; kAdministratorOnly
     bool notDuringSale;  // inert while the shop sale window is open
     MenuGroup group;
     const char *anchor;             // quick-link keyword, or nullptr

@@ -23,6 +23,7 @@
 #include "invoicing/tfrm_izb_firm.h"
 #include "invoicing/tfrm_no_factured.h"
 #include "maintenance/archive_actions.h"
+#include "maintenance/tfrm_euro.h"
 #include "maintenance/tfrm_tools.h"
 #include "maintenance/tsr_arhiv.h"
 #include "orders/order_parts.h"
@@ -156,6 +157,11 @@ void TsrMain::bindCommands()
     commands_.bind(QStringLiteral("mnMyInfoClick"), [this] { mnMyInfoClick(false); });
     commands_.bind(QStringLiteral("mnPrefsClick"), [this] { mnPrefsClick(); });
     commands_.bind(QStringLiteral("mnExitClick"), [this] { close(); });
+    commands_.bind(QStringLiteral("mnEuroClick"), [this] {
+        maintenance::ArchiveActions archives(*session_.prompt, *session_.settings, {}, archiveDefaultFolder);
+        maintenance::euroChangeoverCommand(session_, archives.archiveDir(), templatesFolder(),
+                                           !salaryWindow_.isNull(), this);
+    });
     commands_.bind(QStringLiteral("btPartsClick"), [this] {
         session_.prompt->waitMessage(QStringLiteral("Зареждане на номенклатурата, моля изчакайте ..."));
         stock::TsrParts w(session_, scanner_, this);
@@ -458,6 +464,8 @@ void TsrMain::updateCommandVisibility()
     if (QAction *publish = findChild<QAction *>(QStringLiteral("mnPublish")))
         publish->setVisible(session_.settings &&
                             session_.settings->flag(QLatin1String(Local::PublishToInternet)));
+    if (QAction *euro = findChild<QAction *>(QStringLiteral("mnEuro")))
+        euro->setVisible(session_.clerkId == staff::kAdministratorId);
     if (QAction *rates = findChild<QAction *>(QStringLiteral("mnVal")))
         rates->setVisible(finance::multiCurrency(session_.prefs));
 }
@@ -559,9 +567,10 @@ void TsrMain::openSalaryWindow(QDialog *w, bool payments)
     // No settings under any of them: the pay mode changed or the salaries
     // cleared would leave the window on what is no longer so.
     if (payments)
-        lockWhileOpen(w, {MenuGroup::Salaries, MenuGroup::Archive}, {"mnPrefsClick", "mnClerksClick"});
+        lockWhileOpen(w, {MenuGroup::Salaries, MenuGroup::Archive},
+                      {"mnPrefsClick", "mnClerksClick", "mnEuroClick"});
     else
-        lockWhileOpen(w, {MenuGroup::Salaries}, {"mnPrefsClick"});
+        lockWhileOpen(w, {MenuGroup::Salaries}, {"mnPrefsClick", "mnEuroClick"});
     if (payments)
         w->showMaximized();
     else
@@ -614,7 +623,7 @@ void TsrMain::btSalePartsClick()
         return;
     auto *w = new sales::TsrSale(session_, scanner_, this);
     w->setAttribute(Qt::WA_DeleteOnClose);
-    lockWhileOpen(w, {MenuGroup::Salaries, MenuGroup::Archive}, {"mnPrefsClick"});
+    lockWhileOpen(w, {MenuGroup::Salaries, MenuGroup::Archive}, {"mnPrefsClick", "mnEuroClick"});
     session_.saleVisible = true;
     Session *session = &session_;
     connect(w, &QObject::destroyed, [session] { session->saleVisible = false; });

@@ -24,6 +24,14 @@ TEST(Commands, EveryCommandIsInertWithoutItsRightAndRunsWithIt)
             }
             EXPECT_EQ(runs, 0) << c.handler;
         }
+        if (c.right == kAdministratorOnly) {
+            // Every right is not enough: only clerk 1.
+            session.rights = QString(60, QLatin1Char('1'));
+            session.clerkId = 2;
+            EXPECT_FALSE(table.run(handler)) << c.handler;
+            EXPECT_EQ(runs, 0) << c.handler;
+            session.clerkId = 1;
+        }
         session.rights = QString(60, QLatin1Char('2'));
         if (c.right > 0)
             session.rights[c.right - 1] = QLatin1Char('1');
@@ -40,7 +48,7 @@ TEST(Commands, TableIsWellFormed)
     for (const CommandDef &c : mainCommands()) {
         EXPECT_FALSE(handlers.contains(QLatin1String(c.handler))) << c.handler;
         handlers << QLatin1String(c.handler);
-        EXPECT_GE(c.right, 0);
+        EXPECT_TRUE(c.right >= 0 || c.right == kAdministratorOnly) << c.handler;
         EXPECT_LE(c.right, Right::Count);
         EXPECT_NE(QString::fromUtf8(c.caption), QString());
     }
