@@ -199,8 +199,11 @@ QString computeTotals(data::Database &db, QList<SummaryLine> &lines, Currency cu
         if (l.usd != 0 && !haveUsd)
             continue; // dollars without today's rate
         FixedRateTotal t(currency);
-        t.add(l.bgn, CurLeva);
-        t.add(l.eur, CurEur);
+        // Only amounts there are: a column of 0 converted nothing.
+        if (l.bgn != 0)
+            t.add(l.bgn, CurLeva);
+        if (l.eur != 0)
+            t.add(l.eur, CurEur);
         if (l.usd != 0)
             t.add(toOwn(l.usd, CurUsd, *rates), rates->own);
         if (t.converted())

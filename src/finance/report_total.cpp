@@ -4,6 +4,8 @@ namespace morlenta::finance {
 
 void ReportTotal::add(double amount, int currency)
 {
+    if (amount == 0)
+        return; // a row of 0 converts nothing
     if (currency == CurUsd) {
         usd_ += amount;
         anyUsd_ = true;
