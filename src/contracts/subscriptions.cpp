@@ -9,6 +9,7 @@
 #include "finance/bookings.h"
 #include "finance/cash_desk.h"
 #include "finance/cash_ledger.h"
+#include "finance/own_currency.h"
 #include "finance/profit.h"
 #include "invoicing/firms.h"
 
@@ -21,11 +22,26 @@ namespace morlenta::contracts {
 
 namespace {
 
-QString numberMissingText() { return QStringLiteral("Въведете номер на договора!"); }
-QString numberTakenText() { return QStringLiteral("Toзи номер на договор вече съществува!"); }
-QString feeText() { return QStringLiteral("Tаксата трябва да е положително число!"); }
-QString noDatesText() { return QStringLiteral("Въведете дати за посещения при клиента!"); }
-QString noWeekdaysText() { return QStringLiteral("Отбележете дни от седмицата за посещения при клиента!"); }
+QString numberMissingText()
+{
+    return QStringLiteral("Въведете номер на договора!");
+}
+QString numberTakenText()
+{
+    return QStringLiteral("Toзи номер на договор вече съществува!");
+}
+QString feeText()
+{
+    return QStringLiteral("Tаксата трябва да е положително число!");
+}
+QString noDatesText()
+{
+    return QStringLiteral("Въведете дати за посещения при клиента!");
+}
+QString noWeekdaysText()
+{
+    return QStringLiteral("Отбележете дни от седмицата за посещения при клиента!");
+}
 
 QDate nextMonthDay(const QDate &d, int day)
 {
@@ -103,8 +119,9 @@ TermsResult check(Session &session, const ContractTerms &t, const QDate &start, 
         return {TermsField::Weekdays};
     }
     if (!t.end.isValid() || t.end < oneMonthLater(start)) {
-        prompt.warning(QStringLiteral("Крайният срок трябва да е поне един месец след ") +
-                       (start > t.begin ? QStringLiteral("днешната дата!") : QStringLiteral("началото на договора!")));
+        prompt.warning(
+            QStringLiteral("Крайният срок трябва да е поне един месец след ") +
+            (start > t.begin ? QStringLiteral("днешната дата!") : QStringLiteral("началото на договора!")));
         return {TermsField::End};
     }
     if (s.kind == VisitKind::List) {
@@ -133,33 +150,35 @@ void writeVisits(data::Database &db, int number, const invoicing::Firm &firm, co
 {
     for (const QDate &d : dates)
         db.insert(QStringLiteral("homevisit"), {{QStringLiteral("DateVisit"), d},
-                                                 {QStringLiteral("Notes"), QString()},
-                                                 {QStringLiteral("ClientName"), firm.name},
-                                                 {QStringLiteral("ClientAdres"), firm.address},
-                                                 {QStringLiteral("idContract"), number},
-                                                 {QStringLiteral("visited"), false},
-                                                 {QStringLiteral("idClerk"), 0}});
+                                                {QStringLiteral("Notes"), QString()},
+                                                {QStringLiteral("ClientName"), firm.name},
+                                                {QStringLiteral("ClientAdres"), firm.address},
+                                                {QStringLiteral("idContract"), number},
+                                                {QStringLiteral("visited"), false},
+                                                {QStringLiteral("idClerk"), 0}});
 }
 
 void writeInstalments(data::Database &db, int number, double fee, const QList<QDate> &dates)
 {
     for (const QDate &d : dates)
         db.insert(QStringLiteral("paycontracts"), {{QStringLiteral("data"), d},
-                                                    {QStringLiteral("DogNo"), number},
-                                                    {QStringLiteral("suma"), fee},
-                                                    {QStringLiteral("payed"), false}});
+                                                   {QStringLiteral("DogNo"), number},
+                                                   {QStringLiteral("suma"), fee},
+                                                   {QStringLiteral("payed"), false}});
 }
 
 bool futurePaid(data::Database &db, int dogNo, const QDate &today)
 {
-    return db.scalar(QStringLiteral("select count(*) from paycontracts where DogNo = ? and payed = ? and data > ?"),
+    return db.scalar(QStringLiteral(
+                         "select count(*) from paycontracts where DogNo = ? and payed = ? and data > ?"),
                      {dogNo, true, today})
                .toInt() > 0;
 }
 
 QString futurePaidChangeText()
 {
-    return QStringLiteral("Не можете да променяте условия по договор, \nпо който има направени бъдещи плащания!");
+    return QStringLiteral(
+        "Не можете да променяте условия по договор, \nпо който има направени бъдещи плащания!");
 }
 QString futurePaidCancelText()
 {
@@ -174,7 +193,8 @@ struct ContractRow {
 std::optional<ContractRow> contractRow(data::Database &db, int dogNo)
 {
     const QVariantList r = db.firstRow(
-        QStringLiteral("select idClient, DateDog, endDate, AnulDate from contracts where DogNo = ?"), {dogNo});
+        QStringLiteral("select idClient, DateDog, endDate, AnulDate from contracts where DogNo = ?"),
+        {dogNo});
     if (r.isEmpty())
         return std::nullopt;
     return ContractRow{r[0].toInt(), data::storedDate(r[1]), data::storedDate(r[2]), !r[3].isNull()};
@@ -268,8 +288,9 @@ QList<QDate> instalmentDates(const QDate &start, const QDate &end, int payDay)
 
 QString periodText(const QDate &due)
 {
-    static const char *const kMonths[] = {"януари", "февруари", "март",     "април",    "май",      "юни",
-                                          "юли",    "август",   "септември", "октомври", "ноември", "декември"};
+    static const char *const kMonths[] = {"януари",    "февруари", "март",    "април",
+                                          "май",       "юни",      "юли",     "август",
+                                          "септември", "октомври", "ноември", "декември"};
     return QString::fromUtf8(kMonths[due.month() - 1]) + QLatin1Char(' ') + QString::number(due.year());
 }
 
@@ -288,17 +309,18 @@ TermsResult createContract(Session &session, const ContractTerms &terms, const Q
     try {
         data::Transaction tx(db);
         // Another computer may have taken the number since the check.
-        if (db.scalar(QStringLiteral("select count(*) from contracts where DogNo = ?"), {c.number}).toInt() > 0) {
+        if (db.scalar(QStringLiteral("select count(*) from contracts where DogNo = ?"), {c.number}).toInt() >
+            0) {
             taken = true;
             tx.commit();
         } else {
             db.insert(QStringLiteral("contracts"), {{QStringLiteral("DogNo"), c.number},
-                                                     {QStringLiteral("DateDog"), terms.begin},
-                                                     {QStringLiteral("idClient"), terms.clientId},
-                                                     {QStringLiteral("OpisUredi"), terms.devices},
-                                                     {QStringLiteral("FreqVisit"), int(terms.schedule.kind)},
-                                                     {QStringLiteral("endDate"), terms.end},
-                                                     {QStringLiteral("Taksa"), c.fee}});
+                                                    {QStringLiteral("DateDog"), terms.begin},
+                                                    {QStringLiteral("idClient"), terms.clientId},
+                                                    {QStringLiteral("OpisUredi"), terms.devices},
+                                                    {QStringLiteral("FreqVisit"), int(terms.schedule.kind)},
+                                                    {QStringLiteral("endDate"), terms.end},
+                                                    {QStringLiteral("Taksa"), c.fee}});
             writeVisits(db, c.number, firm, c.visits);
             writeInstalments(db, c.number, c.fee, c.instalments);
             tx.commit();
@@ -328,7 +350,8 @@ QString cancelRefusal(data::Database &db, int dogNo, const QDate &today)
 std::optional<ContractTerms> termsForChange(data::Database &db, int dogNo, const QDate &today)
 {
     const QVariantList r = db.firstRow(
-        QStringLiteral("select idClient, DateDog, endDate, Taksa, OpisUredi, FreqVisit from contracts where DogNo = ?"),
+        QStringLiteral(
+            "select idClient, DateDog, endDate, Taksa, OpisUredi, FreqVisit from contracts where DogNo = ?"),
         {dogNo});
     if (r.isEmpty())
         return std::nullopt;
@@ -389,7 +412,8 @@ std::optional<ContractTerms> termsForChange(data::Database &db, int dogNo, const
         if (!found && visits.size() > 1)
             for (int a : candidates(visits[0])) {
                 for (int b : candidates(visits[1]))
-                    if (monthlyVisits(startDay(t.begin, today), t.end, std::min(a, b), std::max(a, b)) == visits) {
+                    if (monthlyVisits(startDay(t.begin, today), t.end, std::min(a, b), std::max(a, b)) ==
+                        visits) {
                         s.day1 = std::min(a, b);
                         s.day2 = std::max(a, b);
                         found = true;
@@ -451,7 +475,8 @@ TermsResult changeContract(Session &session, int dogNo, const ContractTerms &ter
             QList<QDate> visits;
             QSet<QDate> kept;
             for (const QVariantList &v :
-                 db.rows(QStringLiteral("select DateVisit from homevisit where idContract = ? and DateVisit >= ?"),
+                 db.rows(QStringLiteral(
+                             "select DateVisit from homevisit where idContract = ? and DateVisit >= ?"),
                          {dogNo, today}))
                 kept.insert(data::storedDate(v[0]));
             for (const QDate &d : c.visits)
@@ -459,9 +484,9 @@ TermsResult changeContract(Session &session, int dogNo, const ContractTerms &ter
                     visits.append(d);
             // A month already paid is not charged again.
             QSet<int> paidMonths;
-            for (const QVariantList &v : db.rows(
-                     QStringLiteral("select data from paycontracts where DogNo = ? and data >= ?"),
-                     {dogNo, QDate(today.year(), today.month(), 1)}))
+            for (const QVariantList &v :
+                 db.rows(QStringLiteral("select data from paycontracts where DogNo = ? and data >= ?"),
+                         {dogNo, QDate(today.year(), today.month(), 1)}))
                 paidMonths.insert(data::storedDate(v[0]).year() * 12 + data::storedDate(v[0]).month());
             QList<QDate> instalments;
             for (const QDate &d : c.instalments)
@@ -530,8 +555,9 @@ bool payNextInstalment(Session &session, int dogNo, const QDateTime &now)
         return false;
     data::Database &db = *session.db;
     const QVariantList due = db.firstRow(
-        QStringLiteral("select id, data, suma from paycontracts where DogNo = ? and (payed = ? or payed is null) "
-                       "order by data, id"),
+        QStringLiteral(
+            "select id, data, suma from paycontracts where DogNo = ? and (payed = ? or payed is null) "
+            "order by data, id"),
         {dogNo, false});
     if (due.isEmpty())
         return false;
@@ -552,19 +578,22 @@ bool payNextInstalment(Session &session, int dogNo, const QDateTime &now)
     bool paid = false;
     {
         data::Transaction tx(db);
+        const Currency currency = finance::postingCurrency(db, today);
         // Paid once, also when two computers pay at the same moment.
-        if (db.execute(QStringLiteral("update paycontracts set payed = ? where id = ? and (payed = ? or payed is null)"),
+        if (db.execute(QStringLiteral(
+                           "update paycontracts set payed = ? where id = ? and (payed = ? or payed is null)"),
                        {true, id, false}) == 1) {
-            finance::addFixedBooking(db, finance::BookingKind::Income, finance::Category::Subscriptions, today,
-                                     amount,
+            finance::addFixedBooking(db, finance::BookingKind::Income, finance::Category::Subscriptions,
+                                     today, amount,
                                      QStringLiteral("По договор №") + number + QStringLiteral(", ") + client +
                                          QStringLiteral(" за ") + period);
-            finance::postCash(db, session.clerkId,
-                              {amount, 1,
-                               QStringLiteral("По абонаментен договор №") + number + QStringLiteral(", ") + client,
-                               finance::CashRounding::Exact},
-                              now);
-            finance::addProfit(db, today, ProfitContracts, 1, amount);
+            finance::postCash(
+                db, session.clerkId,
+                {amount, currency,
+                 QStringLiteral("По абонаментен договор №") + number + QStringLiteral(", ") + client,
+                 finance::CashRounding::Exact},
+                now);
+            finance::addProfit(db, today, ProfitContracts, currency, amount);
             db.insert(QStringLiteral("payNoFact"),
                       {{QStringLiteral("idClient"), row->clientId},
                        {QStringLiteral("data"), today},
@@ -600,15 +629,16 @@ bool recordVisit(Session &session, qint64 visitId, int clerkId, const QString &n
                                                    "отдалечена дата от днешната!"));
         return false;
     }
-    if (db.scalar(QStringLiteral("select count(*) from clerks where id = ? and Active = ?"), {clerkId, true}).toInt() ==
-        0) {
+    if (db.scalar(QStringLiteral("select count(*) from clerks where id = ? and Active = ?"), {clerkId, true})
+            .toInt() == 0) {
         session.prompt->warning(QStringLiteral("Изберете служител, направил посещението!"));
         return false;
     }
     data::Transaction tx(db);
-    const int n = db.execute(QStringLiteral("update homevisit set visited = ?, Notes = ?, idClerk = ?, field2 = ? "
-                                            "where id = ? and (visited = ? or visited is null)"),
-                             {true, note, clerkId, dateText(today), visitId, false});
+    const int n =
+        db.execute(QStringLiteral("update homevisit set visited = ?, Notes = ?, idClerk = ?, field2 = ? "
+                                  "where id = ? and (visited = ? or visited is null)"),
+                   {true, note, clerkId, dateText(today), visitId, false});
     tx.commit();
     return n == 1;
 }
@@ -624,9 +654,10 @@ QList<ActiveClerk> activeClerks(data::Database &db)
 
 ListQuery contractList(ContractList which, const QDate &today)
 {
-    QString sql = QStringLiteral("select c.id, c.DogNo, c.DateDog, f.Name as Client, c.OpisUredi, c.FreqVisit, "
-                                 "c.endDate, c.Taksa, c.AnulDate from contracts c left join firms f on f.ID = "
-                                 "c.idClient");
+    QString sql =
+        QStringLiteral("select c.id, c.DogNo, c.DateDog, f.Name as Client, c.OpisUredi, c.FreqVisit, "
+                       "c.endDate, c.Taksa, c.AnulDate from contracts c left join firms f on f.ID = "
+                       "c.idClient");
     QVariantList params;
     switch (which) {
     case ContractList::Running:
@@ -647,16 +678,18 @@ ListQuery contractList(ContractList which, const QDate &today)
 
 ListQuery visitList(int dogNo)
 {
-    return {QStringLiteral("select h.id, h.DateVisit, h.visited, c.Name as Clerk, h.field2 as DateReport, h.Notes, "
-                           "h.ClientName, h.ClientAdres from homevisit h left join clerks c on c.id = h.idClerk "
-                           "where h.idContract = ? order by h.DateVisit, h.id"),
+    return {QStringLiteral(
+                "select h.id, h.DateVisit, h.visited, c.Name as Clerk, h.field2 as DateReport, h.Notes, "
+                "h.ClientName, h.ClientAdres from homevisit h left join clerks c on c.id = h.idClerk "
+                "where h.idContract = ? order by h.DateVisit, h.id"),
             {dogNo}};
 }
 
 ListQuery instalmentList(int dogNo)
 {
-    return {QStringLiteral("select id, data, suma, payed from paycontracts where DogNo = ? order by data, id"),
-            {dogNo}};
+    return {
+        QStringLiteral("select id, data, suma, payed from paycontracts where DogNo = ? order by data, id"),
+        {dogNo}};
 }
 
 bool contractRunning(const QDate &endDate, const QDate &today)

@@ -5,6 +5,7 @@
 #include "common/session.h"
 #include "contracts/subscriptions.h"
 #include "data/database.h"
+#include "finance/own_currency.h"
 #include "invoicing/firms.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
@@ -78,8 +79,8 @@ TfrmNewDog::TfrmNewDog(Session &session, const QDate &today, QWidget *parent)
     beginDate = dateBox(this, "beginDate");
     endDate = dateBox(this, "endDate");
     eTaksa = namedLineEdit(this, "eTaksa");
-    eTaksa->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}([.,][0-9]{0,2})?")), eTaksa));
+    eTaksa->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,9}([.,][0-9]{0,2})?")), eTaksa));
     eTaksa->setAlignment(Qt::AlignRight);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -95,7 +96,7 @@ TfrmNewDog::TfrmNewDog(Session &session, const QDate &today, QWidget *parent)
     period->addStretch();
     auto *fee = new QHBoxLayout;
     fee->addWidget(eTaksa);
-    fee->addWidget(new QLabel(localCurrencyLabel(), this));
+    fee->addWidget(new QLabel(finance::ownCurrencyLabel(*session_.db, today_), this));
     fee->addStretch();
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Договор №:"), eNomer);
@@ -267,7 +268,8 @@ void TfrmNewDog::lbInsClick()
     const QDate d = eVisitDate->date();
     if (d > endDate->date()) {
         session_.prompt->show(Prompt::messageCaption(),
-                              QStringLiteral("Въведената дата е след крайния срок на договора!"), PromptIcon::Warning);
+                              QStringLiteral("Въведената дата е след крайния срок на договора!"),
+                              PromptIcon::Warning);
         eVisitDate->setFocus();
         return;
     }
@@ -299,7 +301,9 @@ ContractTerms TfrmNewDog::terms() const
     t.fee = eTaksa->text();
     t.devices = Memo1->toPlainText();
     Schedule &s = t.schedule;
-    s.kind = radioWeek->isChecked() ? VisitKind::Weekly : radioYear->isChecked() ? VisitKind::List : VisitKind::Monthly;
+    s.kind = radioWeek->isChecked()   ? VisitKind::Weekly
+             : radioYear->isChecked() ? VisitKind::List
+                                      : VisitKind::Monthly;
     for (int i = 0; i < 5; ++i)
         if (chkDay[i]->isChecked())
             s.weekdays.append(i + 1);
@@ -327,7 +331,10 @@ bool TfrmNewDog::loadForChange(int dogNo)
     eTaksa->setText(t->fee);
     Memo1->setPlainText(t->devices);
     const Schedule &s = t->schedule;
-    (s.kind == VisitKind::Weekly ? radioWeek : s.kind == VisitKind::List ? radioYear : radioMonth)->setChecked(true);
+    (s.kind == VisitKind::Weekly ? radioWeek
+     : s.kind == VisitKind::List ? radioYear
+                                 : radioMonth)
+        ->setChecked(true);
     for (int i = 0; i < 5; ++i)
         chkDay[i]->setChecked(s.weekdays.contains(i + 1));
     setDay(pick1, s.day1);
@@ -368,7 +375,9 @@ void TfrmNewDog::btnRecClick()
     case TermsField::Client: eClients->setFocus(); break;
     case TermsField::Fee: eTaksa->setFocus(); break;
     case TermsField::End: endDate->setFocus(); break;
-    case TermsField::Dates: (radioYear->isChecked() ? static_cast<QWidget *>(eVisitDate) : pick1)->setFocus(); break;
+    case TermsField::Dates:
+        (radioYear->isChecked() ? static_cast<QWidget *>(eVisitDate) : pick1)->setFocus();
+        break;
     case TermsField::Weekdays: chkDay[0]->setFocus(); break;
     case TermsField::None: break;
     }

@@ -8,6 +8,7 @@
 #include "data/transaction.h"
 #include "finance/cash_desk.h"
 #include "finance/cash_ledger.h"
+#include "finance/own_currency.h"
 
 #include <QSqlQuery>
 
@@ -143,8 +144,11 @@ BookingResult book(Session &session, BookingKind kind, std::optional<qint64> cat
         const QDate last = db.scalar(QStringLiteral("select max(Data) from kasa")).toDate();
         clockBehind = last.isValid() && last > now.date();
         if (!clockBehind) {
+            // The booking row has no currency of its own: it is in the own currency of its day.
+            const Currency currency = postingCurrency(db, now.date());
             postCash(db, session.clerkId,
-                     {c.sign * *amount, 1, QString::fromUtf8(c.notesPrefix) + category, CashRounding::Exact},
+                     {c.sign * *amount, currency, QString::fromUtf8(c.notesPrefix) + category,
+                      CashRounding::Exact},
                      now);
             db.insert(table(c.rowTable), {{QStringLiteral("typeid"), *categoryId},
                                           {QStringLiteral("data"), now.date()},

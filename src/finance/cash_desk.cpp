@@ -145,9 +145,6 @@ CashDesk::Result CashDesk::record(const ManualEntry &entry, const QDateTime &now
         return Result::Declined;
 
     data::Database &db = *session_.db;
-    const int currency = currencyChoice() && entry.currency >= CurLeva && entry.currency <= CurEur
-                             ? entry.currency
-                             : int(CurLeva);
     bool clockBehind = false;
     {
         data::Transaction tx(db);
@@ -156,6 +153,7 @@ CashDesk::Result CashDesk::record(const ManualEntry &entry, const QDateTime &now
         const QDate last = db.scalar(QStringLiteral("select max(Data) from kasa")).toDate();
         clockBehind = last.isValid() && last > now.date();
         if (!clockBehind) {
+            const Currency currency = chosenPostingCurrency(db, now.date(), entry.currency, currencyChoice());
             postCash(db, session_.clerkId,
                      {entry.moneyOut ? -*amount : *amount, currency, reason, CashRounding::Exact}, now);
             tx.commit();

@@ -54,7 +54,7 @@ std::optional<double> parseAmount(const QString &text);
 struct ManualEntry {
     QString amount;       // as typed
     bool moneyOut = true; // the first direction takes money out, the second puts it in
-    int currency = 1;
+    int currency = 0;     // CurOwn: the own currency of the day
     QString reason;
 };
 
@@ -70,7 +70,8 @@ public:
 
     explicit CashDesk(Session &session) : session_(session) {}
 
-    // The currency can be chosen only in multi-currency mode; otherwise every entry is in leva.
+    // The currency can be chosen only in multi-currency mode; otherwise every entry is in the
+    // own currency of its day (leva, or the euro from the changeover on).
     bool currencyChoice() const;
     // Checks, asks, and appends the row dated `now`; every message goes through the prompt.
     Result record(const ManualEntry &entry, const QDateTime &now = QDateTime::currentDateTime());

@@ -5,8 +5,10 @@
 #include "data/transaction.h"
 #include "finance/own_currency.h"
 
+#include <QStringList>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -53,6 +55,48 @@ std::array<double, 3> cashBalances(data::Database &db)
         result[size_t(currency - 1)] = sum.isNull() ? 0.0 : sum.toDouble();
     }
     return result;
+}
+
+std::vector<Currency> offeredCurrencies(Currency own)
+{
+    if (own == CurEur)
+        return {CurEur, CurUsd};
+    return {CurLeva, CurUsd, CurEur};
+}
+
+Currency chosenPostingCurrency(data::Database &db, const QDate &day, int chosen, bool choice)
+{
+    const Currency own = postingCurrency(db, day);
+    if (!choice || chosen == CurOwn || chosen == own)
+        return own;
+    for (Currency c : offeredCurrencies(own))
+        if (c == chosen)
+            return c;
+    throw data::DbError(QStringLiteral("Левът не е платежно средство след преминаването към евро: "
+                                       "изберете EUR или USD."));
+}
+
+std::vector<ShownBalance> shownBalances(const std::array<double, 3> &balances, Currency own, bool multi)
+{
+    std::vector<ShownBalance> out{{own, balances[size_t(own - 1)]}};
+    const std::vector<Currency> offered = offeredCurrencies(own);
+    for (Currency c : {CurLeva, CurUsd, CurEur}) {
+        if (c == own)
+            continue;
+        const double amount = balances[size_t(c - 1)];
+        const bool postable = multi && std::find(offered.begin(), offered.end(), c) != offered.end();
+        if (postable || roundCents(amount) != 0)
+            out.push_back({c, amount});
+    }
+    return out;
+}
+
+QString balancesText(const std::vector<ShownBalance> &balances)
+{
+    QStringList parts;
+    for (const ShownBalance &b : balances)
+        parts << amountText(b.amount).trimmed() + QLatin1Char(' ') + currencyLabel(b.currency);
+    return parts.join(QStringLiteral(", "));
 }
 
 } // namespace morlenta::finance

@@ -173,13 +173,11 @@ PartyAccount::Result PartyAccount::book(const AccountHolder &holder, const Accou
         return Result::Declined;
 
     const double signedAmount = entry.direction == AccountDirection::Lower ? -amount : amount;
-    const int currency = currencyChoice() && entry.currency >= CurLeva && entry.currency <= CurEur
-                             ? entry.currency
-                             : int(CurLeva);
     data::Database &db = *session_.db;
     const QTime time(now.time().hour(), now.time().minute(), now.time().second());
     {
         data::Transaction tx(db);
+        const Currency currency = chosenPostingCurrency(db, now.date(), entry.currency, currencyChoice());
         // The name as it is now: it goes into the till's notes.
         const QVariant found = db.scalar(QStringLiteral("select coalesce(Name, '') from %1 where id = ?")
                                              .arg(QLatin1String(c.holderTable)),

@@ -83,7 +83,7 @@ QString directionCaption(Party party, AccountDirection direction);
 struct AccountEntry {
     QString amount; // as typed
     AccountDirection direction = AccountDirection::Lower;
-    int currency = 1;
+    int currency = 0; // CurOwn: the own currency of the day
     QString reason;
 };
 
@@ -101,7 +101,8 @@ public:
     PartyAccount(Session &session, Party party) : session_(session), party_(party) {}
 
     Party party() const { return party_; }
-    // The currency can be chosen only in multi-currency mode; otherwise every entry is in leva.
+    // The currency can be chosen only in multi-currency mode; otherwise every entry is in the
+    // own currency of its day (leva, or the euro from the changeover on).
     bool currencyChoice() const;
     // Checks, asks, then writes the account row and the till row in one transaction.
     Result book(const AccountHolder &holder, const AccountEntry &entry,

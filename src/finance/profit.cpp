@@ -4,8 +4,13 @@
 #include "data/database.h"
 #include "finance/own_currency.h"
 #include "finance/rates.h"
+#include "finance/report_total.h"
 
 #include <QSqlQuery>
+#include <QStringList>
+
+#include <tuple>
+#include <utility>
 
 namespace morlenta::finance {
 
@@ -58,6 +63,59 @@ ProfitList profitList(const QDate &from, const QDate &to, const QDate &today)
     return l;
 }
 
+ReportTotal profitTotal(data::Database &db, const QDate &from, const QDate &to, const QDate &today)
+{
+    const QDate end = to.isValid() ? to : today;
+    ReportTotal total(summaryCurrency(db, from, end, today));
+    QString sql = QStringLiteral("select idVal, sum(Pech) from pech where Data <= ?");
+    QVariantList params{end};
+    if (from.isValid()) {
+        sql += QStringLiteral(" and Data >= ?");
+        params << from;
+    }
+    QSqlQuery q = db.exec(sql + QStringLiteral(" group by idVal"), params);
+    while (q.next())
+        total.add(q.value(1).toDouble(), q.value(0).isNull() ? int(CurLeva) : q.value(0).toInt());
+    return total;
+}
+
+namespace {
+
+// The sum of suma over the period's rows of an income or expense table, in
+// leva (rows before the changeover day `d`) and in euro (from it on).
+std::pair<double, double> bookedSums(data::Database &db, const char *table, const QDate &from,
+                                     const QDate &to, const QDate &d)
+{
+    const auto sum = [&](const QDate &a, const QDate &b) {
+        if (a.isValid() && b.isValid() && a > b)
+            return 0.0;
+        QStringList conditions;
+        QVariantList params;
+        if (a.isValid()) {
+            conditions << QStringLiteral("data >= ?");
+            params << a;
+        }
+        if (b.isValid()) {
+            conditions << QStringLiteral("data <= ?");
+            params << b;
+        }
+        const QString where = conditions.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
+        return db.scalar(QStringLiteral("select sum(suma) from %1").arg(QLatin1String(table)) + where, params)
+            .toDouble();
+    };
+    if (!d.isValid())
+        return {sum(from, to), 0.0};
+    // Two ranges split at the changeover day, each read from the (data, suma) index.
+    const QDate lastLeva = d.addDays(-1);
+    const QDate levaTo = to.isValid() && to < lastLeva ? to : lastLeva;
+    const QDate euroFromDay = from.isValid() && from > d ? from : d;
+    return {sum(from, levaTo), sum(euroFromDay, to)};
+}
+
+} // namespace
+
 QList<SummaryLine> financialSummary(data::Database &db, const QDate &from, const QDate &to)
 {
     QStringList conditions;
@@ -96,12 +154,16 @@ QList<SummaryLine> financialSummary(data::Database &db, const QDate &from, const
             }
         }
     }
+    q.finish();
+    const QDate d = euroFrom(db);
     SummaryLine income;
     income.idNote = 8;
-    income.bgn = db.scalar(QStringLiteral("select sum(suma) from prihodi") + where, params).toDouble();
+    std::tie(income.bgn, income.eur) = bookedSums(db, "prihodi", from, to, d);
     SummaryLine expenses;
     expenses.idNote = 9;
-    expenses.bgn = -db.scalar(QStringLiteral("select sum(suma) from expenses") + where, params).toDouble();
+    std::tie(expenses.bgn, expenses.eur) = bookedSums(db, "expenses", from, to, d);
+    expenses.bgn = -expenses.bgn;
+    expenses.eur = -expenses.eur;
     lines << income << expenses;
     return lines;
 }
@@ -117,6 +179,40 @@ void computeLeva(QList<SummaryLine> &lines, const DayRates *rates)
         if (leva != 0)
             l.calc = leva;
     }
+}
+
+Currency summaryCurrency(data::Database &db, const QDate &from, const QDate &to, const QDate &today)
+{
+    return periodCurrency(db, from, to.isValid() ? to : today);
+}
+
+QString computeTotals(data::Database &db, QList<SummaryLine> &lines, Currency currency, const DayRates *rates)
+{
+    if (!euroFrom(db).isValid()) {
+        computeLeva(lines, rates);
+        return {};
+    }
+    const bool haveUsd = rates && rates->usd > 0;
+    QString note;
+    for (SummaryLine &l : lines) {
+        l.calc.reset();
+        if (l.usd != 0 && !haveUsd)
+            continue; // dollars without today's rate
+        FixedRateTotal t(currency);
+        // Only amounts there are: a column of 0 converted nothing.
+        if (l.bgn != 0)
+            t.add(l.bgn, CurLeva);
+        if (l.eur != 0)
+            t.add(l.eur, CurEur);
+        if (l.usd != 0)
+            t.add(toOwn(l.usd, CurUsd, *rates), rates->own);
+        if (t.converted())
+            note = t.note();
+        const double total = roundCents(t.total());
+        if (total != 0)
+            l.calc = total;
+    }
+    return note;
 }
 
 } // namespace morlenta::finance

@@ -3,6 +3,7 @@
 #include "common/local_settings.h"
 #include "common/prompt.h"
 #include "common/session.h"
+#include "finance/own_currency.h"
 #include "finance/rates.h"
 #include "finance/tsr_currency.h"
 #include "platform/data_grid.h"
@@ -45,8 +46,17 @@ TsrCourse::TsrCourse(Session &session, QWidget *parent) : QDialog(parent), sessi
 
 void TsrCourse::reload()
 {
-    grCourse->setQuery(*session_.db,
-                       QStringLiteral("select Data, USD, EUR from valcourse order by Data desc"));
+    // From the changeover on the euro is the own currency: its day has no euro rate to show.
+    const QDate d = euroFrom(*session_.db);
+    if (d.isValid())
+        grCourse->setQuery(
+            *session_.db,
+            QStringLiteral("select Data, USD, case when Data >= ? then null else EUR end as EUR "
+                           "from valcourse order by Data desc"),
+            {d});
+    else
+        grCourse->setQuery(*session_.db,
+                           QStringLiteral("select Data, USD, EUR from valcourse order by Data desc"));
     grCourse->setColumnCaption(QStringLiteral("Data"), QStringLiteral("Дата"));
     // PostgreSQL names the columns in lower case.
     grCourse->setColumnCaption(QStringLiteral("USD"), QStringLiteral("USD"));

@@ -4,6 +4,7 @@
 #include "common/prompt.h"
 #include "data/database.h"
 #include "finance/cash_desk.h"
+#include "finance/own_currency.h"
 #include "finance/rates.h"
 
 #include <QCloseEvent>
@@ -45,10 +46,19 @@ TsrCurrency::TsrCurrency(data::Database &db, Prompt &prompt, const QDate &day, Q
     BitBtn2 = new QPushButton(QStringLiteral("Отказ"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
 
+    // From the changeover on the euro is the own currency: only the dollar is asked, in euro.
+    const Currency own = ownCurrency(db_, day_);
+    eurAsked_ = own != CurEur;
+    const auto caption = [own](int currency) {
+        return QStringLiteral("1 %1 = (%2)").arg(currencyLabel(currency), currencyLabel(own));
+    };
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Курс за дата:"), stDate);
-    form->addRow(QStringLiteral("1 USD = (лв.)"), DBEdit1);
-    form->addRow(QStringLiteral("1 EUR = (лв.)"), DBEdit2);
+    form->addRow(caption(CurUsd), DBEdit1);
+    if (eurAsked_)
+        form->addRow(caption(CurEur), DBEdit2);
+    else
+        DBEdit2->hide();
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BitBtn1);
@@ -81,7 +91,7 @@ bool TsrCurrency::enter(data::Database &db, Prompt &prompt, const QDate &day, QW
 void TsrCurrency::save()
 {
     const double usd = parseAmount(DBEdit1->text()).value_or(0);
-    const double eur = parseAmount(DBEdit2->text()).value_or(0);
+    const double eur = eurAsked_ ? parseAmount(DBEdit2->text()).value_or(0) : 1.0;
     if (const int field = invalidRateField(usd, eur)) {
         prompt_.show(Prompt::warningCaption(), invalidRatesText(), PromptIcon::Error);
         QLineEdit *e = field == 1 ? DBEdit1 : DBEdit2;

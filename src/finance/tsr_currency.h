@@ -16,7 +16,8 @@ class Database;
 
 namespace morlenta::finance {
 
-// The rates of one day that has none yet, proposed from the last stored day.
+// The rates of one day that has none yet, proposed from the last stored day
+// (from the changeover on the dollar's alone, in euro).
 // It is left only by saving (both rates above 0) or by giving up.
 class TsrCurrency : public QDialog {
     Q_OBJECT
@@ -41,6 +42,7 @@ private:
     Prompt &prompt_;
     QDate day_;
     bool done_ = false;
+    bool eurAsked_ = true; // a day before the changeover
 };
 
 } // namespace morlenta::finance

@@ -6,6 +6,9 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "finance/cash_ledger.h"
+#include "finance/own_currency.h"
+#include "finance/rates.h"
+#include "finance/report_total.h"
 #include "platform/data_grid.h"
 #include "platform/grid_rows_model.h"
 
@@ -22,6 +25,8 @@
 #include <QResizeEvent>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace morlenta::finance {
 
@@ -110,9 +115,6 @@ TsrKasa::TsrKasa(Session &session, QWidget *parent)
     for (const auto &[column, width] : widths)
         grKasa->setColumnWidth(QLatin1String(column), width);
     grKasa->setGroupColumns({QStringLiteral("Data")});
-    // Sums across currencies would add leva to dollars.
-    if (!desk_.currencyChoice())
-        grKasa->setSummedColumns({QStringLiteral("inSum"), QStringLiteral("outSum")});
     grKasa->setLayoutKey(QStringLiteral("Kasa"), session_.settings ? &session_.settings->raw() : nullptr);
 
     auto *top = new QHBoxLayout;
@@ -126,13 +128,19 @@ TsrKasa::TsrKasa(Session &session, QWidget *parent)
 
     auto *balances = new QGroupBox(QStringLiteral("Наличност в касата"), body_);
     auto *balanceRow = new QHBoxLayout(balances);
-    balanceRow->addWidget(new QLabel(localCurrencyLabel(), balances));
-    balanceRow->addWidget(eBGN);
-    balanceRow->addWidget(new QLabel(QStringLiteral("USD"), balances));
-    balanceRow->addWidget(eUSD);
-    balanceRow->addWidget(new QLabel(QStringLiteral("EUR"), balances));
-    balanceRow->addWidget(eEUR);
+    QLineEdit *const fields[] = {eBGN, eUSD, eEUR};
+    for (int c : {CurLeva, CurUsd, CurEur}) {
+        balanceLabels_[c - 1] = new QLabel(currencyLabel(c), balances);
+        balanceRow->addWidget(balanceLabels_[c - 1]);
+        balanceRow->addWidget(fields[c - 1]);
+    }
     balanceRow->addWidget(btnNal);
+    lblTotal = new QLabel(body_);
+    lblTotal->setObjectName(QStringLiteral("lblTotal"));
+    lblTotal->hide();
+    lblNote = new QLabel(body_);
+    lblNote->setObjectName(QStringLiteral("lblNote"));
+    lblNote->hide();
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(btnTransact);
@@ -145,6 +153,8 @@ TsrKasa::TsrKasa(Session &session, QWidget *parent)
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->addLayout(top);
     bodyLayout->addWidget(grKasa, 1);
+    bodyLayout->addWidget(lblTotal);
+    bodyLayout->addWidget(lblNote);
     bodyLayout->addWidget(balances);
     bodyLayout->addLayout(bottom);
     auto *layout = new QVBoxLayout(this);
@@ -166,8 +176,6 @@ TsrKasa::TsrKasa(Session &session, QWidget *parent)
     editSum->setAlignment(Qt::AlignRight);
     eVal = new QComboBox(pnlTransact);
     eVal->setObjectName(QStringLiteral("eVal"));
-    for (int c : {CurLeva, CurUsd, CurEur})
-        eVal->addItem(currencyLabel(c), c);
     EditNote = new QLineEdit(pnlTransact);
     EditNote->setObjectName(QStringLiteral("EditNote"));
     EditNote->setMaxLength(250);
@@ -234,11 +242,26 @@ void TsrKasa::dateChanged(bool fromChanged)
 
 void TsrKasa::btnSprClick()
 {
+    // Once the shop has a changeover day, the period's rows may be of both
+    // currencies: their totals are in the period's currency, under the list.
+    const QDate d = euroFrom(*session_.db);
+    InOutTotal total(periodCurrency(*session_.db, range_.from, range_.to));
     std::vector<QVariantList> rows;
-    for (const KasaRow &r : loadKasa(session_, range_))
+    for (const KasaRow &r : loadKasa(session_, range_)) {
+        total.add(r.amount, r.currency);
         rows.push_back({r.id, r.date, r.time, kasaInSum(r.amount), kasaOutSum(r.amount),
                         currencyLabel(r.currency), r.notes, r.user, r.amount, r.currency, r.userId});
+    }
     rows_->setRows(rows_->fields(), std::move(rows));
+    // Sums in the grid only over rows of one currency: never leva beside dollars or euro.
+    const bool oneCurrency = !desk_.currencyChoice() && (!d.isValid() || range_.to < d || range_.from > d);
+    grKasa->setSummedColumns(oneCurrency ? QStringList{QStringLiteral("inSum"), QStringLiteral("outSum")}
+                                         : QStringList{});
+    lblTotal->setVisible(d.isValid());
+    lblTotal->setText(d.isValid() ? total.text(QStringLiteral("Приход"), QStringLiteral("Разход"))
+                                  : QString());
+    lblNote->setText(d.isValid() ? total.note() : QString());
+    lblNote->setVisible(!lblNote->text().isEmpty());
     btnSpr->setEnabled(false);
     btnSortClick();
     const std::vector<int> order = grKasa->gridModel()->rowsInOrder();
@@ -254,10 +277,23 @@ void TsrKasa::btnSortClick()
 
 void TsrKasa::btnNalClick()
 {
-    const auto b = cashBalances(*session_.db);
+    showBalances(cashBalances(*session_.db));
+}
+
+void TsrKasa::showBalances(const std::array<double, 3> &b)
+{
     eBGN->setText(amountText(b[0]).trimmed());
     eUSD->setText(amountText(b[1]).trimmed());
     eEUR->setText(amountText(b[2]).trimmed());
+    // Every currency that can be posted today; the lev after the changeover only while it holds money.
+    QLineEdit *const fields[] = {eBGN, eUSD, eEUR};
+    const auto shown = shownBalances(b, ownCurrency(*session_.db, QDate::currentDate()), true);
+    for (int c : {CurLeva, CurUsd, CurEur}) {
+        const bool on =
+            std::any_of(shown.begin(), shown.end(), [c](const ShownBalance &s) { return s.currency == c; });
+        fields[c - 1]->setVisible(on);
+        balanceLabels_[c - 1]->setVisible(on);
+    }
 }
 
 void TsrKasa::btnTransactClick()
@@ -267,9 +303,13 @@ void TsrKasa::btnTransactClick()
     editSum->setText(QStringLiteral("0"));
     EditNote->clear();
     PayType->setCurrentIndex(0);
+    // The own currency of today first; the lev is no longer offered once the euro is own.
+    const QDate today = QDate::currentDate();
+    eVal->clear();
+    for (Currency c : offeredCurrencies(ownCurrency(*session_.db, today)))
+        eVal->addItem(currencyLabel(c), int(c));
     eVal->setCurrentIndex(0);
     eVal->setEnabled(desk_.currencyChoice());
-    const QDate today = QDate::currentDate();
     range_ = {today, today};
     showRange();
     btnSpr->setEnabled(true);
@@ -322,9 +362,12 @@ bool TsrKasa::preparePrint()
 {
     if (grKasa->isEmpty())
         return false;
-    grKasa->setPrintTitle(
-        QStringLiteral("Касови опрации за периода"),
-        {QStringLiteral("от ") + dateText(range_.from) + QStringLiteral(" до ") + dateText(range_.to)});
+    QStringList lines{QStringLiteral("от ") + dateText(range_.from) + QStringLiteral(" до ") +
+                      dateText(range_.to)};
+    for (const QLabel *l : {lblTotal, lblNote})
+        if (!l->text().isEmpty())
+            lines << l->text();
+    grKasa->setPrintTitle(QStringLiteral("Касови опрации за периода"), lines);
     grKasa->setPrintFooter(session_.printFooter);
     return true;
 }

@@ -4,9 +4,12 @@
 
 #include <QDialog>
 
+#include <array>
+
 class QComboBox;
 class QDateEdit;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -34,6 +37,8 @@ public:
     QPushButton *btnSpr, *btnSort, *btnNal, *btnTransact, *BitBtn1, *BitBtn2, *btnExit;
     DataGrid *grKasa;
     QLineEdit *eBGN, *eUSD, *eEUR;
+    // Once the shop has a changeover day: the period's totals in its currency, and the note.
+    QLabel *lblTotal, *lblNote;
     // The transaction panel.
     QFrame *pnlTransact;
     QComboBox *PayType, *eVal;
@@ -62,6 +67,8 @@ private:
     GridRowsModel *rows_;
     QWidget *body_;
     bool entering_ = false;
+    QLabel *balanceLabels_[3] = {}; // of eBGN, eUSD, eEUR
+    void showBalances(const std::array<double, 3> &balances);
 };
 
 } // namespace morlenta::finance

@@ -5,6 +5,7 @@
 #include "common/prompt.h"
 #include "common/session.h"
 #include "data/database.h"
+#include "finance/own_currency.h"
 #include "platform/data_grid.h"
 #include "platform/enter_key.h"
 #include "platform/form_widgets.h"
@@ -98,7 +99,8 @@ TsrPrihRazh::TsrPrihRazh(Session &session, BookingKind kind, const QDate &today,
     btnCancel = namedButton(pEntry, "btnCancel", QStringLiteral("Отказ"));
     auto *ef = new QFormLayout;
     ef->addRow(QStringLiteral("Вид:"), LookType);
-    ef->addRow(QStringLiteral("Сума (") + localCurrencyLabel() + QStringLiteral("):"), eSuma);
+    ef->addRow(QStringLiteral("Сума (") + ownCurrencyLabel(*session_.db, today_) + QStringLiteral("):"),
+               eSuma);
     ef->addRow(QStringLiteral("Бележка:"), eNotes);
     auto *eb = new QHBoxLayout;
     eb->addStretch();

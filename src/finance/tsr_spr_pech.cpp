@@ -6,7 +6,9 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "finance/bookings.h"
+#include "finance/own_currency.h"
 #include "finance/rates.h"
+#include "finance/report_total.h"
 #include "platform/data_grid.h"
 #include "platform/form_widgets.h"
 #include "platform/grid_rows_model.h"
@@ -19,6 +21,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace morlenta::finance {
 
 namespace {
@@ -26,6 +30,14 @@ namespace {
 QString money2(const QVariant &v)
 {
     return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2);
+}
+
+QLabel *noteLabel(QWidget *parent, const char *name)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->hide();
+    return l;
 }
 
 } // namespace
@@ -89,6 +101,8 @@ TsrSprPech::TsrSprPech(Session &session, const QDate &today, QWidget *parent)
     top->addWidget(period->date2);
     top->addWidget(btnSpr);
     top->addStretch();
+    lblTotal = noteLabel(this, "lblTotal");
+    lblNote = noteLabel(this, "lblNote");
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(BitBtn3);
     bottom->addWidget(BitBtn2);
@@ -97,6 +111,8 @@ TsrSprPech::TsrSprPech(Session &session, const QDate &today, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(grid, 1);
+    layout->addWidget(lblTotal);
+    layout->addWidget(lblNote);
     layout->addLayout(bottom);
     bindHelpKey(this, QStringLiteral("Печалби"));
     connect(period, &PeriodBoxes::changed, this, [this] { btnSpr->setEnabled(true); });
@@ -116,11 +132,27 @@ TsrSprPech::TsrSprPech(Session &session, const QDate &today, QWidget *parent)
 void TsrSprPech::btnSprClick()
 {
     const ProfitList l = profitList(period->from(), period->to(), today_);
+    // Rows of both currencies once the shop has a changeover day: their total
+    // is in the period's currency, under the list and on its printout.
+    std::optional<ReportTotal> total;
     try {
         grid->setQuery(*session_.db, l.sql, l.params);
+        if (euroFrom(*session_.db).isValid())
+            total = profitTotal(*session_.db, period->from(), period->to(), today_);
     } catch (const data::DbError &e) {
         session_.prompt->error(e.message());
         return;
+    }
+    QStringList printLines{QStringLiteral("от ") + period->date1->text() + QStringLiteral(" до ") +
+                           period->date2->text()};
+    lblTotal->setVisible(total.has_value());
+    lblNote->setVisible(total && !total->note().isEmpty());
+    if (total) {
+        lblTotal->setText(QStringLiteral("Общо: ") + total->text());
+        lblNote->setText(total->note());
+        printLines << lblTotal->text();
+        if (!total->note().isEmpty())
+            printLines << total->note();
     }
     grid->setColumnVisible(QStringLiteral("id"), false);
     grid->setColumnCaption(QStringLiteral("Data"), QStringLiteral("Дата"));
@@ -132,9 +164,7 @@ void TsrSprPech::btnSprClick()
     grid->setColumnFormatter(QStringLiteral("idVal"),
                              [](const QVariant &v) { return currencyLabel(v.isNull() ? 1 : v.toInt()); });
     grid->setColumnFormatter(QStringLiteral("Pech"), money2);
-    grid->setPrintTitle(
-        QStringLiteral("Справка печалби за периода"),
-        {QStringLiteral("от ") + period->date1->text() + QStringLiteral(" до ") + period->date2->text()});
+    grid->setPrintTitle(QStringLiteral("Справка печалби за периода"), printLines);
     const bool any = !grid->isEmpty();
     if (any) {
         grid->setCurrentSourceRow(0);
@@ -175,6 +205,7 @@ TfrmFinSum::TfrmFinSum(Session &session, const QDate &today, QWidget *parent)
     top->addWidget(btnCalc);
     top->addWidget(btnCalcLV);
     top->addStretch();
+    lblNote = noteLabel(this, "lblNote");
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(btnPrn);
     bottom->addStretch();
@@ -182,6 +213,7 @@ TfrmFinSum::TfrmFinSum(Session &session, const QDate &today, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(grid, 1);
+    layout->addWidget(lblNote);
     layout->addLayout(bottom);
     bindHelpKey(this, QStringLiteral("Печалби"));
     connect(period, &PeriodBoxes::changed, this, [this] { btnCalc->setEnabled(true); });
@@ -200,11 +232,14 @@ void TfrmFinSum::btnCalcClick()
 {
     try {
         lines_ = financialSummary(*session_.db, period->from(), period->to());
+        currency_ = summaryCurrency(*session_.db, period->from(), period->to(), today_);
     } catch (const data::DbError &e) {
         session_.prompt->error(e.message());
         return;
     }
     btnCalc->setEnabled(false);
+    btnCalcLV->setText(currency_ == CurEur ? QStringLiteral("Превърни в евро")
+                                           : QStringLiteral("Превърни в лева"));
     btnCalcLV->setEnabled(true);
     btnPrn->setEnabled(true);
     btnCalcLVClick();
@@ -215,7 +250,7 @@ void TfrmFinSum::btnCalcLVClick()
     // Today's rates, asked when the shop keeps foreign currencies and today has none;
     // without them the sums stay and only the leva column waits.
     const RatesAnswer r = ratesOfDay(session_, today_);
-    computeLeva(lines_, r.hasRates() ? &r.rates : nullptr);
+    note_ = computeTotals(*session_.db, lines_, currency_, r.hasRates() ? &r.rates : nullptr);
     show_();
 }
 
@@ -231,13 +266,20 @@ void TfrmFinSum::show_()
                    std::move(data));
     grid->setModel(rows_);
     grid->setColumnCaption(QStringLiteral("Source"), QStringLiteral("Източник"));
-    grid->setColumnCaption(QStringLiteral("BGN"), localCurrencyLabel());
-    grid->setColumnCaption(QStringLiteral("Calc"), QStringLiteral("Общо в ") + localCurrencyLabel());
+    grid->setColumnCaption(QStringLiteral("BGN"), currencyLabel(CurLeva));
+    grid->setColumnCaption(QStringLiteral("USD"), currencyLabel(CurUsd));
+    grid->setColumnCaption(QStringLiteral("EUR"), currencyLabel(CurEur));
+    grid->setColumnCaption(QStringLiteral("Calc"), QStringLiteral("Общо в ") + currencyLabel(currency_));
     for (const char *c : {"BGN", "USD", "EUR", "Calc"})
         grid->setColumnFormatter(QLatin1String(c), money2);
     grid->setSummedColumns({QStringLiteral("Calc")});
-    grid->setPrintTitle(windowTitle(), {QStringLiteral("от ") + period->date1->text() +
-                                        QStringLiteral(" до ") + period->date2->text()});
+    QStringList printLines{QStringLiteral("от ") + period->date1->text() + QStringLiteral(" до ") +
+                           period->date2->text()};
+    if (!note_.isEmpty())
+        printLines << note_;
+    grid->setPrintTitle(windowTitle(), printLines);
+    lblNote->setText(note_);
+    lblNote->setVisible(!note_.isEmpty());
     grid->bestFit();
 }
 

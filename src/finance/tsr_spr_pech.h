@@ -7,6 +7,7 @@
 #include <QDialog>
 
 class QDateEdit;
+class QLabel;
 class QPushButton;
 
 namespace morlenta {
@@ -41,6 +42,8 @@ public:
     PeriodBoxes *period;
     QPushButton *btnSpr, *BitBtn3, *BitBtn2, *btnExit;
     DataGrid *grid;
+    // Once the shop has a changeover day: the period's total, and the note when it converted.
+    QLabel *lblTotal, *lblNote;
     void btnSprClick();
 
 private:
@@ -56,6 +59,8 @@ public:
     PeriodBoxes *period;
     QPushButton *btnCalc, *btnCalcLV, *btnPrn, *btnExit;
     DataGrid *grid;
+    QLabel *lblNote; // the fixed-rate note of the totals, when they converted
+    Currency totalCurrency() const { return currency_; }
     const QList<SummaryLine> &lines() const { return lines_; }
     void btnCalcClick();
     void btnCalcLVClick();
@@ -65,6 +70,8 @@ private:
     Session &session_;
     QDate today_;
     QList<SummaryLine> lines_;
+    Currency currency_ = CurLeva;
+    QString note_;
     GridRowsModel *rows_;
 };
 

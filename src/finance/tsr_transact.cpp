@@ -6,6 +6,9 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "finance/cash_desk.h"
+#include "finance/cash_ledger.h"
+#include "finance/own_currency.h"
+#include "finance/report_total.h"
 #include "orders/order_register.h"
 #include "platform/data_grid.h"
 #include "platform/enter_key.h"
@@ -24,6 +27,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace morlenta::finance {
 
@@ -105,9 +110,6 @@ TsrTransact::TsrTransact(Session &session, Party party, QWidget *parent)
     for (const auto &[column, width] : widths)
         grid->setColumnWidth(QLatin1String(column), width);
     grid->setGroupColumns({QStringLiteral("data")});
-    // Sums across currencies would add leva to dollars.
-    if (!account_.currencyChoice())
-        grid->setSummedColumns({QStringLiteral("inpSum"), QStringLiteral("outSum")});
     grid->setLayoutKey(QLatin1String(c.layoutKey), session_.settings ? &session_.settings->raw() : nullptr);
 
     auto *top = new QHBoxLayout;
@@ -123,13 +125,19 @@ TsrTransact::TsrTransact(Session &session, Party party, QWidget *parent)
 
     auto *balances = new QGroupBox(text(c.balancesTitle), body_);
     auto *balanceRow = new QHBoxLayout(balances);
-    balanceRow->addWidget(new QLabel(localCurrencyLabel(), balances));
-    balanceRow->addWidget(eBGN);
-    balanceRow->addWidget(new QLabel(QStringLiteral("USD"), balances));
-    balanceRow->addWidget(eUSD);
-    balanceRow->addWidget(new QLabel(QStringLiteral("EUR"), balances));
-    balanceRow->addWidget(eEUR);
+    QLineEdit *const fields[] = {eBGN, eUSD, eEUR};
+    for (int cur : {CurLeva, CurUsd, CurEur}) {
+        balanceLabels_[cur - 1] = new QLabel(currencyLabel(cur), balances);
+        balanceRow->addWidget(balanceLabels_[cur - 1]);
+        balanceRow->addWidget(fields[cur - 1]);
+    }
     balanceRow->addWidget(btnNal);
+    lblTotal = new QLabel(body_);
+    lblTotal->setObjectName(QStringLiteral("lblTotal"));
+    lblTotal->hide();
+    lblNote = new QLabel(body_);
+    lblNote->setObjectName(QStringLiteral("lblNote"));
+    lblNote->hide();
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(btnTransact);
@@ -142,6 +150,8 @@ TsrTransact::TsrTransact(Session &session, Party party, QWidget *parent)
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->addLayout(top);
     bodyLayout->addWidget(grid, 1);
+    bodyLayout->addWidget(lblTotal);
+    bodyLayout->addWidget(lblNote);
     bodyLayout->addWidget(balances);
     bodyLayout->addLayout(bottom);
     auto *layout = new QVBoxLayout(this);
@@ -160,8 +170,6 @@ TsrTransact::TsrTransact(Session &session, Party party, QWidget *parent)
     eSuma = namedLineEdit(pPay, "eSuma");
     eSuma->setAlignment(Qt::AlignRight);
     eVal = namedComboBox(pPay, "eVal");
-    for (int c : {CurLeva, CurUsd, CurEur})
-        eVal->addItem(currencyLabel(c), c);
     eNote = namedLineEdit(pPay, "eNote", 250);
     btnRec = namedButton(pPay, "btnRec", QStringLiteral("Запис"));
     btnCancel = namedButton(pPay, "btnCancel", QStringLiteral("Отказ"));
@@ -232,13 +240,30 @@ void TsrTransact::btnRefreshClick()
 {
     if (!dateOf(date2).isValid())
         setDateQuietly(date2, QDate::currentDate());
+    // Once the shop has a changeover day, the period's rows may be of both
+    // currencies: their totals are in the period's currency, under the list.
+    const QDate d = euroFrom(*session_.db);
+    const QDate from = dateOf(date1), to = dateOf(date2);
+    InOutTotal total(periodCurrency(*session_.db, from, to));
     std::vector<QVariantList> rows;
     if (const AccountHolder *h = holder()) {
-        for (const AccountRow &r : loadAccount(*session_.db, account_.party(), h->id, period()))
+        for (const AccountRow &r : loadAccount(*session_.db, account_.party(), h->id, period())) {
+            total.add(r.amount, r.currency);
             rows.push_back({r.id, r.date, r.time, kasaInSum(r.amount), kasaOutSum(r.amount),
                             currencyLabel(r.currency), r.notes, r.amount, r.currency});
+        }
     }
     rows_->setRows(rows_->fields(), std::move(rows));
+    // Sums in the grid only over rows of one currency: never leva beside dollars or euro.
+    const bool oneCurrency =
+        !account_.currencyChoice() && (!d.isValid() || to < d || (from.isValid() && from > d));
+    grid->setSummedColumns(oneCurrency ? QStringList{QStringLiteral("inpSum"), QStringLiteral("outSum")}
+                                       : QStringList{});
+    lblTotal->setVisible(d.isValid());
+    lblTotal->setText(d.isValid() ? total.text(QStringLiteral("Задължения"), QStringLiteral("Плащания"))
+                                  : QString());
+    lblNote->setText(d.isValid() ? total.note() : QString());
+    lblNote->setVisible(!lblNote->text().isEmpty());
     const std::vector<int> order = grid->gridModel()->rowsInOrder();
     if (!order.empty()) {
         grid->fullExpand();
@@ -253,9 +278,23 @@ void TsrTransact::btnNalClick()
     std::array<double, 3> b{0, 0, 0};
     if (const AccountHolder *h = holder())
         b = accountBalances(*session_.db, account_.party(), h->id);
+    showBalances(b);
+}
+
+void TsrTransact::showBalances(const std::array<double, 3> &b)
+{
     eBGN->setText(amountText(b[0]).trimmed());
     eUSD->setText(amountText(b[1]).trimmed());
     eEUR->setText(amountText(b[2]).trimmed());
+    // Every currency that can be posted today; the lev after the changeover only while it holds money.
+    QLineEdit *const fields[] = {eBGN, eUSD, eEUR};
+    const auto shown = shownBalances(b, ownCurrency(*session_.db, QDate::currentDate()), true);
+    for (int c : {CurLeva, CurUsd, CurEur}) {
+        const bool on =
+            std::any_of(shown.begin(), shown.end(), [c](const ShownBalance &s) { return s.currency == c; });
+        fields[c - 1]->setVisible(on);
+        balanceLabels_[c - 1]->setVisible(on);
+    }
 }
 
 void TsrTransact::btnTransactClick()
@@ -265,6 +304,10 @@ void TsrTransact::btnTransactClick()
     entering_ = true;
     PayType->setCurrentIndex(0);
     eSuma->setText(QStringLiteral("0"));
+    // The own currency of today first; the lev is no longer offered once the euro is own.
+    eVal->clear();
+    for (Currency cur : offeredCurrencies(ownCurrency(*session_.db, QDate::currentDate())))
+        eVal->addItem(currencyLabel(cur), int(cur));
     eVal->setCurrentIndex(0);
     eVal->setEnabled(account_.currencyChoice());
     eNote->clear();
@@ -322,12 +365,16 @@ bool TsrTransact::preparePrint()
         return false;
     grid->fullExpand();
     const auto b = accountBalances(*session_.db, account_.party(), h->id);
-    grid->setPrintTitle(h->name, {QString(),
-                                  QStringLiteral("Задължения:") + amountText(b[0]) + QStringLiteral(" ") +
-                                      localCurrencyLabel() + QStringLiteral("; ") + amountText(b[1]) +
-                                      QStringLiteral(" USD; ") + amountText(b[2]) + QStringLiteral(" EUR; "),
-                                  QStringLiteral("Финансови операции за периода ") + dateText(dateOf(date1)) +
-                                      QStringLiteral("-") + dateText(dateOf(date2))});
+    QString owed = QStringLiteral("Задължения:");
+    for (const ShownBalance &s : shownBalances(b, ownCurrency(*session_.db, QDate::currentDate()), true))
+        owed += amountText(s.amount) + QLatin1Char(' ') + currencyLabel(s.currency) + QStringLiteral("; ");
+    QStringList lines{QString(), owed,
+                      QStringLiteral("Финансови операции за периода ") + dateText(dateOf(date1)) +
+                          QStringLiteral("-") + dateText(dateOf(date2))};
+    for (const QLabel *l : {lblTotal, lblNote})
+        if (!l->text().isEmpty())
+            lines << l->text();
+    grid->setPrintTitle(h->name, lines);
     grid->setPrintFooter(session_.printFooter);
     return true;
 }

@@ -4,9 +4,12 @@
 
 #include <QDialog>
 
+#include <array>
+
 class QComboBox;
 class QDateEdit;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -35,6 +38,8 @@ public:
     QPushButton *btnRefresh, *btnNal, *btnTransact, *btnPrn, *TBItem1, *BitBtn4;
     DataGrid *grid;
     QLineEdit *eBGN, *eUSD, *eEUR;
+    // Once the shop has a changeover day: the period's totals in its currency, and the note.
+    QLabel *lblTotal, *lblNote;
     // The entry panel.
     QFrame *pPay;
     QComboBox *PayType, *eVal;
@@ -63,6 +68,8 @@ private:
     GridRowsModel *rows_;
     QWidget *body_;
     bool entering_ = false;
+    QLabel *balanceLabels_[3] = {}; // of eBGN, eUSD, eEUR
+    void showBalances(const std::array<double, 3> &balances);
 };
 
 } // namespace morlenta::finance

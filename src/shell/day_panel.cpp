@@ -4,6 +4,8 @@
 #include "common/rights.h"
 #include "common/session.h"
 #include "data/database.h"
+#include "finance/cash_ledger.h"
+#include "finance/own_currency.h"
 #include "finance/rates.h"
 #include "shell/day_summary.h"
 
@@ -122,8 +124,10 @@ void DayPanel::refresh(const Session &session, const QDate &today)
         return;
     const bool till = session.hasRight(Right::CashDesk);
     DaySummary s;
+    Currency own = CurLeva;
     try {
         s = daySummary(*session.db, today, till ? &till_ : nullptr);
+        own = finance::ownCurrency(*session.db, today);
     } catch (const data::DbError &) {
         // Read again at the next refresh; the window stays usable meanwhile.
         lblError->setText(QStringLiteral("Данните за деня не могат да бъдат прочетени в момента."));
@@ -145,13 +149,11 @@ void DayPanel::refresh(const Session &session, const QDate &today)
     }
     btnTill->setVisible(s.till.has_value());
     if (s.till) {
-        QStringList amounts{amountText((*s.till)[0]).trimmed() + QLatin1Char(' ') + currencyLabel(CurLeva)};
-        // Foreign currencies count only in multi-currency mode, or when the till holds some.
-        for (const int cur : {CurUsd, CurEur})
-            if (finance::multiCurrency(session.prefs) || roundCents((*s.till)[size_t(cur - 1)]) != 0)
-                amounts << amountText((*s.till)[size_t(cur - 1)]).trimmed() + QLatin1Char(' ') +
-                               currencyLabel(cur);
-        btnTill->setText(QStringLiteral("Наличност в касата: ") + amounts.join(QStringLiteral(", ")));
+        // The own currency of today first; the others when they can be posted or still hold money.
+        const std::vector<finance::ShownBalance> shown =
+            finance::shownBalances(*s.till, own, finance::multiCurrency(session.prefs));
+        const QString amounts = finance::balancesText(shown);
+        btnTill->setText(QStringLiteral("Наличност в касата: ") + amounts);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "finance/bookings.h"
 #include "finance/cash_desk.h"
 #include "finance/cash_ledger.h"
+#include "finance/own_currency.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -65,8 +66,9 @@ QList<std::pair<qint64, QString>> activeClerks(data::Database &db)
 SalaryReport paidSalaries(const QDate &from, const QDate &to)
 {
     SalaryReport r;
-    r.sql = QStringLiteral("select z.id, c.Name, z.data, z.minus, z.percent, z.zaplata, z.mesec, z.godina, "
-                           "z.percent + z.zaplata as Suma from zaplati z left join clerks c on c.id = z.idClerk");
+    r.sql =
+        QStringLiteral("select z.id, c.Name, z.data, z.minus, z.percent, z.zaplata, z.mesec, z.godina, "
+                       "z.percent + z.zaplata as Suma from zaplati z left join clerks c on c.id = z.idClerk");
     // Whole years compare first, so that the year's index serves the period.
     QStringList where;
     if (from.isValid()) {
@@ -125,12 +127,13 @@ std::optional<QString> addItem(Session &session, qint64 idClerk, ItemKind kind, 
     if (salaryPaid(db, idClerk, month, year))
         return salaryPaidText();
     if (kind == ItemKind::Advance) {
+        const Currency currency = finance::postingCurrency(db, now.date());
         const double a = finance::storedCashAmount(*amount, finance::CashRounding::Cents);
         const QString text = QStringLiteral("Аванс за ") + clerkName(db, idClerk) + QStringLiteral(" - ") +
                              monthName(month) + QLatin1Char(' ') + QString::number(year);
-        finance::postCash(db, session.clerkId, {-a, 1, text, finance::CashRounding::Cents}, now);
-        finance::addFixedBooking(db, finance::BookingKind::Expense,
-                                 finance::Category::Salaries, now.date(), a, text);
+        finance::postCash(db, session.clerkId, {-a, currency, text, finance::CashRounding::Cents}, now);
+        finance::addFixedBooking(db, finance::BookingKind::Expense, finance::Category::Salaries, now.date(),
+                                 a, text);
     }
     db.insert(QStringLiteral("paymClerks"),
               {{QStringLiteral("idClerk"), idClerk},
@@ -161,16 +164,16 @@ SalaryFigures salaryFigures(data::Database &db, qint64 idClerk, int month, int y
 
 std::optional<SalaryFigures> paidSalary(data::Database &db, qint64 idClerk, int month, int year)
 {
-    const QVariantList row = db.firstRow(
-        QStringLiteral(
-            "select zaplata, minus, percent from zaplati where idClerk = ? and mesec = ? and godina = ?"),
-        {idClerk, month, year});
+    const QVariantList row = db.firstRow(QStringLiteral("select zaplata, minus, percent, data from zaplati "
+                                                        "where idClerk = ? and mesec = ? and godina = ?"),
+                                         {idClerk, month, year});
     if (row.isEmpty())
         return std::nullopt;
     SalaryFigures f;
     f.zaplata = row[0].toDouble();
     f.minus = row[1].toDouble();
     f.percent = row[2].toInt();
+    f.paidOn = data::storedDate(row[3]);
     return f;
 }
 
@@ -206,15 +209,15 @@ std::optional<QString> paySalary(Session &session, qint64 idClerk, int month, in
         // Once per clerk and month, also when two computers pay at once (unique index behind it).
         if (salaryPaid(db, idClerk, month, year))
             return paidTwice;
+        const Currency currency = finance::postingCurrency(db, now.date());
         const SalaryFigures f = salaryFigures(db, idClerk, month, year);
         const double a = finance::storedCashAmount(f.net(), finance::CashRounding::Cents);
         finance::postCash(db, session.clerkId,
-                          {-a, 1, QStringLiteral("Заплата - ") + name + QStringLiteral(" - ") + period,
+                          {-a, currency, QStringLiteral("Заплата - ") + name + QStringLiteral(" - ") + period,
                            finance::CashRounding::Cents},
                           now);
-        finance::addFixedBooking(db, finance::BookingKind::Expense,
-                                 finance::Category::Salaries, now.date(), a,
-                                 name + QStringLiteral(" - ") + period);
+        finance::addFixedBooking(db, finance::BookingKind::Expense, finance::Category::Salaries, now.date(),
+                                 a, name + QStringLiteral(" - ") + period);
         db.insert(QStringLiteral("zaplati"), {{QStringLiteral("idClerk"), idClerk},
                                               {QStringLiteral("data"), now.date()},
                                               {QStringLiteral("minus"), f.minus},

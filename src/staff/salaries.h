@@ -70,6 +70,7 @@ struct SalaryFigures {
     double zaplata = 0; // the base pay
     double minus = 0;   // advances and deductions
     int percent = 0;    // earnings, to the whole lev
+    QDate paidOn;       // of a paid salary: its currency is the own currency of that day
     double net() const { return percent + zaplata - minus; }
 };
 SalaryFigures salaryFigures(data::Database &db, qint64 idClerk, int month, int year);

@@ -4,6 +4,7 @@
 #include "common/rights.h"
 #include "common/session.h"
 #include "data/database.h"
+#include "finance/own_currency.h"
 #include "platform/help_viewer.h"
 #include "staff/rights_tree.h"
 
@@ -57,7 +58,7 @@ TsrAddClerk::TsrAddClerk(const Session &session, Clerk clerk, QWidget *parent)
     ePay->setObjectName(QStringLiteral("ePay"));
     ePay->setRange(0, 9999999.99);
     ePay->setDecimals(2);
-    ePay->setSuffix(QStringLiteral(" лв."));
+    ePay->setSuffix(QLatin1Char(' ') + finance::ownCurrencyLabel(db_));
     mInfo = new QPlainTextEdit(this);
     mInfo->setObjectName(QStringLiteral("mInfo"));
     mInfo->setMaximumHeight(90);

@@ -5,6 +5,7 @@
 #include "common/prompt.h"
 #include "common/session.h"
 #include "data/database.h"
+#include "finance/own_currency.h"
 #include "platform/data_grid.h"
 #include "platform/form_widgets.h"
 #include "platform/grid_rows_model.h"
@@ -144,7 +145,8 @@ void TsrPaym::btnAddClick()
     const qint64 clerk = Combo->currentData().toLongLong();
     if (clerk <= 0)
         return;
-    TsrAddPaym entry(windowTitle(), kind_ == ItemKind::Advance, this);
+    TsrAddPaym entry(windowTitle(), kind_ == ItemKind::Advance, finance::ownCurrencyLabel(*session_.db),
+                     this);
     // A refused entry keeps the dialog open on the field to correct.
     entry.record = [&] {
         std::optional<QString> refusal;
@@ -169,7 +171,8 @@ void TsrPaym::btnAddClick()
     ComboChange();
 }
 
-TsrAddPaym::TsrAddPaym(const QString &caption, bool advance, QWidget *parent) : QDialog(parent)
+TsrAddPaym::TsrAddPaym(const QString &caption, bool advance, const QString &currency, QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("TsrAddPaym"));
     setWindowTitle(caption);
@@ -186,7 +189,7 @@ TsrAddPaym::TsrAddPaym(const QString &caption, bool advance, QWidget *parent) : 
     btnRec->setDefault(true);
     btnCancel = namedButton(this, "btnCancel", QStringLiteral("Отказ"));
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Сума (") + localCurrencyLabel() + QStringLiteral("):"), eSuma);
+    form->addRow(QStringLiteral("Сума (") + currency + QStringLiteral("):"), eSuma);
     form->addRow(QStringLiteral("Основание:"), eNotes);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -309,7 +312,8 @@ void TsrZapl::btnSearchClick()
     lblSalary->setText(
         QStringLiteral("Основна заплата: %1   Заработка: %2   Аванси и удръжки: %3   За изплащане: %4 %5%6")
             .arg(money2(f.zaplata), QString::number(f.percent), money2(f.minus), money2(f.net()),
-                 localCurrencyLabel(), paid ? QStringLiteral("   (изплатена)") : QString()));
+                 finance::ownCurrencyLabel(*session_.db, paid ? stored->paidOn : today_),
+                 paid ? QStringLiteral("   (изплатена)") : QString()));
     btnPay->setVisible(!paid && (!items.isEmpty() || f.zaplata != 0));
     btnPay->setEnabled(true);
 }

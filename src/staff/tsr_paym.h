@@ -47,7 +47,8 @@ private:
 class TsrAddPaym : public QDialog {
     Q_OBJECT
 public:
-    TsrAddPaym(const QString &caption, bool advance, QWidget *parent = nullptr);
+    // `currency`: the label of the currency the amount is typed in.
+    TsrAddPaym(const QString &caption, bool advance, const QString &currency, QWidget *parent = nullptr);
     QLineEdit *eSuma, *eNotes;
     QPushButton *btnRec, *btnCancel;
     // Records the entry; false keeps the dialog open with what was typed.

@@ -88,6 +88,21 @@ TEST_P(SalariesTest, AdvancesGoThroughTheTillAndTheSalaryAddsUp)
     EXPECT_EQ(rows(QStringLiteral("kasa")), 2);
 }
 
+TEST_P(SalariesTest, AChangedOverShopPaysAdvancesAndSalariesInEuro)
+{
+    db().insert(
+        QStringLiteral("changeover"),
+        {{QStringLiteral("id"), 1}, {QStringLiteral("Day"), QDate(2026, 1, 1)}, {QStringLiteral("Kind"), 1}});
+    earning(12.40);
+    EXPECT_FALSE(addItem(session, clerk, ItemKind::Advance, QStringLiteral("50"), {}, november));
+    ASSERT_FALSE(paySalary(session, clerk, 11, 2026, december));
+    const QList<QVariantList> kasa = db().rows(QStringLiteral("select Suma, idVal from kasa order by id"));
+    ASSERT_EQ(kasa.size(), 2);
+    EXPECT_DOUBLE_EQ(kasa[1][0].toDouble(), -562.0);
+    for (const QVariantList &r : kasa)
+        EXPECT_EQ(r[1].toInt(), 3);
+}
+
 TEST_P(SalariesTest, ItemsAreCheckedAndAPaidMonthTakesNoMore)
 {
     EXPECT_EQ(addItem(session, clerk, ItemKind::Bonus, QStringLiteral("0"), QStringLiteral("x"), november),
