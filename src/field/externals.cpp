@@ -7,7 +7,9 @@
 #include "data/transaction.h"
 #include "finance/bookings.h"
 #include "finance/cash_ledger.h"
+#include "finance/own_currency.h"
 #include "finance/rates.h"
+#include "stock/posted_currency.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -181,6 +183,8 @@ ReturnResult recordReturn(const Session &session, qint64 id, const ReturnInput &
     if (in.repaired && (in.price < 0 || !std::isfinite(in.price)))
         return ReturnResult::Negative;
     ReturnResult result = ReturnResult::Recorded;
+    // The price asked is in the own currency of the return's day unless a foreign one was chosen.
+    const int currency = stock::postedCurrency(in.currency, finance::ownCurrency(db, in.dateBack));
     data::inTransaction(db, [&] {
         // Only a row still out: two computers never record the same return twice.
         const int changed =
@@ -188,7 +192,7 @@ ReturnResult recordReturn(const Session &session, qint64 id, const ReturnInput &
                 ? db.execute(
                       QStringLiteral("update externals set back = ?, DateBack = ?, success = ?, Price = ?, "
                                      "idVal = ? where id = ? and back = ?"),
-                      {true, in.dateBack, true, in.price, in.currency, id, false})
+                      {true, in.dateBack, true, in.price, currency, id, false})
                 : db.execute(
                       QStringLiteral("update externals set back = ?, DateBack = ?, success = ?, Price = ?, "
                                      "idVal = ?, payed = ? where id = ? and back = ?"),
@@ -202,6 +206,12 @@ ReturnResult recordReturn(const Session &session, qint64 id, const ReturnInput &
     return result;
 }
 
+QString changedOverText()
+{
+    return QStringLiteral("Магазинът премина към евро междувременно (от друг компютър).\n"
+                          "Плащането не е записано: въведете го отново.");
+}
+
 PayResult payExternal(Session &session, qint64 id, double amount, int currency, const QDateTime &now)
 {
     requireRight(session, Right::ExternalService);
@@ -211,15 +221,24 @@ PayResult payExternal(Session &session, qint64 id, double amount, int currency, 
     const auto row = loadExternal(db, id);
     if (!row || !row->back || !row->success || row->payed)
         return PayResult::NotPayable;
-    double leva = amount;
-    if (amount != 0 && currency != 1) {
+    // Paid in the own currency of the day, or in a foreign one booked as an
+    // expense in the own currency at the day's rate.
+    const int own = finance::ownCurrency(db, now.date());
+    currency = stock::postedCurrency(currency, own);
+    double inOwn = amount;
+    if (amount != 0 && currency != own) {
         const finance::RatesAnswer rates = finance::ratesOfDay(session, now.date());
-        if (rates.cancelled() || !rates.hasRates())
+        const double rate = stock::ownCurrencyRate(rates.rates, currency, own);
+        if (rates.cancelled() || !(rate > 0))
             return PayResult::Cancelled;
-        leva = roundCents(finance::toLeva(amount, currency, rates.rates));
+        inOwn = roundCents(amount * rate);
     }
     PayResult result = PayResult::Paid;
     data::inTransaction(db, [&] {
+        // Closed leva books refuse before anything is written; a changeover made
+        // meanwhile on another computer changed the currency the amount was taken in.
+        if (finance::postingCurrency(db, now.date()) != own)
+            throw data::DbError(changedOverText());
         if (db.execute(QStringLiteral("update externals set payed = ?, Price = ?, idVal = ? "
                                       "where id = ? and payed = ? and success = ?"),
                        {true, amount, currency, id, false, true}) == 0) {
@@ -235,7 +254,7 @@ PayResult payExternal(Session &session, qint64 id, double amount, int currency, 
              finance::CashRounding::Cents},
             now);
         finance::addFixedBooking(db, finance::BookingKind::Expense, finance::Category::ExternalServices,
-                                 now.date(), leva, row->contragent);
+                                 now.date(), inOwn, row->contragent);
     });
     return result;
 }

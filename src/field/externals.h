@@ -54,6 +54,7 @@ QString zeroValueQuestion(); // "Въвели сте нулева стойнос
 QString notANumberText();    // the amount typed is not a number
 QString alreadyReturnedText(); // another computer recorded the return meanwhile
 QString notPayableText();      // not returned repaired, or already paid
+QString changedOverText();     // another computer changed the shop over to the euro meanwhile
 
 // The amount typed into a price box ("12,50" or "12.50"); nothing when it is not a number.
 std::optional<double> amountOf(const QString &text);

@@ -10,6 +10,7 @@
 #include "documents/document_values.h"
 #include "field/externals.h"
 #include "field/protocols.h"
+#include "finance/own_currency.h"
 #include "finance/rates.h"
 #include "platform/data_grid.h"
 #include "platform/enter_key.h"
@@ -58,12 +59,14 @@ QString shownDate(const QVariant &v)
 
 void fillCurrencies(QComboBox *box, const Session &session)
 {
+    // The own currency of today first; from the changeover on the lev is closed.
+    const int own = finance::ownCurrency(*session.db, QDate::currentDate());
     box->clear();
-    box->addItem(currencyLabel(1), 1);
-    if (finance::multiCurrency(session.prefs)) {
-        box->addItem(currencyLabel(2), 2);
-        box->addItem(currencyLabel(3), 3);
-    }
+    box->addItem(currencyLabel(own), own);
+    if (finance::multiCurrency(session.prefs))
+        for (int c : {CurUsd, CurEur})
+            if (c != own)
+                box->addItem(currencyLabel(c), c);
 }
 
 void selectCurrency(QComboBox *box, int currency)

@@ -9,7 +9,9 @@
 #include "data/transaction.h"
 #include "finance/bookings.h"
 #include "finance/cash_ledger.h"
+#include "finance/own_currency.h"
 #include "finance/profit.h"
+#include "stock/posted_currency.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -195,6 +197,9 @@ void completeOrder(const Session &session, const CompletionInput &in)
     const OrderAmounts &a = in.amounts;
     const QString number = QString::number(in.idPor);
     data::inTransaction(db, [&] {
+        // The warrantor's account row is in the own currency of the day; a day of
+        // closed leva books is refused before anything is written.
+        const int own = finance::postingCurrency(db, in.today);
         QString sql = QStringLiteral("update porychka set ready = ?, readyDate = ?, idClerk = ?, taksa = ?, "
                                      "sumTrud = ?, sumParts = ?, sumAll = ?, Transport = ?, SoftVersion = ?");
         QVariantList params{true,    in.today, in.clerkId, a.taksa, a.trudClient,
@@ -232,7 +237,7 @@ void completeOrder(const Session &session, const CompletionInput &in)
                           {{QStringLiteral("Data"), in.today},
                            {QStringLiteral("Chas"), in.now},
                            {QStringLiteral("Suma"), -roundCents(a.parts + a.trudClient + a.trans)},
-                           {QStringLiteral("idVal"), 1},
+                           {QStringLiteral("idVal"), own},
                            {QStringLiteral("Notes"), QStringLiteral("От поръчка №") + number},
                            {QStringLiteral("idDost"), supplier}});
                 db.insert(QStringLiteral("otchet_warranties"), {{QStringLiteral("idPor"), in.idPor},
@@ -263,6 +268,8 @@ PaymentResult payOrder(const Session &session, const PaymentInput &in)
     const QString number = QString::number(in.idPor);
     PaymentResult result;
     data::inTransaction(db, [&] {
+        // Every row of the payment is in the own currency of the day.
+        const int own = finance::postingCurrency(db, in.today);
         // Only a completed order not yet paid: of two computers paying the same
         // order, the second waits here and is refused before anything else is written.
         if (db.execute(QStringLiteral("update porychka set payed = ?, payDate = ?, idClerk = ?, taksa = ?, "
@@ -287,9 +294,9 @@ PaymentResult payOrder(const Session &session, const PaymentInput &in)
                 .toDouble();
         const double labour = a.trudClient - earned;
         if (a.trudClient > 0)
-            finance::addProfit(db, in.today, ProfitOrderLabour, 1, labour);
+            finance::addProfit(db, in.today, ProfitOrderLabour, own, labour);
         if (a.taksa > 0)
-            finance::addProfit(db, in.today, ProfitOrderFee, 1, a.taksa);
+            finance::addProfit(db, in.today, ProfitOrderFee, own, a.taksa);
         double pl = 0, pu = 0, pe = 0;
         const QList<QVariantList> lines =
             db.rows(QStringLiteral("select pp.priceLV, pp.amnt, p.inPrice, p.ipVal from PartsInPor pp "
@@ -300,12 +307,13 @@ PaymentResult payOrder(const Session &session, const PaymentInput &in)
             const double priceLV = line[0].toDouble();
             const int amnt = line[1].toInt();
             const double inPrice = line[2].toDouble();
-            // With leva only, every price is in leva.
-            const int ipVal = in.multiCurrency ? std::max(1, line[3].toInt()) : 1;
-            const double lineProfit = (priceLV - inPrice * in.rates.of(ipVal)) * amnt;
-            if (ipVal == 1)
+            // With one currency only, every price is in the own one.
+            const int ipVal = stock::postedCurrency(in.multiCurrency ? line[3].toInt() : own, own);
+            const double rate = ipVal == own ? 1 : in.rates.of(ipVal);
+            const double lineProfit = (priceLV - inPrice * rate) * amnt;
+            if (ipVal == own)
                 pl += lineProfit;
-            else if (ipVal == 2)
+            else if (ipVal == CurUsd)
                 pu += lineProfit / in.rates.usd;
             else
                 pe += lineProfit / in.rates.eur;
@@ -318,11 +326,11 @@ PaymentResult payOrder(const Session &session, const PaymentInput &in)
             profit += pu * in.rates.usd + pe * in.rates.eur;
         result.profit = roundCents(profit);
         if (pl != 0)
-            finance::addProfit(db, in.today, ProfitOrderParts, 1, pl);
+            finance::addProfit(db, in.today, ProfitOrderParts, own, pl);
         if (pu != 0)
-            finance::addProfit(db, in.today, ProfitOrderParts, 2, pu);
+            finance::addProfit(db, in.today, ProfitOrderParts, CurUsd, pu);
         if (pe != 0)
-            finance::addProfit(db, in.today, ProfitOrderParts, 3, pe);
+            finance::addProfit(db, in.today, ProfitOrderParts, CurEur, pe);
         if (in.warranty)
             return;
 
@@ -332,13 +340,13 @@ PaymentResult payOrder(const Session &session, const PaymentInput &in)
                           {{QStringLiteral("Data"), in.today},
                            {QStringLiteral("Chas"), in.now},
                            {QStringLiteral("Suma"), roundCents(a.suma)},
-                           {QStringLiteral("idVal"), 1},
+                           {QStringLiteral("idVal"), own},
                            {QStringLiteral("Notes"), QStringLiteral("От поръчка №") + number},
                            {QStringLiteral("idName"), in.firmId}});
             else
                 finance::postCash(
                     db, in.userId,
-                    {a.suma, 1, QStringLiteral("Плащане поръчка №") + number, finance::CashRounding::Cents},
+                    {a.suma, own, QStringLiteral("Плащане поръчка №") + number, finance::CashRounding::Cents},
                     QDateTime(in.today, in.now));
             if (in.firmId > 0)
                 db.insert(QStringLiteral("payNoFact"),

@@ -8,6 +8,7 @@
 #include "data/transaction.h"
 #include "finance/cash_desk.h"
 #include "finance/cash_ledger.h"
+#include "finance/own_currency.h"
 
 #include <cmath>
 
@@ -34,6 +35,7 @@ bool CounterSale::saleDay(const QDate &today, SaleDay *day)
     day->day = today;
     day->multiCurrency = finance::multiCurrency(session_.prefs);
     day->rates = rates.rates;
+    day->own = finance::ownCurrency(*session_.db, today);
     return true;
 }
 
@@ -54,6 +56,7 @@ CounterSaleOutcome CounterSale::record(const CounterSaleEntry &entry, const QDat
     SaleDay day;
     day.day = today;
     day.multiCurrency = finance::multiCurrency(session_.prefs);
+    day.own = finance::ownCurrency(db, today);
     const int currency = day.currency(entry.currency);
     if (day.multiCurrency) {
         // The list price in another currency needs today's rates before anything else.
@@ -109,9 +112,13 @@ CounterSaleOutcome CounterSale::record(const CounterSaleEntry &entry, const QDat
     line.serial = entry.serial;
     try {
         data::inTransaction(db, [&] {
-            finance::postCash(db, session_.clerkId,
-                              {roundCents(line.price * line.amount), currency, QStringLiteral("Продажба")},
-                              QDateTime(today, now));
+            // The till and the sales log in the own currency of the day; closed leva books refuse.
+            day.own = finance::postingCurrency(db, today);
+            line.currency = day.currency(line.currency);
+            finance::postCash(
+                db, session_.clerkId,
+                {roundCents(line.price * line.amount), line.currency, QStringLiteral("Продажба")},
+                QDateTime(today, now));
             out.posted = postSoldLine(db, line, day);
         });
     } catch (const OutOfStock &) {

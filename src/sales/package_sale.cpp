@@ -8,6 +8,7 @@
 #include "data/database.h"
 #include "data/transaction.h"
 #include "finance/cash_ledger.h"
+#include "finance/own_currency.h"
 #include "sales/discounts.h"
 #include "sales/sale_posting.h"
 #include "stock/serial_stock.h"
@@ -69,7 +70,7 @@ bool packageNeedsRates(data::Database &db, const QString &pcId, const SaleDay &d
     const std::vector<PackageLine> lines = packageLines(db, pcId);
     return std::any_of(lines.begin(), lines.end(), [&](const PackageLine &l) {
         const auto article = loadSaleArticle(db, l.idPart);
-        return day.currency(l.currency) != 1 || (article && day.currency(article->ipVal) != 1);
+        return day.currency(l.currency) != day.own || (article && day.currency(article->ipVal) != day.own);
     });
 }
 
@@ -93,7 +94,7 @@ std::optional<double> listedPrice(data::Database &db, qint64 idClient, const Pac
     const double inList = packagePrice(article->salePrice, reduction, articleSaleDiscount(db, line.idPart));
     const int from = day.currency(article->opVal);
     const int to = day.currency(line.currency);
-    return from == to ? inList : roundCents(inList * day.rates.rate(from) / day.rates.rate(to));
+    return from == to ? inList : roundCents(inList * day.rate(from) / day.rate(to));
 }
 
 } // namespace
@@ -238,12 +239,15 @@ QString packageClosedText()
 }
 
 std::optional<PackageClose> closePackage(const Session &session, const QString &pcId, qint64 idClient,
-                                         const QString &clientName, bool payNow, const SaleDay &day,
+                                         const QString &clientName, bool payNow, const SaleDay &saleDay,
                                          int clerkId, const QDateTime &now)
 {
     requireRight(session, Right::Sales);
     data::Database &db = *session.db;
     data::Transaction tx(db);
+    // Every row in the own currency of the day; closed leva books refuse before any write.
+    SaleDay day = saleDay;
+    day.own = finance::postingCurrency(db, day.day);
     const std::vector<PackageLine> lines = packageLines(db, pcId);
     if (lines.empty()) {
         tx.commit(); // nothing written: a larger action it joined goes on
@@ -292,15 +296,18 @@ std::optional<PackageClose> closePackage(const Session &session, const QString &
                        {QStringLiteral("Notes"), QStringLiteral("От продажба рез. части ")},
                        {QStringLiteral("idName"), idClient}});
     }
-    c.levaTotal = roundCents(c.totals[0] + (c.totals[1] > 0 ? c.totals[1] * day.rates.rate(2) : 0) +
-                             (c.totals[2] > 0 ? c.totals[2] * day.rates.rate(3) : 0));
+    double own = 0;
+    for (int currency = 1; currency <= 3; ++currency)
+        if (c.totals[currency - 1] > 0)
+            own += c.totals[currency - 1] * day.rate(currency);
+    c.ownTotal = roundCents(own);
     db.insert(QStringLiteral("payNoFact"),
               {{QStringLiteral("idClient"), idClient},
                {QStringLiteral("data"), day.day},
                {QStringLiteral("opis"), QStringLiteral("Резервни части - стокова разп. №%1/%2")
                                             .arg(c.receiptNo)
                                             .arg(day.day.toString(QStringLiteral("dd.MM.yyyy")))},
-               {QStringLiteral("suma"), c.levaTotal}});
+               {QStringLiteral("suma"), c.ownTotal}});
     tx.commit();
     return c;
 }

@@ -103,13 +103,13 @@ bool packageNeedsRates(data::Database &db, const QString &pcId, const SaleDay &d
 struct PackageClose {
     qint64 receiptNo = 0;
     double totals[3] = {0, 0, 0}; // per currency (leva, USD, EUR)
-    double levaTotal = 0;         // awaiting its invoice
+    double ownTotal = 0;          // awaiting its invoice, in the own currency of the day
 };
 // Closes this computer's package for the firm in one transaction: one receipt
 // number; every line logged with the firm and the receipt, its profit added;
 // per currency the money into the till (paid now, "Продажба към " + the firm)
-// or onto the firm's account ("От продажба рез. части "); the receipt's leva
-// total awaiting its invoice. Nothing when the package has no lines. Needs the
+// or onto the firm's account ("От продажба рез. части "); the receipt's total
+// in the own currency awaiting its invoice. Nothing when the package has no lines. Needs the
 // day's rates when a line or an article is in another currency (the caller
 // asks for them first), and the right to sell.
 // The refusal of a package closed from another computer meanwhile.

@@ -4,6 +4,7 @@
 #include "common/money.h"
 #include "data/database.h"
 #include "finance/profit.h"
+#include "stock/posted_currency.h"
 #include "stock/serial_stock.h"
 #include "stock/stock_quantity.h"
 
@@ -32,13 +33,52 @@ std::optional<SaleArticle> loadSaleArticle(data::Database &db, qint64 id)
     return a;
 }
 
+int SaleDay::currency(int idVal) const
+{
+    return stock::postedCurrency(multiCurrency ? idVal : own, own);
+}
+
+double SaleDay::rate(int idVal) const
+{
+    return stock::ownCurrencyRate(rates, currency(idVal), own);
+}
+
+QList<int> saleCurrencies(const SaleDay &day)
+{
+    if (day.own == CurEur)
+        return {CurEur, CurUsd};
+    return {CurLeva, CurUsd, CurEur};
+}
+
+QString saleRatesText(const SaleDay &day)
+{
+    const QString own = currencyLabel(day.own);
+    const auto rate = [](double r) { return QString::number(r, 'f', 4); };
+    if (day.own == CurEur)
+        return QStringLiteral("Курс за %1: USD %2 %3").arg(dateText(day.day), rate(day.rates.usd), own);
+    return QStringLiteral("Курс за %1: USD %2 %4, EUR %3 %4")
+        .arg(dateText(day.day), rate(day.rates.usd), rate(day.rates.eur), own);
+}
+
+namespace {
+
+double usableRate(const SaleDay &day, int currency)
+{
+    const double r = day.rate(currency);
+    if (!(r > 0))
+        throw std::invalid_argument("no rate for the currency");
+    return r;
+}
+
+} // namespace
+
 double listPriceIn(const SaleArticle &article, int currency, const SaleDay &day)
 {
     const int from = day.currency(article.opVal);
     const int to = day.currency(currency);
     if (from == to)
         return article.salePrice;
-    return finance::convertPrice(article.salePrice, from, to, day.rates);
+    return roundCents(article.salePrice * usableRate(day, from) / usableRate(day, to));
 }
 
 LinePosted lineProfit(const SaleArticle &article, const SoldLine &line, const SaleDay &day)
@@ -49,9 +89,9 @@ LinePosted lineProfit(const SaleArticle &article, const SoldLine &line, const Sa
         p.profit = roundCents(line.amount * (line.price - article.inPrice));
         return p;
     }
-    const double bought = finance::toLeva(article.inPrice, p.profitCurrency, day.rates);
-    const double sold = finance::toLeva(line.price, day.currency(line.currency), day.rates);
-    p.profit = roundCents(finance::fromLeva(line.amount * (sold - bought), p.profitCurrency, day.rates));
+    const double bought = article.inPrice * usableRate(day, p.profitCurrency);
+    const double sold = line.price * usableRate(day, line.currency);
+    p.profit = roundCents(line.amount * (sold - bought) / usableRate(day, p.profitCurrency));
     return p;
 }
 

@@ -9,6 +9,7 @@
 #include "finance/rates.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -44,14 +45,26 @@ struct SaleArticle {
 };
 std::optional<SaleArticle> loadSaleArticle(data::Database &db, qint64 id);
 
-// The day of a sale and its rates; with leva only every currency is leva.
+// The day of a sale and its rates; with one currency only every currency is
+// the own one.
 struct SaleDay {
     QDate day;
     bool multiCurrency = false;
     finance::DayRates rates;
-    // The currency a money column stands for: with leva only, always leva.
-    int currency(int idVal) const { return multiCurrency && idVal >= 1 && idVal <= 3 ? idVal : 1; }
+    // The shop's own currency on the day (finance::postingCurrency when posting).
+    int own = 1;
+    // The currency a money column stands for: with one currency only, always the own one.
+    int currency(int idVal) const;
+    // The own currency for one unit of a currency of the day; 0 when the rates lack it.
+    double rate(int idVal) const;
 };
+
+// The currencies a sale of the day may be made in: the own one first; from the
+// changeover on the lev is closed and no longer offered.
+QList<int> saleCurrencies(const SaleDay &day);
+// The rates line of the sale windows: the foreign currencies' rates in the own
+// currency of the day (from the changeover on the dollar's alone, in euro).
+QString saleRatesText(const SaleDay &day);
 
 // The list price of an article in another currency, rounded to the cent.
 double listPriceIn(const SaleArticle &article, int currency, const SaleDay &day);
@@ -72,7 +85,7 @@ struct LinePosted {
     int profitCurrency = 1;
 };
 
-// Profit of a line: pieces times (sale price in leva - purchase price in leva),
+// Profit of a line: pieces times (sale price - purchase price, both in the own currency),
 // in the purchase currency, rounded to the cent.
 LinePosted lineProfit(const SaleArticle &article, const SoldLine &line, const SaleDay &day);
 

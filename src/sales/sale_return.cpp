@@ -7,6 +7,7 @@
 #include "data/database.h"
 #include "data/transaction.h"
 #include "finance/cash_ledger.h"
+#include "finance/own_currency.h"
 #include "finance/party_account.h"
 #include "stock/clerk_holdings.h"
 #include "stock/serial_stock.h"
@@ -119,18 +120,26 @@ ReturnOutcome returnSale(Session &session, const SaleReturnEntry &e, const QDate
         if (!line->serial.isEmpty())
             serialKept = !stock::SerialStock(db).add(line->idPart, line->serial);
 
-        const double amount = -refundAmount(line->price, e.count);
+        // A sale in leva taken back once the books are in euro is refunded in euro
+        // at the fixed rate: the lev is closed for new postings.
+        const int own = finance::postingCurrency(db, now.date());
+        double amount = -refundAmount(line->price, e.count);
+        int currency = line->currency;
+        if (currency == CurLeva && own == CurEur) {
+            amount = finance::convertFixed(amount, CurLeva, CurEur);
+            currency = CurEur;
+        }
         const QString note = refundNote(line->date);
         if (e.refundTo == RefundTo::Till) {
-            finance::postCash(db, session.clerkId,
-                              {amount, line->currency, note, finance::CashRounding::Cents}, now);
+            finance::postCash(db, session.clerkId, {amount, currency, note, finance::CashRounding::Cents},
+                              now);
         } else {
             db.insert(
                 QStringLiteral("payClient"),
                 {{QStringLiteral("Data"), now.date()},
                  {QStringLiteral("Chas"), QTime(now.time().hour(), now.time().minute(), now.time().second())},
                  {QStringLiteral("Suma"), finance::storedCashAmount(amount, finance::CashRounding::Cents)},
-                 {QStringLiteral("idVal"), line->currency},
+                 {QStringLiteral("idVal"), currency},
                  {QStringLiteral("Notes"), note},
                  {QStringLiteral("idName"), line->clientId}});
         }

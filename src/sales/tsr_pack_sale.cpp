@@ -7,6 +7,7 @@
 #include "common/state_change.h"
 #include "data/database.h"
 #include "finance/cash_desk.h"
+#include "finance/own_currency.h"
 #include "finance/rates.h"
 #include "invoicing/firms.h"
 #include "platform/data_grid.h"
@@ -555,6 +556,7 @@ void TsrPackSale::btnAddClick()
     day_ = SaleDay{};
     day_.day = QDate::currentDate();
     day_.multiCurrency = finance::multiCurrency(session_.prefs);
+    day_.own = finance::ownCurrency(*session_.db, day_.day);
     ratesKnown_ = !day_.multiCurrency;
     if (day_.multiCurrency) {
         const finance::RatesAnswer rates = finance::ratesOfDay(session_, day_.day);
@@ -564,14 +566,15 @@ void TsrPackSale::btnAddClick()
     }
     lblRates->setText(
         day_.multiCurrency && ratesKnown_
-            ? QStringLiteral("Курс за %1: USD %2 %4, EUR %3 %4")
-                  .arg(dateText(day_.day), QString::number(day_.rates.usd, 'f', 4),
-                       QString::number(day_.rates.eur, 'f', 4), localCurrencyLabel())
+            ? saleRatesText(day_)
             : (day_.multiCurrency ? QStringLiteral("Няма въведени валутни курсове за днес.") : QString()));
     lblRates->setVisible(day_.multiCurrency);
     shownCurrency_ = day_.currency(article_->opVal);
     {
         const QSignalBlocker block(eVal);
+        eVal->clear();
+        for (int c : saleCurrencies(day_))
+            eVal->addItem(currencyLabel(c), c);
         eVal->setCurrentIndex(qMax(0, eVal->findData(shownCurrency_)));
     }
     // Another currency only with the day's rates to convert the price.
@@ -603,7 +606,7 @@ double TsrPackSale::ratedPrice(double price, int from, int to) const
 {
     if (from == to || !ratesKnown_)
         return roundCents(price);
-    return roundCents(price * day_.rates.rate(from) / day_.rates.rate(to));
+    return roundCents(price * day_.rate(from) / day_.rate(to));
 }
 
 void TsrPackSale::currencyChanged()
@@ -777,6 +780,7 @@ void TsrPackSale::btnRecClick()
     SaleDay day;
     day.day = QDate::currentDate();
     day.multiCurrency = finance::multiCurrency(session_.prefs);
+    day.own = finance::ownCurrency(*session_.db, day.day);
     // The rates once, before anything is written: a declined rates window leaves the package whole.
     if (day.multiCurrency) {
         const finance::RatesAnswer rates = finance::ratesOfDay(session_, day.day);

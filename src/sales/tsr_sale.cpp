@@ -359,14 +359,13 @@ void TsrSale::btnSaleClick()
     if (!sale.saleDay(QDate::currentDate(), &day_))
         return;
     lblPart->setText(article_->part + QStringLiteral("\nНаличност: ") + QString::number(article_->amnt));
-    lblRates->setText(day_.multiCurrency
-                          ? QStringLiteral("Курс за %1: USD %2 %4, EUR %3 %4")
-                                .arg(dateText(day_.day), QString::number(day_.rates.usd, 'f', 4),
-                                     QString::number(day_.rates.eur, 'f', 4), localCurrencyLabel())
-                          : QString());
+    lblRates->setText(day_.multiCurrency ? saleRatesText(day_) : QString());
     lblRates->setVisible(day_.multiCurrency);
     {
         const QSignalBlocker block(eVal);
+        eVal->clear();
+        for (int c : saleCurrencies(day_))
+            eVal->addItem(currencyLabel(c), c);
         eVal->setCurrentIndex(qMax(0, eVal->findData(day_.currency(article_->opVal))));
     }
     ePrice->setText(priceText(article_->salePrice));

@@ -8,6 +8,7 @@
 #include "data/transaction.h"
 #include "finance/bookings.h"
 #include "finance/cash_ledger.h"
+#include "finance/own_currency.h"
 
 #include <QSqlQuery>
 
@@ -108,6 +109,8 @@ BatchOutcome recordBatch(const Session &session, int clerkId, const QList<BatchJ
         return {BatchResult::Negative};
     const QDate day = now.date();
     data::Transaction tx(db);
+    // Closed leva books refuse before anything is written.
+    const int own = finance::postingCurrency(db, day);
     // A technician who left while the batch was open gets nothing credited: the clerk picks another.
     for (const BatchJob &j : jobs)
         if (db.scalar(QStringLiteral("select id from clerks where id = ? and active = ?"), {j.idClerk, true})
@@ -117,7 +120,7 @@ BatchOutcome recordBatch(const Session &session, int clerkId, const QList<BatchJ
         }
     if (total > 0) {
         finance::postCash(db, clerkId,
-                          {total, 1, QStringLiteral("от извършени услуги"), finance::CashRounding::Cents},
+                          {total, own, QStringLiteral("от извършени услуги"), finance::CashRounding::Cents},
                           now);
         finance::addFixedBooking(db, finance::BookingKind::Income, finance::Category::Services, day, total,
                                  {});

@@ -7,6 +7,7 @@
 #include "data/database.h"
 #include "data/transaction.h"
 #include "finance/cash_ledger.h"
+#include "finance/own_currency.h"
 #include "finance/profit.h"
 
 #include <QSqlQuery>
@@ -18,7 +19,8 @@ namespace morlenta::services {
 QList<WarrantyGiver> warrantyGivers(data::Database &db)
 {
     QList<WarrantyGiver> list;
-    QSqlQuery q = db.exec(QStringLiteral("select id, Name from delivers where Garant = ? order by id"), {true});
+    QSqlQuery q =
+        db.exec(QStringLiteral("select id, Name from delivers where Garant = ? order by id"), {true});
     while (q.next())
         list.append({q.value(0).toLongLong(), q.value(1).toString()});
     return list;
@@ -84,16 +86,23 @@ double Accepted::total() const
 
 std::optional<WarrantyClaim> loadClaim(data::Database &db, qint64 claimId)
 {
-    const QVariantList r = db.firstRow(QStringLiteral("select id, idPor, idDost, sumParts, sumTrud, Transport, ready "
-                                                      "from otchet_warranties where id = ?"),
-                                       {claimId});
+    const QVariantList r =
+        db.firstRow(QStringLiteral("select id, idPor, idDost, sumParts, sumTrud, Transport, ready "
+                                   "from otchet_warranties where id = ?"),
+                    {claimId});
     if (r.isEmpty())
         return std::nullopt;
-    return WarrantyClaim{r[0].toLongLong(), r[1].toLongLong(), r[2].toLongLong(), roundCents(r[3].toDouble()),
-                         roundCents(r[4].toDouble()), roundCents(r[5].toDouble()), r[6].toBool()};
+    return WarrantyClaim{r[0].toLongLong(),
+                         r[1].toLongLong(),
+                         r[2].toLongLong(),
+                         roundCents(r[3].toDouble()),
+                         roundCents(r[4].toDouble()),
+                         roundCents(r[5].toDouble()),
+                         r[6].toBool()};
 }
 
-SettleOutcome settleClaim(const Session &session, int clerkId, qint64 claimId, const Accepted &in, const QDateTime &now)
+SettleOutcome settleClaim(const Session &session, int clerkId, qint64 claimId, const Accepted &in,
+                          const QDateTime &now)
 {
     requireRight(session, Right::WarrantyReports);
     data::Database &db = *session.db;
@@ -102,6 +111,9 @@ SettleOutcome settleClaim(const Session &session, int clerkId, qint64 claimId, c
         if (!std::isfinite(v) || v < 0)
             return {SettleResult::Negative};
     data::Transaction tx(db);
+    // The till, the warrantor's account and the profit in the own currency of
+    // the day; closed leva books refuse before anything is written.
+    const int own = finance::postingCurrency(db, now.date());
     const std::optional<WarrantyClaim> claim = loadClaim(db, claimId);
     if (!claim) {
         tx.commit();
@@ -111,7 +123,8 @@ SettleOutcome settleClaim(const Session &session, int clerkId, qint64 claimId, c
     // Settled once: the row changes only while it is open, so a second computer finds it settled.
     if (db.execute(QStringLiteral("update otchet_warranties set otchParts = ?, otchTrud = ?, otchTrans = ?, "
                                   "otchDate = ?, ready = ? where id = ? and (ready = ? or ready is null)"),
-                   {a.parts, a.labour, a.transport, QDateTime(day, QTime(0, 0)), true, claimId, false}) != 1) {
+                   {a.parts, a.labour, a.transport, QDateTime(day, QTime(0, 0)), true, claimId, false}) !=
+        1) {
         tx.commit();
         return {SettleResult::AlreadySettled};
     }
@@ -122,8 +135,9 @@ SettleOutcome settleClaim(const Session &session, int clerkId, qint64 claimId, c
         const QVariant technician =
             db.scalar(QStringLiteral("select idClerk from porychka where idPor = ?"), {claim->idPor});
         const double earlier = roundCents(
-            db.scalar(QStringLiteral("select suma from paymClerks where noPor = ? and idClerk = ? order by id"),
-                      {claim->idPor, technician})
+            db.scalar(
+                  QStringLiteral("select suma from paymClerks where noPor = ? and idClerk = ? order by id"),
+                  {claim->idPor, technician})
                 .toDouble());
         const QVariantList clerk =
             db.firstRow(QStringLiteral("select Percent, Active from clerks where id = ?"), {technician});
@@ -152,22 +166,23 @@ SettleOutcome settleClaim(const Session &session, int clerkId, qint64 claimId, c
     }
     const QTime time(now.time().hour(), now.time().minute(), now.time().second());
     // The till row is written whatever the accepted total, 0 included: it records the settlement.
-    finance::postCash(
-        db, clerkId,
-        {a.total(), 1, QStringLiteral("Отчет гаранционна поръчка №") + number, finance::CashRounding::Cents},
-        now);
+    finance::postCash(db, clerkId,
+                      {a.total(), own, QStringLiteral("Отчет гаранционна поръчка №") + number,
+                       finance::CashRounding::Cents},
+                      now);
     auto payment = [&](double amount, const QString &notes) {
         db.insert(QStringLiteral("payments"), {{QStringLiteral("Data"), day},
                                                {QStringLiteral("Chas"), time},
                                                {QStringLiteral("Suma"), amount},
-                                               {QStringLiteral("idVal"), 1},
+                                               {QStringLiteral("idVal"), own},
                                                {QStringLiteral("Notes"), notes},
                                                {QStringLiteral("idDost"), claim->idDost}});
     };
     payment(a.total(), QStringLiteral("Погасяване задължение по поръчка №") + number);
     if (a.total() != claim->total())
-        payment(roundCents(claim->total() - a.total()), QStringLiteral("Корекция задължение по поръчка №") + number);
-    finance::addProfit(db, day, ProfitWarranty, 1, roundCents(out.labourTerm + a.parts - claim->parts));
+        payment(roundCents(claim->total() - a.total()),
+                QStringLiteral("Корекция задължение по поръчка №") + number);
+    finance::addProfit(db, day, ProfitWarranty, own, roundCents(out.labourTerm + a.parts - claim->parts));
     tx.commit();
     return out;
 }

@@ -7,8 +7,10 @@
 #include "data/database.h"
 #include "data/transaction.h"
 #include "finance/cash_ledger.h"
+#include "finance/own_currency.h"
 #include "finance/rates.h"
 #include "sales/discounts.h"
+#include "stock/posted_currency.h"
 #include "stock/serial_stock.h"
 #include "stock/suppliers.h"
 
@@ -235,17 +237,34 @@ QString paidNowQuestion()
                           "   No  - сумите се записват като задължение към доставчика");
 }
 
-CloseResult closeDelivery(const Session &session, const DeliveryClose &c, const QList<DeliveryLine> &lines,
+CloseResult closeDelivery(const Session &session, const DeliveryClose &c, const QList<DeliveryLine> &typed,
                           const finance::DayRates &rates, const std::function<void(int)> &progress)
 {
     requireRight(session, Right::Deliveries);
     data::Database &db = *session.db;
     CloseResult r;
-    if (lines.isEmpty()) {
+    if (typed.isEmpty()) {
         r.refusal = CloseRefusal::NoLines;
         return r;
     }
     data::Transaction tx(db);
+    // The log, the prices and the money in the own currency of the day; a
+    // delivery dated in closed leva books is refused before anything is written.
+    if (c.day.isValid() && c.day < c.when.date())
+        finance::postingCurrency(db, c.day);
+    const int own = finance::postingCurrency(db, c.when.date());
+    QList<DeliveryLine> lines = typed;
+    for (DeliveryLine &l : lines) {
+        l.ipId = postedCurrency(l.ipId, own);
+        l.opId = postedCurrency(l.opId, own);
+    }
+    // The own currency of an amount, or nothing when its currency has no rate.
+    const auto inOwn = [&](double amount, int currency) -> std::optional<double> {
+        const double rate = ownCurrencyRate(rates, currency, own);
+        if (!(rate > 0))
+            return std::nullopt;
+        return amount * rate;
+    };
     // Read inside the write: another computer may have removed the supplier.
     const auto supplier = loadSupplier(db, c.supplierId);
     if (!supplier) {
@@ -265,7 +284,7 @@ CloseResult closeDelivery(const Session &session, const DeliveryClose &c, const 
             continue; // an article deleted meanwhile has no stock to raise
         const int amnt = a.value(0).toInt();
         const double oldPrice = a.value(1).toDouble();
-        const int oldCurrency = currencyOf(a.value(2));
+        const int oldCurrency = postedCurrency(currencyOf(a.value(2)), own);
         // Stock below 0 (pieces taken out before they were received, kept by older
         // files) is covered by the received pieces first: the quantity keeps the
         // shortfall, and what is left on stock is of this delivery, at its price.
@@ -276,16 +295,16 @@ CloseResult closeDelivery(const Session &session, const DeliveryClose &c, const 
             if (oldCurrency == l.ipId) {
                 price = (l.count * l.inPrice + amnt * oldPrice) / quantity;
             } else {
-                const auto oldLeva = inLeva(oldPrice, oldCurrency, rates);
-                const auto newLeva = inLeva(l.inPrice, l.ipId, rates);
-                const double rate = l.ipId <= 1 ? 1 : rates.rate(l.ipId);
-                if (!oldLeva || !newLeva || !(rate > 0)) {
+                const auto oldOwn = inOwn(oldPrice, oldCurrency);
+                const auto newOwn = inOwn(l.inPrice, l.ipId);
+                const double rate = ownCurrencyRate(rates, l.ipId, own);
+                if (!oldOwn || !newOwn || !(rate > 0)) {
                     r.refusal = CloseRefusal::RatesMissing;
                     r.message = QStringLiteral("Няма валутни курсове за %1!\nДоставката не е записана.")
                                     .arg(dateText(c.day));
                     return r;
                 }
-                price = (l.count * *newLeva + amnt * *oldLeva) / quantity / rate;
+                price = (l.count * *newOwn + amnt * *oldOwn) / quantity / rate;
             }
         }
         db.execute(QStringLiteral("update parts set amnt = ?, inPrice = ?, ipVal = ?, outPrice = ?, "

@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "data/transaction.h"
 #include "finance/cash_ledger.h"
+#include "finance/own_currency.h"
 #include "stock/serial_stock.h"
 #include "stock/stock_quantity.h"
 #include "stock/suppliers.h"
@@ -61,8 +62,16 @@ std::optional<QString> returnToSupplier(const Session &session, const SupplierRe
     const auto supplier = loadSupplier(db, r.supplierId);
     if (!price || !supplier)
         return noSupplierText();
-    const double amount = r.count * price->price;
     data::Transaction tx(db);
+    // Back in the own currency of the day: a price in leva once the books are in
+    // euro is converted at the fixed rate, and closed leva books refuse.
+    const int own = finance::postingCurrency(db, r.when.date());
+    double amount = r.count * price->price;
+    int currency = price->currency;
+    if (currency == CurLeva && own == CurEur) {
+        amount = finance::convertFixed(amount, CurLeva, CurEur);
+        currency = CurEur;
+    }
     // Taken only while still there: another computer may have sold the pieces.
     const bool taken = r.serial.isEmpty() ? takeFromStock(db, r.partId, r.count)
                                           : r.count == 1 && SerialStock(db).takePiece(r.partId, r.serial);
@@ -70,7 +79,7 @@ std::optional<QString> returnToSupplier(const Session &session, const SupplierRe
         return QStringLiteral("Няма толкова бройки от артикула в наличност!");
     if (r.toTill) {
         finance::postCash(db, r.userId,
-                          {amount, price->currency, QStringLiteral("Анулирана доставка от ") + supplier->name,
+                          {amount, currency, QStringLiteral("Анулирана доставка от ") + supplier->name,
                            finance::CashRounding::Cents},
                           r.when);
     } else {
@@ -78,7 +87,7 @@ std::optional<QString> returnToSupplier(const Session &session, const SupplierRe
                   {{QStringLiteral("Data"), r.when.date()},
                    {QStringLiteral("Chas"), wholeSeconds(r.when.time())},
                    {QStringLiteral("Suma"), -finance::storedCashAmount(amount, finance::CashRounding::Cents)},
-                   {QStringLiteral("idVal"), price->currency},
+                   {QStringLiteral("idVal"), currency},
                    {QStringLiteral("Notes"), QStringLiteral("Анулирана доставка")},
                    {QStringLiteral("idDost"), r.supplierId}});
     }

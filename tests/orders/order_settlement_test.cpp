@@ -1,6 +1,7 @@
 #include "orders/order_settlement.h"
 
 #include "common/labels.h"
+#include "common/money.h"
 #include "data/database.h"
 #include "support/db_fixture.h"
 #include "support/every_right.h"
@@ -274,6 +275,75 @@ TEST_P(SettlementDb, PaymentFailingHalfWayLeavesNothing)
     EXPECT_FALSE(db().scalar(QStringLiteral("select closed from protokol_ka")).toBool());
     EXPECT_EQ(count(QStringLiteral("pech")), 0);
     EXPECT_EQ(count(QStringLiteral("kasa")), 0);
+}
+
+// A shop changed over on 01.01.2026: completion and payment write euro rows; a
+// payment dated in the closed leva books is refused with nothing written.
+TEST_P(SettlementDb, AfterTheChangeoverCompletionAndPaymentPostInEuro)
+{
+    db().insert(
+        QStringLiteral("changeover"),
+        {{QStringLiteral("id"), 1}, {QStringLiteral("Day"), QDate(2026, 1, 1)}, {QStringLiteral("Kind"), 1}});
+    db().insert(QStringLiteral("delivers"),
+                {{QStringLiteral("Name"), QStringLiteral("Гарант")}, {QStringLiteral("Garant"), true}});
+    order(20, QStringLiteral("Мария"), 2, QStringLiteral("Гарант"));
+    CompletionInput done;
+    done.idPor = 20;
+    done.clerkId = 3;
+    done.amounts.parts = 12;
+    done.amounts.trudClient = 8;
+    done.today = kToday;
+    done.now = QTime(10, 0);
+    completeOrder(everyRight(db()), done);
+    EXPECT_EQ(db().scalar(QStringLiteral("select idVal from payments")).toInt(), CurEur);
+
+    completed(21, QStringLiteral("Иван"));
+    const qint64 part =
+        db().insert(QStringLiteral("parts"), {{QStringLiteral("Part"), QStringLiteral("Дисплей")},
+                                              {QStringLiteral("inPrice"), 10.0},
+                                              {QStringLiteral("ipVal"), 1},
+                                              {QStringLiteral("amnt"), 0}});
+    db().insert(QStringLiteral("PartsInPor"), {{QStringLiteral("idPor"), 21},
+                                               {QStringLiteral("idPart"), part},
+                                               {QStringLiteral("amnt"), 1},
+                                               {QStringLiteral("priceLV"), 25.0}});
+    PaymentInput in;
+    in.idPor = 21;
+    in.amounts.parts = 25;
+    in.amounts.trudClient = 30;
+    in.amounts.taksa = 5;
+    in.amounts.suma = 60;
+    in.clientName = QStringLiteral("Иван");
+    in.userId = 1;
+    in.today = kToday;
+    in.now = QTime(12, 0);
+    EXPECT_DOUBLE_EQ(payOrder(everyRight(db()), in).profit, 30 + 5 + 15);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("select Suma from kasa where idVal = ?"), {int(CurEur)}), 60.0);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from pech where idVal = ?"), {int(CurEur)}), 3);
+    EXPECT_EQ(count(QStringLiteral("pech")), 3);
+
+    const qint64 firm =
+        db().insert(QStringLiteral("firms"), {{QStringLiteral("Name"), QStringLiteral("Фирма")}});
+    completed(22, QStringLiteral("Фирма"));
+    in.idPor = 22;
+    in.amounts = {};
+    in.amounts.taksa = 7;
+    in.amounts.suma = 7;
+    in.onAccount = true;
+    in.firmId = int(firm);
+    payOrder(everyRight(db()), in);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("select Suma from payClient where idVal = ?"), {int(CurEur)}), 7.0);
+
+    // Dated before the changeover: the leva books are closed.
+    completed(23, QStringLiteral("Петър"));
+    in.idPor = 23;
+    in.onAccount = false;
+    in.firmId = 0;
+    in.today = QDate(2025, 12, 31);
+    EXPECT_THROW(payOrder(everyRight(db()), in), data::DbError);
+    EXPECT_FALSE(loadOrderRecord(db(), 23)->payed);
+    EXPECT_EQ(count(QStringLiteral("kasa")), 1);
+    EXPECT_EQ(count(QStringLiteral("pech")), 3);
 }
 
 MORLENTA_ON_BOTH_ENGINES(SettlementDb);

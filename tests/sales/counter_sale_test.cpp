@@ -294,4 +294,29 @@ TEST_P(CounterSaleTest, FourComputersSellingTheSameArticleLeaveTheStockExact)
     EXPECT_DOUBLE_EQ(pech(CurLeva), 30);
 }
 
+// A shop of one currency changed over on 01.01.2026: the till, the sales log and
+// the profit in euro; a sale dated in the closed leva books refused, nothing written.
+TEST_P(CounterSaleTest, AfterTheChangeoverASalePostsInEuro)
+{
+    setMultiCurrency(false);
+    db().insert(
+        QStringLiteral("changeover"),
+        {{QStringLiteral("id"), 1}, {QStringLiteral("Day"), QDate(2026, 1, 1)}, {QStringLiteral("Kind"), 1}});
+    ASSERT_EQ(sell(charger, "15", "2").result, CounterSaleOutcome::Recorded);
+    EXPECT_EQ(db().firstRow(QStringLiteral("select Suma, idVal from kasa")),
+              (QVariantList{30.0, int(CurEur)}));
+    EXPECT_EQ(db().firstRow(QStringLiteral("select Price, idVal from sprSales")),
+              (QVariantList{15.0, int(CurEur)}));
+    EXPECT_DOUBLE_EQ(pech(CurEur), 10);
+    EXPECT_EQ(rowsOf("pech"), 1);
+
+    EXPECT_THROW(
+        CounterSale(session).record({charger, QStringLiteral("15"), QStringLiteral("1"), CurLeva, {}},
+                                    QDate(2025, 12, 31), kNow),
+        data::DbError);
+    EXPECT_EQ(rowsOf("kasa"), 1);
+    EXPECT_EQ(rowsOf("sprSales"), 1);
+    EXPECT_EQ(stock::inStock(db(), charger), 1);
+}
+
 MORLENTA_ON_BOTH_ENGINES(CounterSaleTest);

@@ -2,6 +2,7 @@
 
 #include "sales/sale_posting.h"
 
+#include "common/money.h"
 #include "data/database.h"
 #include "data/transaction.h"
 #include "stock/stock_fixture.h"
@@ -36,7 +37,10 @@ protected:
             db().insert(QStringLiteral("PartSN"),
                         {{QStringLiteral("idPart"), memory}, {QStringLiteral("SN"), QString::fromUtf8(sn)}});
     }
-    int stock(qint64 part) { return db().scalar(QStringLiteral("select amnt from parts where id = ?"), {part}).toInt(); }
+    int stock(qint64 part)
+    {
+        return db().scalar(QStringLiteral("select amnt from parts where id = ?"), {part}).toInt();
+    }
     int rows(const char *table)
     {
         return db().scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt();
@@ -155,8 +159,8 @@ TEST_P(PackageSaleTest, ClosingAnEmptyPackageLetsALargerActionGoOn)
         data::Transaction tx(db());
         PackageLine one = line(screen, 1);
         ASSERT_TRUE(reserveLine(everyRight(db()), kThisPc, firm, one).reserved());
-        EXPECT_FALSE(closePackage(everyRight(db()), kOtherPc, firm, QStringLiteral("„Мега“ ООД"), false, day, 1,
-                                  QDateTime(day.day, QTime(10, 0))));
+        EXPECT_FALSE(closePackage(everyRight(db()), kOtherPc, firm, QStringLiteral("„Мега“ ООД"), false, day,
+                                  1, QDateTime(day.day, QTime(10, 0))));
         EXPECT_NO_THROW(tx.commit());
     }
     EXPECT_EQ(rows("tmpSales"), 1);
@@ -187,7 +191,8 @@ TEST_P(PackageSaleTest, ClosingOnAccountLogsEveryLineUnderOneReceipt)
 {
     db().execute(QStringLiteral("update parts set inPrice = 6, ipVal = 1"));
     db().execute(QStringLiteral("update parts set inPrice = 50, ipVal = 2 where id = ?"), {memory});
-    PackageLine a = line(screen, 2, 10), b = line(cable, 1, 4.5), c = line(memory, 1, 70, QStringLiteral("ФП0001"));
+    PackageLine a = line(screen, 2, 10), b = line(cable, 1, 4.5),
+                c = line(memory, 1, 70, QStringLiteral("ФП0001"));
     c.currency = 2;
     for (PackageLine *l : {&a, &b, &c})
         ASSERT_TRUE(reserveLine(everyRight(db()), kThisPc, firm, *l).reserved());
@@ -202,13 +207,14 @@ TEST_P(PackageSaleTest, ClosingOnAccountLogsEveryLineUnderOneReceipt)
     EXPECT_EQ(rows("sprSales"), 0);
 
     day.rates = {day.day, 1.8, 1.95};
-    const auto closed = closePackage(everyRight(db()), kThisPc, firm, QStringLiteral("„Мега“ ООД"), false, day, 1,
-                                     QDateTime(day.day, QTime(11, 0)));
+    const auto closed = closePackage(everyRight(db()), kThisPc, firm, QStringLiteral("„Мега“ ООД"), false,
+                                     day, 1, QDateTime(day.day, QTime(11, 0)));
     ASSERT_TRUE(closed);
     EXPECT_EQ(closed->receiptNo, 1);
-    EXPECT_EQ(db().scalar(QStringLiteral("select count(distinct RazpNo) from sprSales where idClient = ?"), {firm})
-                  .toInt(),
-              1);
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("select count(distinct RazpNo) from sprSales where idClient = ?"), {firm})
+            .toInt(),
+        1);
     EXPECT_EQ(rows("sprSales"), 3);
     EXPECT_EQ(rows("tmpSales"), 0);
     // Two account rows (leva, USD), the till untouched, one receipt awaiting its invoice in leva.
@@ -235,8 +241,8 @@ TEST_P(PackageSaleTest, ClosingOnAccountLogsEveryLineUnderOneReceipt)
     // Paid now: the till per currency, the next receipt number.
     PackageLine d = line(screen, 1, 12);
     ASSERT_TRUE(reserveLine(everyRight(db()), kThisPc, firm, d).reserved());
-    const auto paid = closePackage(everyRight(db()), kThisPc, firm, QStringLiteral("„Мега“ ООД"), true, day, 1,
-                                   QDateTime(day.day, QTime(12, 0)));
+    const auto paid = closePackage(everyRight(db()), kThisPc, firm, QStringLiteral("„Мега“ ООД"), true, day,
+                                   1, QDateTime(day.day, QTime(12, 0)));
     ASSERT_TRUE(paid);
     EXPECT_EQ(paid->receiptNo, 2);
     EXPECT_EQ(db().scalar(QStringLiteral("select Notes from kasa")).toString(),
@@ -244,6 +250,47 @@ TEST_P(PackageSaleTest, ClosingOnAccountLogsEveryLineUnderOneReceipt)
     EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select Suma from kasa")).toDouble(), 12);
     EXPECT_FALSE(closePackage(everyRight(db()), kThisPc, firm, QStringLiteral("„Мега“ ООД"), true, day, 1,
                               QDateTime(day.day, QTime(12, 5))));
+}
+
+// A shop of one currency changed over on 01.01.2026: a package paid now and one
+// on account post in euro; one dated in the closed leva books is refused whole.
+TEST_P(PackageSaleTest, AfterTheChangeoverAPackagePostsInEuro)
+{
+    db().insert(
+        QStringLiteral("changeover"),
+        {{QStringLiteral("id"), 1}, {QStringLiteral("Day"), QDate(2026, 1, 1)}, {QStringLiteral("Kind"), 1}});
+    db().execute(QStringLiteral("update parts set inPrice = 6, ipVal = 1"));
+    const QString name = QStringLiteral("„Мега“ ООД");
+    SaleDay day;
+    day.day = QDate(2026, 6, 15);
+    PackageLine a = line(screen, 2, 10);
+    ASSERT_TRUE(reserveLine(everyRight(db()), kThisPc, firm, a).reserved());
+    ASSERT_TRUE(
+        closePackage(everyRight(db()), kThisPc, firm, name, true, day, 1, QDateTime(day.day, QTime(11, 0))));
+    EXPECT_EQ(db().firstRow(QStringLiteral("select Suma, idVal from kasa")),
+              (QVariantList{20.0, int(CurEur)}));
+    EXPECT_EQ(db().firstRow(QStringLiteral("select Price, idVal from sprSales")),
+              (QVariantList{10.0, int(CurEur)}));
+    EXPECT_EQ(db().firstRow(QStringLiteral("select Pech, idVal from pech")),
+              (QVariantList{8.0, int(CurEur)}));
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select suma from payNoFact")).toDouble(), 20);
+
+    PackageLine b = line(cable, 1, 4.5);
+    ASSERT_TRUE(reserveLine(everyRight(db()), kThisPc, firm, b).reserved());
+    ASSERT_TRUE(
+        closePackage(everyRight(db()), kThisPc, firm, name, false, day, 1, QDateTime(day.day, QTime(12, 0))));
+    EXPECT_EQ(db().firstRow(QStringLiteral("select Suma, idVal from payClient")),
+              (QVariantList{4.5, int(CurEur)}));
+
+    PackageLine c = line(screen, 1, 10);
+    ASSERT_TRUE(reserveLine(everyRight(db()), kThisPc, firm, c).reserved());
+    day.day = QDate(2025, 12, 31);
+    EXPECT_THROW(
+        closePackage(everyRight(db()), kThisPc, firm, name, true, day, 1, QDateTime(day.day, QTime(12, 0))),
+        data::DbError);
+    EXPECT_EQ(rows("tmpSales"), 1);
+    EXPECT_EQ(rows("sprSales"), 2);
+    EXPECT_EQ(rows("kasa"), 1);
 }
 
 MORLENTA_ON_BOTH_ENGINES(PackageSaleTest);

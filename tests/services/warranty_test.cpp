@@ -30,22 +30,25 @@ protected:
         SessionTest::SetUp();
         if (IsSkipped())
             return;
-        giver = db().insert(QStringLiteral("delivers"),
-                            {{QStringLiteral("Name"), QStringLiteral("Гарант „Юг“")}, {QStringLiteral("Garant"), true}});
+        giver =
+            db().insert(QStringLiteral("delivers"), {{QStringLiteral("Name"), QStringLiteral("Гарант „Юг“")},
+                                                     {QStringLiteral("Garant"), true}});
         technician = db().insert(QStringLiteral("clerks"), {{QStringLiteral("Name"), QStringLiteral("Иван")},
                                                             {QStringLiteral("Active"), true},
                                                             {QStringLiteral("Percent"), 30},
                                                             {QStringLiteral("worker"), 0}});
-        db().insert(QStringLiteral("porychka"), {{QStringLiteral("idPor"), kOrder}, {QStringLiteral("idClerk"), technician}});
+        db().insert(QStringLiteral("porychka"),
+                    {{QStringLiteral("idPor"), kOrder}, {QStringLiteral("idClerk"), technician}});
         db().insert(QStringLiteral("paymClerks"), {{QStringLiteral("idClerk"), technician},
                                                    {QStringLiteral("suma"), 30.0},
                                                    {QStringLiteral("noPor"), kOrder},
                                                    {QStringLiteral("payed"), false},
                                                    {QStringLiteral("notes"), QStringLiteral("От поръчка")}});
-        db().insert(QStringLiteral("payments"), {{QStringLiteral("Suma"), -150.0},
-                                                 {QStringLiteral("idVal"), 1},
-                                                 {QStringLiteral("idDost"), giver},
-                                                 {QStringLiteral("Notes"), QStringLiteral("От поръчка №501")}});
+        db().insert(QStringLiteral("payments"),
+                    {{QStringLiteral("Suma"), -150.0},
+                     {QStringLiteral("idVal"), 1},
+                     {QStringLiteral("idDost"), giver},
+                     {QStringLiteral("Notes"), QStringLiteral("От поръчка №501")}});
         claim = db().insert(QStringLiteral("otchet_warranties"), {{QStringLiteral("idPor"), kOrder},
                                                                   {QStringLiteral("idDost"), giver},
                                                                   {QStringLiteral("sumParts"), 50.0},
@@ -81,15 +84,17 @@ TEST_P(WarrantyTest, ASettlementPaysClearsTheAccountCorrectsTheShareAndBooksTheP
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         db().execute(QStringLiteral("update clerks set Active = ? where id = ?"), {c.active, technician});
-        db().execute(QStringLiteral("update otchet_warranties set ready = ?, otchParts = null, otchTrud = null, "
-                                    "otchTrans = null, otchDate = null"),
-                     {false});
+        db().execute(
+            QStringLiteral("update otchet_warranties set ready = ?, otchParts = null, otchTrud = null, "
+                           "otchTrans = null, otchDate = null"),
+            {false});
         for (const char *t : {"kasa", "pech"})
             db().execute(QStringLiteral("delete from ") + QLatin1String(t));
         db().execute(QStringLiteral("delete from payments where Suma > 0 or Notes like 'Корекция%'"));
         db().execute(QStringLiteral("delete from paymClerks where notes <> 'От поръчка'"));
 
-        const SettleOutcome out = settleClaim(session, 1, claim, c.accepted, QDateTime(QDate(2026, 6, 15), QTime(11, 0)));
+        const SettleOutcome out =
+            settleClaim(session, 1, claim, c.accepted, QDateTime(QDate(2026, 6, 15), QTime(11, 0)));
         ASSERT_EQ(out.result, SettleResult::Settled);
         EXPECT_DOUBLE_EQ(out.correction, c.correction);
         EXPECT_DOUBLE_EQ(out.labourTerm, c.labourTerm);
@@ -97,12 +102,14 @@ TEST_P(WarrantyTest, ASettlementPaysClearsTheAccountCorrectsTheShareAndBooksTheP
         // The till records every settlement, one of nothing accepted included.
         EXPECT_EQ(db().firstRow(QStringLiteral("select count(*), max(Notes) from kasa")),
                   (QVariantList{1, QStringLiteral("Отчет гаранционна поръчка №501")}));
-        EXPECT_DOUBLE_EQ(sum(QStringLiteral("select sum(suma) from paymClerks where notes = 'Корекция гаранционна "
-                                            "поръчка'")),
-                         c.correction);
+        EXPECT_DOUBLE_EQ(
+            sum(QStringLiteral("select sum(suma) from paymClerks where notes = 'Корекция гаранционна "
+                               "поръчка'")),
+            c.correction);
         // The giver's account for the order comes to 0.
         EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from payments")).toInt(), c.payments);
-        EXPECT_NEAR(sum(QStringLiteral("select sum(Suma) from payments where idDost = ?"), {giver}), 0, 0.001);
+        EXPECT_NEAR(sum(QStringLiteral("select sum(Suma) from payments where idDost = ?"), {giver}), 0,
+                    0.001);
         EXPECT_EQ(db().firstRow(QStringLiteral("select Pech, idNote, idVal from pech")),
                   (QVariantList{c.profit, int(ProfitWarranty), 1}));
         EXPECT_EQ(db().firstRow(QStringLiteral("select otchParts, otchTrud, ready from otchet_warranties")),
@@ -112,7 +119,8 @@ TEST_P(WarrantyTest, ASettlementPaysClearsTheAccountCorrectsTheShareAndBooksTheP
                   SettleResult::AlreadySettled);
         EXPECT_DOUBLE_EQ(sum(QStringLiteral("select sum(Suma) from kasa")), c.kasa);
     }
-    EXPECT_EQ(settleClaim(session, 1, claim, {-1, 0, 0}, QDateTime::currentDateTime()).result, SettleResult::Negative);
+    EXPECT_EQ(settleClaim(session, 1, claim, {-1, 0, 0}, QDateTime::currentDateTime()).result,
+              SettleResult::Negative);
 }
 
 TEST_P(WarrantyTest, TheClerkSettlesAClaimFromTheGiversListAndConfirmsADifferentTotal)
@@ -143,7 +151,8 @@ TEST_P(WarrantyTest, TheClerkSettlesAClaimFromTheGiversListAndConfirmsADifferent
             d->oAll->setText(QStringLiteral("130"));
             Q_EMIT d->oAll->textEdited(d->oAll->text());
             EXPECT_EQ(d->oTrud->text(), QStringLiteral("80.00"));
-            prompt.expectQuestion(QStringLiteral("Сумата на отчета е различна от очакваната!"), PromptAnswer::Yes);
+            prompt.expectQuestion(QStringLiteral("Сумата на отчета е различна от очакваната!"),
+                                  PromptAnswer::Yes);
             click(d->btnOk);
         });
         click(w->btnShowOtchet);
@@ -169,7 +178,30 @@ TEST_P(WarrantyTest, TheClerkSettlesAClaimFromTheGiversListAndConfirmsADifferent
     EXPECT_TRUE(listed);
     EXPECT_TRUE(settled);
     EXPECT_DOUBLE_EQ(sum(QStringLiteral("select sum(Suma) from kasa")), 130);
-    EXPECT_DOUBLE_EQ(sum(QStringLiteral("select sum(suma) from paymClerks where idClerk = ?"), {technician}), 24);
+    EXPECT_DOUBLE_EQ(sum(QStringLiteral("select sum(suma) from paymClerks where idClerk = ?"), {technician}),
+                     24);
+}
+
+// Changed over on 01.01.2026: the settlement's till, account and profit rows in
+// euro; one dated in the closed leva books is refused with the claim still open.
+TEST_P(WarrantyTest, AfterTheChangeoverASettlementPostsInEuro)
+{
+    db().insert(
+        QStringLiteral("changeover"),
+        {{QStringLiteral("id"), 1}, {QStringLiteral("Day"), QDate(2026, 1, 1)}, {QStringLiteral("Kind"), 1}});
+    EXPECT_THROW(settleClaim(session, 1, claim, {50, 80, 0}, QDateTime(QDate(2025, 12, 31), QTime(11, 0))),
+                 data::DbError);
+    EXPECT_FALSE(loadClaim(db(), claim)->ready);
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from kasa")).toInt(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from payments")).toInt(), 1);
+
+    ASSERT_EQ(settleClaim(session, 1, claim, {50, 80, 0}, QDateTime(QDate(2026, 6, 15), QTime(11, 0))).result,
+              SettleResult::Settled);
+    EXPECT_EQ(db().firstRow(QStringLiteral("select count(*), max(idVal) from kasa")), (QVariantList{1, 3}));
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("select count(*) from payments where Suma > -150 and idVal = 3")).toInt(),
+        2);
+    EXPECT_EQ(db().firstRow(QStringLiteral("select count(*), max(idVal) from pech")), (QVariantList{1, 3}));
 }
 
 MORLENTA_ON_BOTH_ENGINES(WarrantyTest);

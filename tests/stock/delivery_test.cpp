@@ -434,4 +434,54 @@ TEST_P(DeliveryTest, TheDeliveryReportFindsByTextPeriodAndSupplier)
     EXPECT_EQ(defaultReportStart(QDate(2026, 12, 12)), QDate(2026, 12, 1));
 }
 
+// Changed over on 01.12.2026: a delivery, its supplier account and the till in
+// euro, a piece delivered in leva returned at the fixed rate, and a delivery
+// dated in the closed leva books refused with nothing written.
+TEST_P(DeliveryTest, AfterTheChangeoverDeliveriesAndReturnsPostInEuro)
+{
+    db().insert(QStringLiteral("changeover"), {{QStringLiteral("id"), 1},
+                                               {QStringLiteral("Day"), QDate(2026, 12, 1)},
+                                               {QStringLiteral("Kind"), 1}});
+    // Delivered before the changeover, in leva.
+    db().insert(QStringLiteral("sprDost"), {{QStringLiteral("partID"), phone},
+                                            {QStringLiteral("Data"), QDate(2026, 11, 20)},
+                                            {QStringLiteral("Price"), 19.56},
+                                            {QStringLiteral("idVal"), 1},
+                                            {QStringLiteral("amnt"), 1},
+                                            {QStringLiteral("idDost"), supplier}});
+    db().execute(QStringLiteral("update parts set amnt = 1 where id = ?"), {phone});
+
+    // The single-currency window gives its prices without a currency of their own.
+    ASSERT_TRUE(closeDelivery(everyRight(db()), close(true), {line(display, 3, 15)}, rates).ok());
+    EXPECT_EQ(accountRows(),
+              QStringLiteral("-45 3 Плащане доставка от 11.12.2026|45 3 Доставка от 11.12.2026|"));
+    EXPECT_EQ(count(db(), QStringLiteral("select count(*) from kasa where Suma = -45 and idVal = 3")), 1);
+    EXPECT_EQ(count(db(), QStringLiteral("select count(*) from sprDost where Data = ? and idVal = 3"),
+                    {QDate(2026, 12, 10)}),
+              1);
+    const QVariantList part = db().firstRow(
+        QStringLiteral("select amnt, inPrice, ipVal, opVal from parts where id = ?"), {display});
+    EXPECT_EQ(part[0].toInt(), 5);
+    EXPECT_DOUBLE_EQ(part[1].toDouble(), 13); // (3 x 15 + 2 x 10) / 5: the catalogue's price is in euro
+    EXPECT_EQ(part[2].toInt(), 3);
+    EXPECT_EQ(part[3].toInt(), 3);
+
+    // 19.56 лв. back as 10.00 EUR.
+    const QDateTime when(QDate(2026, 12, 12), QTime(9, 0));
+    EXPECT_FALSE(returnToSupplier(everyRight(db()), {phone, supplier, 1, {}, true, 1, when}));
+    EXPECT_EQ(count(db(), QStringLiteral("select count(*) from kasa where Suma = 10 and idVal = 3")), 1);
+
+    const int rows = count(db(), QStringLiteral("select count(*) from payments")) +
+                     count(db(), QStringLiteral("select count(*) from kasa")) +
+                     count(db(), QStringLiteral("select count(*) from sprDost"));
+    DeliveryClose late = close(false);
+    late.day = QDate(2026, 11, 30);
+    EXPECT_THROW(closeDelivery(everyRight(db()), late, {line(display, 1, 15)}, rates), data::DbError);
+    EXPECT_EQ(count(db(), QStringLiteral("select count(*) from payments")) +
+                  count(db(), QStringLiteral("select count(*) from kasa")) +
+                  count(db(), QStringLiteral("select count(*) from sprDost")),
+              rows);
+    EXPECT_EQ(count(db(), QStringLiteral("select amnt from parts where id = ?"), {display}), 5);
+}
+
 MORLENTA_ON_BOTH_ENGINES(DeliveryTest);
