@@ -899,4 +899,42 @@ TEST_P(InvoiceWindowsTest, AfterTheChangeoverAnInvoiceDatedBeforeItIsRefusedWhol
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from FactData")).toInt(), 0);
 }
 
+TEST_P(InvoiceWindowsTest, AmountsAwaitingAnInvoiceAreInTheOwnCurrencyOfTheirDay)
+{
+    settings().setValue(QStringLiteral("DDS Registration"), true);
+    changeOver(db());
+    const qint64 id = firm(QStringLiteral("Бета ООД"));
+    const std::pair<QDate, double> amounts[] = {{QDate(2025, 12, 20), 117.35}, {QDate(2026, 2, 1), 60.0}};
+    for (const auto &[day, suma] : amounts)
+        db().insert(QStringLiteral("payNoFact"), {{QStringLiteral("idClient"), id},
+                                                  {QStringLiteral("data"), day},
+                                                  {QStringLiteral("opis"), QStringLiteral("Ремонт")},
+                                                  {QStringLiteral("suma"), suma}});
+    TfrmNoFactured w(session, 0);
+    w.show();
+    ASSERT_EQ(w.grid->rowCount(), 2);
+    EXPECT_EQ(w.grid->item(0, 3)->text(), QStringLiteral("лв."));
+    EXPECT_EQ(w.grid->item(1, 3)->text(), QStringLiteral("EUR"));
+    w.grid->selectAll();
+    prompt.expectQuestion(QStringLiteral("Ще се създаде фактура"), PromptAnswer::Yes);
+    onDialog<TfmFactData>([&](TfmFactData *d) {
+        d->eFNo->setText(QStringLiteral("7"));
+        d->eDate->setDate(QDate(2026, 3, 2));
+        click(d->btnOk);
+        onDialog<TfmFactSt>([&](TfmFactSt *st) {
+            ASSERT_EQ(st->grid->rowCount(), 2);
+            // 117.35 лв. are 60.00 EUR.
+            EXPECT_EQ(st->grid->item(0, 3)->text(), QStringLiteral("50.00"));
+            EXPECT_EQ(st->grid->item(1, 3)->text(), QStringLiteral("50.00"));
+            EXPECT_EQ(st->SumDDS->text(), QStringLiteral("120.00"));
+            EXPECT_EQ(st->lbTotal->text(), QStringLiteral("Общо (EUR):"));
+            st->printer = [](const TqrFact &) { return true; };
+            click(st->btnOk);
+        });
+    });
+    click(w.mnNewDog);
+    EXPECT_EQ(w.grid->rowCount(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("select idVal from FactData")).toInt(), static_cast<int>(CurEur));
+}
+
 MORLENTA_ON_BOTH_ENGINES(InvoiceWindowsTest);
