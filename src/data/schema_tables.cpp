@@ -528,6 +528,8 @@ constexpr ColumnDef kFactData[] = {
     {"SumNoDDS", T::Float, 0, true},
     {"DDS", T::Float, 0, true},
     {"Printed", T::Boolean, 0, true},
+    // The invoice's currency; an invoice stored before it was kept is in leva.
+    {"idVal", T::Integer, 0, true},
 };
 
 constexpr ColumnDef kFactOpis[] = {

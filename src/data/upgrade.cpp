@@ -40,6 +40,7 @@ constexpr ColumnStep kColumnSteps[] = {
     {"FactData", "SumNoDDS"},
     {"FactData", "DDS"},
     {"FactData", "Printed"},
+    {"FactData", "idVal"},
     {"FactOpis", "Suma"},
     {"porychka", "idPriel"},
     {"porychka", "TimeVisit"},

@@ -5,6 +5,7 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
+#include "finance/own_currency.h"
 
 #include <QRegularExpression>
 
@@ -68,7 +69,8 @@ QList<NoFactRow> loadNoFact(data::Database &db, qint64 idClient)
          db.rows(QStringLiteral(
                      "select id, data, opis, suma from payNoFact where idClient = ? order by data, id"),
                  {idClient}))
-        list.append({r[0].toLongLong(), r[1].toDate(), r[2].toString(), r[3].toDouble()});
+        list.append({r[0].toLongLong(), r[1].toDate(), r[2].toString(), r[3].toDouble(),
+                     finance::ownCurrency(db, r[1].toDate())});
     return list;
 }
 

@@ -8,6 +8,7 @@
 #include "common/state_change.h"
 #include "data/database.h"
 #include "data/transaction.h"
+#include "finance/own_currency.h"
 
 #include <QRegularExpression>
 
@@ -361,10 +362,10 @@ double Invoice::printedTotal() const
     return roundCents(sumDDS_);
 }
 
-QString Invoice::paymentText(double amount)
+QString Invoice::paymentText(double amount, Currency currency)
 {
     const double shown = roundCents(amount);
-    return amountText(shown) + QStringLiteral(" - ") + amountInWords(shown);
+    return amountText(shown) + QStringLiteral(" - ") + amountInWords(shown, currency);
 }
 
 std::optional<Refusal> Invoice::checkPrint(bool cash, bool bank) const
@@ -423,6 +424,14 @@ QString saveInvoice(const Session &session, const InvoiceHeader &h, const Invoic
     data::Database &db = *session.db;
     QString stored;
     data::inTransaction(db, [&] {
+        // The figures were typed in the currency the window showed; a
+        // changeover made meanwhile on another computer refuses them whole.
+        const Currency currency = finance::postingCurrency(db, h.date);
+        if (currency != h.currency)
+            throw data::DbError(
+                QStringLiteral("Магазинът премина към евро междувременно. Фактурата не е записана: "
+                               "издайте я отново в %1.")
+                    .arg(currencyLabel(currency)));
         // Taken under the numbering's lock: two computers never check the same number at once.
         const qint64 next = db.nextNumber(QStringLiteral("FactData"), QStringLiteral("FactNo"));
         stored = h.number;
@@ -436,7 +445,8 @@ QString saveInvoice(const Session &session, const InvoiceHeader &h, const Invoic
             << std::pair{QStringLiteral("DDS"), QVariant(invoice.stDDS())}
             << std::pair{QStringLiteral("EndSum"), QVariant(invoice.printedTotal())}
             << std::pair{QStringLiteral("sumBank"), QVariant(roundCents(invoice.bankPart()))}
-            << std::pair{QStringLiteral("Printed"), QVariant(false)};
+            << std::pair{QStringLiteral("Printed"), QVariant(false)}
+            << std::pair{QStringLiteral("idVal"), QVariant(static_cast<int>(currency))};
         db.insert(QStringLiteral("FactData"), row);
         for (const InvoiceLine &l : invoice.lines())
             db.insert(QStringLiteral("FactOpis"), {{QStringLiteral("FactNo"), stored},

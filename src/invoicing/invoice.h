@@ -5,6 +5,8 @@
 // transaction that stores it (FactData and FactOpis) under a number no
 // other computer has.
 
+#include "common/money.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -64,6 +66,9 @@ struct InvoiceHeader {
     QString receiver, lk, otgClient;
     bool cash = true, bank = false;
     QString bankName, bankCode, account, vatAccount;
+    // Leva before the changeover day, the euro from it on; a stored invoice
+    // keeps the currency it was issued in.
+    Currency currency = CurLeva;
 };
 
 // "0000000012"; empty when the text is not a number of digits (at most ten).
@@ -139,7 +144,7 @@ public:
     // The printed total (rounded to the stotinka) and the payment texts:
     // the amount in figures and the very same amount in words.
     double printedTotal() const;
-    static QString paymentText(double amount);
+    static QString paymentText(double amount, Currency currency);
 
     // The checks before saving or printing; nothing when it may go on.
     std::optional<Refusal> checkPrint(bool cash, bool bank) const;
@@ -162,7 +167,10 @@ private:
 // amounts awaiting an invoice it was issued from: everything the paper
 // carries, so that a reprint is the invoice that was issued. The number shown
 // is kept unless another computer took it meanwhile; then the next free one
-// is used. Returns the number stored. Needs the right to issue invoices.
+// is used. The invoice is stored in the currency a posting of its date takes
+// (a date before the changeover is refused once the shop has changed over);
+// `header.currency` must be that currency. Returns the number stored. Needs
+// the right to issue invoices.
 QString saveInvoice(const Session &session, const InvoiceHeader &header, const Invoice &invoice,
                     const QList<qint64> &noFactIds = {});
 // A stored invoice printed again: the header texts an older invoice lacked

@@ -4,6 +4,7 @@
 #include "common/right_check.h"
 #include "common/session.h"
 #include "data/database.h"
+#include "finance/own_currency.h"
 
 #include <cmath>
 
@@ -15,7 +16,7 @@ const QString kInvoiceColumns = QStringLiteral(
     "select id, FactNo, ClientName, ClientAdres, ClientMOL, ClientNDR, ClientBul, data, EndSum, sumBank, "
     "Deleted, "
     "ClientKind, ClientOtg, Poluchil, PoluchilLK, Place, DataNa, Systavil, OtgIzdal, Banka, BankKod, Smetka, "
-    "ddsSmetka, VatReg, SumNoDDS, DDS, Printed from FactData");
+    "ddsSmetka, VatReg, SumNoDDS, DDS, Printed, idVal from FactData");
 
 // Whether the figures were stored with the invoice; an older one's are worked out from its lines.
 struct Loaded {
@@ -55,6 +56,7 @@ Loaded fromRow(const QVariantList &r)
     s.base = r[24].toDouble();
     s.vatSum = r[25].toDouble();
     s.printed = r[26].isNull() || r[26].toBool();
+    s.currency = r[27].toInt() == CurEur ? CurEur : CurLeva;
     return l;
 }
 
@@ -125,6 +127,22 @@ std::optional<StoredInvoice> loadInvoice(data::Database &db, qint64 id)
     if (r.isEmpty())
         return std::nullopt;
     return complete(db, fromRow(r));
+}
+
+RegisterTotals registerTotals(data::Database &db, const QList<StoredInvoice> &invoices, const QDate &from,
+                              const QDate &to, const QDate &today)
+{
+    const Currency currency = finance::periodCurrency(db, from, to.isValid() ? to : today);
+    finance::FixedRateTotal endSum(currency), base(currency), vat(currency);
+    for (const StoredInvoice &s : invoices) {
+        if (s.cancelled())
+            continue;
+        endSum.add(s.endSum, s.currency);
+        base.add(s.sumNoDDS(), s.currency);
+        vat.add(s.dds(), s.currency);
+    }
+    return {currency, roundCents(endSum.total()), roundCents(base.total()), roundCents(vat.total()),
+            endSum.note()};
 }
 
 QDate clampFrom(const QDate &from, const QDate &to)
@@ -203,6 +221,7 @@ InvoiceHeader storedHeader(const StoredInvoice &s)
     h.bankCode = s.bankCode;
     h.account = s.account;
     h.vatAccount = s.vatAccount;
+    h.currency = s.currency;
     return h;
 }
 

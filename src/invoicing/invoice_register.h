@@ -44,7 +44,8 @@ struct StoredInvoice {
     QString otgClient, receiver, lk, place, systavil, otgIzdal;
     QDate dateNa;
     QString bankName, bankCode, account, vatAccount;
-    bool printed = true; // went to the printer at least once
+    bool printed = true;         // went to the printer at least once
+    Currency currency = CurLeva; // one stored before its currency was kept is in leva
 
     bool cancelled() const { return !deleted.isEmpty(); }
     double sumNoDDS() const { return base; }
@@ -55,6 +56,18 @@ struct StoredInvoice {
 // Both ends inclusive; a null date leaves that end open.
 QList<StoredInvoice> loadInvoices(data::Database &db, const QDate &from, const QDate &to);
 std::optional<StoredInvoice> loadInvoice(data::Database &db, qint64 id);
+
+// The register's totals of the invoices not cancelled: in euro when the
+// period reaches the changeover day (the leva invoices converted at the
+// fixed rate, and `note` says so), in leva for a period wholly before it.
+// An open end of the period is today.
+struct RegisterTotals {
+    Currency currency = CurLeva;
+    double endSum = 0, base = 0, vat = 0;
+    QString note; // empty when nothing was converted
+};
+RegisterTotals registerTotals(data::Database &db, const QList<StoredInvoice> &invoices, const QDate &from,
+                              const QDate &to, const QDate &today);
 
 // The register's date rules: the end that was changed is pulled back to the other.
 QDate clampFrom(const QDate &from, const QDate &to);

@@ -3,6 +3,7 @@
 #include "common/money.h"
 #include "common/rights.h"
 #include "common/session.h"
+#include "finance/own_currency.h"
 #include "invoicing/banks.h"
 #include "invoicing/invoice_register.h"
 #include "invoicing/tfm_fact_data.h"
@@ -30,14 +31,17 @@ bool invoiceNoFact(Session &session, QWidget *parent, int clientId, const QList<
     if (data.exec() != QDialog::Accepted)
         return false;
     const bool vat = data.header().vat;
+    const Currency currency = data.header().currency;
     Invoice invoice(vat);
     QList<qint64> ids;
     for (const NoFactRow &r : rows) {
+        // An amount of the other one of leva and euro goes on the invoice at the fixed rate.
+        const double suma = finance::convertFixed(r.suma, static_cast<Currency>(r.currency), currency);
         InvoiceLine line;
         line.stoka = r.opis;
         line.amnt = 1;
         line.merka = QStringLiteral("бр.");
-        line.price = vat ? unitPrice(r.suma / kVatFactor) : r.suma;
+        line.price = vat ? unitPrice(suma / kVatFactor) : suma;
         invoice.appendLine(line);
         ids << r.id;
     }

@@ -4,6 +4,7 @@
 #include "common/prompt.h"
 #include "common/rights.h"
 #include "common/session.h"
+#include "finance/own_currency.h"
 #include "invoicing/firms.h"
 #include "invoicing/tfm_bank.h"
 #include "invoicing/tfrm_izb_firm.h"
@@ -215,6 +216,7 @@ TfmFactData::TfmFactData(Session &session, FactMode mode, int clientId, const In
         // The invoice as it was printed; only what an older invoice lacks can be typed.
         eFNo->setText(stored->number);
         eFNo->setReadOnly(true);
+        storedCurrency_ = stored->currency;
         btnNum->setEnabled(false);
         eDate->setDate(stored->date);
         eDate->setEnabled(false);
@@ -438,6 +440,8 @@ InvoiceHeader TfmFactData::header() const
     h.otgClient = eOtgClient->text().trimmed();
     h.cash = chkBroy->isChecked();
     h.bank = chkBank->isChecked();
+    // A new invoice is in the own currency of its date; one printed again in its own.
+    h.currency = mode_ == FactMode::Reprint ? storedCurrency_ : finance::ownCurrency(*session_.db, h.date);
     if (h.bank) {
         h.bankName = eBanka->text();
         h.bankCode = eKod->text();

@@ -73,6 +73,7 @@ private:
 
     Session &session_;
     FactMode mode_;
+    Currency storedCurrency_ = CurLeva; // a reprint's
     int spClient_ = 0;
     QLabel *lbClient_, *lbDN_, *lbBSt_;
     QWidget *bankBox_, *buyerChoice_;

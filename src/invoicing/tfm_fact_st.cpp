@@ -234,7 +234,9 @@ TfmFactSt::TfmFactSt(Session &session, TfmFactData &data, Invoice invoice, QWidg
     auto *totals = new QFormLayout;
     totals->addRow(QStringLiteral("Данъчна основа:"), SumNoDDS);
     totals->addRow(QStringLiteral("ДДС 20 %:"), stDDS);
-    totals->addRow(QStringLiteral("Общо:"), SumDDS);
+    lbTotal = new QLabel(this);
+    lbTotal->setObjectName(QStringLiteral("lbTotal"));
+    totals->addRow(lbTotal, SumDDS);
     auto *pay = new QGroupBox(QStringLiteral("Плащане"), this);
     auto *pg = new QGridLayout(pay);
     pg->addWidget(new QLabel(QStringLiteral("В брой:"), pay), 0, 0);
@@ -338,8 +340,9 @@ void TfmFactSt::refreshPayment()
     sumBank->setEnabled(both);
     sumBroy->setText(figures(invoice_.cashPart()));
     sumBank->setText(figures(invoice_.bankPart()));
-    lbBroy->setText(h.cash ? Invoice::paymentText(invoice_.cashPart()) : QString());
-    lbBank->setText(h.bank ? Invoice::paymentText(invoice_.bankPart()) : QString());
+    lbBroy->setText(h.cash ? Invoice::paymentText(invoice_.cashPart(), h.currency) : QString());
+    lbBank->setText(h.bank ? Invoice::paymentText(invoice_.bankPart(), h.currency) : QString());
+    lbTotal->setText(QStringLiteral("Общо (") + currencyLabel(h.currency) + QStringLiteral("):"));
 }
 
 void TfmFactSt::btnAddClick()

@@ -80,6 +80,7 @@ public:
     QTableWidget *grid;
     QPushButton *btnAdd, *btnOtst, *btnDel, *Button2, *btnSlovom, *btnOk, *btnPrev, *btnExit;
     QLabel *SumNoDDS, *stDDS, *SumDDS, *lbBroy, *lbBank;
+    QLabel *lbTotal; // "Общо (EUR):", the invoice's currency
     QLineEdit *sumBroy, *sumBank;
 
 public Q_SLOTS:

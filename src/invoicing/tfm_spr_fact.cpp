@@ -36,10 +36,11 @@ const QStringList kLineCaptions{QStringLiteral("Стока / услуга"), QSt
                                 QStringLiteral("Стойност")};
 constexpr int kFirstLineColumn = 1;
 
-const QStringList kCaptions{QStringLiteral("Номер"), QStringLiteral("Клиент"),    QStringLiteral("Адрес"),
-                            QStringLiteral("МОЛ"),   QStringLiteral("Данъчен №"), QStringLiteral("Булстат"),
-                            QStringLiteral("Дата"),  QStringLiteral("Сума"),      QStringLiteral("Без ДДС"),
-                            QStringLiteral("ДДС"),   QStringLiteral("Анулирана")};
+const QStringList kCaptions{
+    QStringLiteral("Номер"), QStringLiteral("Клиент"),    QStringLiteral("Адрес"),
+    QStringLiteral("МОЛ"),   QStringLiteral("Данъчен №"), QStringLiteral("Булстат"),
+    QStringLiteral("Дата"),  QStringLiteral("Сума"),      QStringLiteral("Без ДДС"),
+    QStringLiteral("ДДС"),   QStringLiteral("Валута"),    QStringLiteral("Анулирана")};
 
 } // namespace
 
@@ -55,6 +56,10 @@ TfmSprFact::TfmSprFact(Session &session, const QDate &today, QWidget *parent)
     BitBtn3 = namedButton(this, "BitBtn3", QStringLiteral("Анулиране"));
     btnPrn = namedButton(this, "btnPrn", QStringLiteral("Печат на справката"));
     BitBtn1 = namedButton(this, "BitBtn1", QStringLiteral("Изход"));
+    lbTotal = new QLabel(this);
+    lbTotal->setObjectName(QStringLiteral("lbTotal"));
+    lbNote = new QLabel(this);
+    lbNote->setObjectName(QStringLiteral("lbNote"));
     mView = new QTreeWidget(this);
     mView->setObjectName(QStringLiteral("mView"));
     mView->setColumnCount(kCaptions.size());
@@ -89,6 +94,8 @@ TfmSprFact::TfmSprFact(Session &session, const QDate &today, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(mView, 1);
+    layout->addWidget(lbTotal);
+    layout->addWidget(lbNote);
     layout->addLayout(buttons);
     resize(1100, 600);
 
@@ -146,9 +153,10 @@ void TfmSprFact::btnRefreshClick()
     mView->clear();
     for (int i = 0; i < invoices_.size(); ++i) {
         const StoredInvoice &s = invoices_[i];
-        auto *item = new QTreeWidgetItem(QStringList{
-            s.factNo, s.clientName, s.clientAdres, s.clientMol, s.clientNdr, s.clientBul, dateText(s.data),
-            figures(s.endSum), figures(s.sumNoDDS()), figures(s.dds()), s.deleted});
+        auto *item = new QTreeWidgetItem(QStringList{s.factNo, s.clientName, s.clientAdres, s.clientMol,
+                                                     s.clientNdr, s.clientBul, dateText(s.data),
+                                                     figures(s.endSum), figures(s.sumNoDDS()),
+                                                     figures(s.dds()), currencyLabel(s.currency), s.deleted});
         item->setData(0, Qt::UserRole, i);
         for (int c = 7; c <= 9; ++c)
             item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
@@ -179,6 +187,12 @@ void TfmSprFact::btnRefreshClick()
         }
         mView->addTopLevelItem(item);
     }
+    totals_ = registerTotals(*session_.db, invoices_, dateOf(frDate), dateOf(toDate), today_);
+    lbTotal->setText(QStringLiteral("Общо: %1 %4, без ДДС %2 %4, ДДС %3 %4")
+                         .arg(figures(totals_.endSum), figures(totals_.base), figures(totals_.vat),
+                              currencyLabel(totals_.currency)));
+    lbNote->setText(totals_.note);
+    lbNote->setVisible(!totals_.note.isEmpty());
     const bool any = !invoices_.isEmpty();
     N1->setEnabled(any);
     N2->setEnabled(any);
@@ -279,10 +293,24 @@ void TfmSprFact::btnPrnClick()
             table.lines.append(line);
         }
     }
+    GridTableLine total;
+    total.kind = GridTableLine::Total;
+    total.cells = QStringList(kCaptions.size(), QString());
+    total.cells[1] = QStringLiteral("Общо");
+    total.cells[7] = figures(totals_.endSum);
+    total.cells[8] = figures(totals_.base);
+    total.cells[9] = figures(totals_.vat);
+    total.cells[10] = currencyLabel(totals_.currency);
+    table.lines.append(total);
     const QString period =
         QStringLiteral("От ") + dateText(dateOf(frDate)) + QStringLiteral(" до ") + dateText(dateOf(toDate));
-    GridPrinter(table, QStringLiteral("Издадени фактури"), {period}, session_.printFooter)
-        .preview(this, session_.prompt);
+    GridPrinter report(table, QStringLiteral("Издадени фактури"), {period}, session_.printFooter);
+    if (!totals_.note.isEmpty())
+        report.setClosingLines({totals_.note});
+    if (printer)
+        printer(report);
+    else
+        report.preview(this, session_.prompt);
 }
 
 } // namespace morlenta::invoicing

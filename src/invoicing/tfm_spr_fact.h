@@ -11,12 +11,14 @@
 
 class QAction;
 class QDateEdit;
+class QLabel;
 class QPushButton;
 class QTreeWidget;
 
 namespace morlenta {
 struct Session;
-}
+class GridPrinter;
+} // namespace morlenta
 
 namespace morlenta::invoicing {
 
@@ -27,10 +29,13 @@ public:
 
     // Reprints a stored invoice through the invoice windows. Replaced in tests.
     std::function<void(const StoredInvoice &)> reprint;
+    // Shows the printed register; the preview when not set. Replaced in tests.
+    std::function<void(const GridPrinter &)> printer;
 
     QDateEdit *frDate, *toDate;
     QPushButton *btnRefresh, *Button1, *BitBtn3, *btnPrn, *BitBtn1;
     QTreeWidget *mView;
+    QLabel *lbTotal, *lbNote; // the period's totals and what was converted for them
     QAction *N1, *N2, *N4, *N5;
 
     void btnRefreshClick();
@@ -48,6 +53,7 @@ private:
     Session &session_;
     QDate today_;
     QList<StoredInvoice> invoices_;
+    RegisterTotals totals_;
 };
 
 } // namespace morlenta::invoicing

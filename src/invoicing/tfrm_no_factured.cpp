@@ -4,6 +4,7 @@
 #include "common/prompt.h"
 #include "common/rights.h"
 #include "common/session.h"
+#include "finance/own_currency.h"
 #include "invoicing/firms.h"
 #include "invoicing/invoice.h"
 #include "invoicing/invoice_windows.h"
@@ -31,10 +32,10 @@ TfrmNoFactured::TfrmNoFactured(Session &session, int clientId, QWidget *parent)
     cmbSpr = namedComboBox(this, "cmbSpr");
     for (const Firm &f : allFirms(*session_.db))
         cmbSpr->addItem(f.name, f.id);
-    grid = new QTableWidget(0, 3, this);
+    grid = new QTableWidget(0, 4, this);
     grid->setObjectName(QStringLiteral("grid"));
-    grid->setHorizontalHeaderLabels(
-        {QStringLiteral("Дата"), QStringLiteral("Описание"), QStringLiteral("Сума")});
+    grid->setHorizontalHeaderLabels({QStringLiteral("Дата"), QStringLiteral("Описание"),
+                                     QStringLiteral("Сума"), QStringLiteral("Валута")});
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -97,6 +98,7 @@ void TfrmNoFactured::load()
         auto *sum = new QTableWidgetItem(QString::asprintf("%.2f", rows_[i].suma));
         sum->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->setItem(i, 2, sum);
+        grid->setItem(i, 3, new QTableWidgetItem(currencyLabel(rows_[i].currency)));
     }
     if (!rows_.isEmpty()) {
         grid->setCurrentCell(0, 0);
@@ -153,21 +155,26 @@ void TfrmNoFactured::mnPrnDatesClick()
     GridTable table;
     table.columns = {{QStringLiteral("Дата"), 90, false},
                      {QStringLiteral("Описание"), 380, false},
-                     {QStringLiteral("Сума"), 100, true}};
-    double total = 0;
+                     {QStringLiteral("Сума"), 100, true},
+                     {QStringLiteral("Валута"), 60, false}};
+    // Leva amounts of before the changeover count in euro at the fixed rate.
+    finance::FixedRateTotal total(finance::ownCurrency(*session_.db, QDate::currentDate()));
     for (const NoFactRow &r : rows_) {
         GridTableLine l;
-        l.cells = {dateText(r.data), r.opis, QString::asprintf("%.2f", r.suma)};
+        l.cells = {dateText(r.data), r.opis, QString::asprintf("%.2f", r.suma), currencyLabel(r.currency)};
         table.lines << l;
-        total += r.suma;
+        total.add(r.suma, static_cast<Currency>(r.currency));
     }
     GridTableLine t;
     t.kind = GridTableLine::Total;
-    t.cells = {QString(), QStringLiteral("Общо"), QString::asprintf("%.2f", roundCents(total))};
+    t.cells = {QString(), QStringLiteral("Общо"), QString::asprintf("%.2f", roundCents(total.total())),
+               currencyLabel(total.currency())};
     table.lines << t;
-    GridPrinter(table, QStringLiteral("Нефактуриани плащания от ") + cmbSpr->currentText(), {},
-                session_.printFooter)
-        .preview(this, session_.prompt);
+    GridPrinter report(table, QStringLiteral("Нефактуриани плащания от ") + cmbSpr->currentText(), {},
+                       session_.printFooter);
+    if (!total.note().isEmpty())
+        report.setClosingLines({total.note()});
+    report.preview(this, session_.prompt);
 }
 
 } // namespace morlenta::invoicing

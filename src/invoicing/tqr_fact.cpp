@@ -40,6 +40,12 @@ struct Box {
     }
 };
 
+// A caption with the invoice's currency: "Стойност (EUR)".
+QString withCurrency(const QString &caption, Currency currency)
+{
+    return caption + QStringLiteral(" (") + currencyLabel(currency) + QLatin1Char(')');
+}
+
 QString vatText(bool vat)
 {
     return vat ? QStringLiteral("Доставчикът е регистриран по ЗДДС")
@@ -129,11 +135,11 @@ QStringList TqrFact::pageTexts(const QString &mark) const
     const bool vatLines = d_.header.vat || !d_.preview;
     t << (vatLines ? money(d_.header.vat ? d_.sumNoDDS : 0) : QString())
       << (vatLines ? money(d_.header.vat ? d_.stDDS : 0) : QString()) << money(d_.sumDDS)
-      << amountInWords(roundCents(d_.sumDDS));
+      << amountInWords(roundCents(d_.sumDDS), h.currency);
     if (h.cash)
-        t << QStringLiteral("В брой: ") + Invoice::paymentText(d_.cashPart);
+        t << QStringLiteral("В брой: ") + Invoice::paymentText(d_.cashPart, h.currency);
     if (h.bank)
-        t << QStringLiteral("По сметка: ") + Invoice::paymentText(d_.bankPart);
+        t << QStringLiteral("По сметка: ") + Invoice::paymentText(d_.bankPart, h.currency);
     return t;
 }
 
@@ -223,10 +229,12 @@ void TqrFact::paintPage(QPainter &p, QPrinter *printer, const QString &mark) con
         double w;
         bool right;
     };
-    const Col cols[] = {
-        {QStringLiteral("№"), 8, true},         {QStringLiteral("Описание на стоката / услугата"), 84, false},
-        {QStringLiteral("Мярка"), 14, false},   {QStringLiteral("Кол."), 16, true},
-        {QStringLiteral("Ед. цена"), 28, true}, {QStringLiteral("Стойност"), 30, true}};
+    const Col cols[] = {{QStringLiteral("№"), 8, true},
+                        {QStringLiteral("Описание на стоката / услугата"), 84, false},
+                        {QStringLiteral("Мярка"), 14, false},
+                        {QStringLiteral("Кол."), 16, true},
+                        {withCurrency(QStringLiteral("Ед. цена"), h.currency), 28, true},
+                        {withCurrency(QStringLiteral("Стойност"), h.currency), 30, true}};
     const double lineH = 6.5;
     p.setFont(printFont(8, true));
     double x = left;
@@ -264,7 +272,7 @@ void TqrFact::paintPage(QPainter &p, QPrinter *printer, const QString &mark) con
     const QString totals[][2] = {
         {QStringLiteral("Данъчна основа:"), vatLines ? money(h.vat ? d_.sumNoDDS : 0) : QString()},
         {QStringLiteral("ДДС 20 %:"), vatLines ? money(h.vat ? d_.stDDS : 0) : QString()},
-        {QStringLiteral("Сума за плащане:"), money(d_.sumDDS)},
+        {withCurrency(QStringLiteral("Сума за плащане"), h.currency) + QLatin1Char(':'), money(d_.sumDDS)},
     };
     const double totalW = cols[5].w, labelW = 50;
     for (int i = 0; i < 3; ++i) {
@@ -278,14 +286,15 @@ void TqrFact::paintPage(QPainter &p, QPrinter *printer, const QString &mark) con
     }
     y += 3;
     p.setFont(printFont(9));
-    b.text(left, y, width, 6, QStringLiteral("Словом: ") + amountInWords(roundCents(d_.sumDDS)));
+    b.text(left, y, width, 6, QStringLiteral("Словом: ") + amountInWords(roundCents(d_.sumDDS), h.currency));
     y += 8;
     if (h.cash) {
-        b.text(left, y, width, 6, QStringLiteral("В брой: ") + Invoice::paymentText(d_.cashPart));
+        b.text(left, y, width, 6, QStringLiteral("В брой: ") + Invoice::paymentText(d_.cashPart, h.currency));
         y += 6;
     }
     if (h.bank) {
-        b.text(left, y, width, 6, QStringLiteral("По сметка: ") + Invoice::paymentText(d_.bankPart));
+        b.text(left, y, width, 6,
+               QStringLiteral("По сметка: ") + Invoice::paymentText(d_.bankPart, h.currency));
         y += 6;
     }
 

@@ -311,7 +311,7 @@ TEST(InvoicePayment, SplitFollowsTheTotalAndBothWaysNeedTwoAmounts)
     EXPECT_FALSE(inv.checkPrint(true, true));
     inv.setPayment(false, true);
     EXPECT_DOUBLE_EQ(inv.bankPart(), 100);
-    EXPECT_EQ(Invoice::paymentText(1215.4),
+    EXPECT_EQ(Invoice::paymentText(1215.4, CurLeva),
               QStringLiteral(" 1215.40 - Хиляда двеста и петнадесет лв. 40 ст."));
 }
 
@@ -321,7 +321,7 @@ TEST(InvoicePayment, WordsAndFiguresOfAnUnroundedTotalAgree)
     // 3 x 3.33 without VAT: 9.99 and 11.988 with VAT.
     ASSERT_FALSE(inv.addLine(
         {QStringLiteral("Услуга"), QStringLiteral("ч"), QStringLiteral("3"), QStringLiteral("3.996")}));
-    EXPECT_EQ(Invoice::paymentText(inv.cashPart()), QStringLiteral("   11.99 - Единадесет лв. 99 ст."));
+    EXPECT_EQ(Invoice::paymentText(inv.cashPart(), CurLeva), QStringLiteral("   11.99 - Единадесет лв. 99 ст."));
     EXPECT_DOUBLE_EQ(inv.printedTotal(), 11.99);
 }
 

@@ -11,6 +11,7 @@
 #include "invoicing/tfrm_no_factured.h"
 #include "invoicing/tqr_fact.h"
 #include "platform/form_widgets.h"
+#include "platform/grid_print.h"
 
 #include "common/local_settings.h"
 #include "data/database.h"
@@ -756,6 +757,184 @@ TEST_P(InvoiceWindowsTest, OfTwoFirmsOfOneNameTheOneChosenIsTaken)
     ASSERT_NE(second, 0);
     EXPECT_EQ(d.header().clientId, second);
     EXPECT_EQ(d.eDN->text(), firmById(db(), second)->dn);
+}
+
+// A shop that kept leva in 2025 and changed over on 01.01.2026.
+void changeOver(data::Database &db)
+{
+    db.insert(QStringLiteral("changeover"),
+              {{QStringLiteral("id"), 1},
+               {QStringLiteral("Day"), QDate(2026, 1, 1)},
+               {QStringLiteral("Made"), QDateTime(QDate(2026, 1, 2), QTime(9, 0))},
+               {QStringLiteral("idUser"), 1},
+               {QStringLiteral("Kind"), 1},
+               {QStringLiteral("Archive"), QString()}});
+}
+
+TEST_P(InvoiceWindowsTest, AfterTheChangeoverAnInvoiceIsInEuroAndOneOf2025ReprintsInLeva)
+{
+    settings().setValue(QStringLiteral("DDS Registration"), true);
+    session.printFooter = QStringLiteral("Морлента Сервиз - ремонт на офис техника, тел. 032 123 456");
+    // An invoice of 2025 as an older version stored it: no currency of its own.
+    db().insert(QStringLiteral("FactData"), {{QStringLiteral("FactNo"), QStringLiteral("0000000040")},
+                                             {QStringLiteral("ClientName"), QStringLiteral("Гама АД")},
+                                             {QStringLiteral("ClientAdres"), QStringLiteral("Русе")},
+                                             {QStringLiteral("ClientMOL"), QStringLiteral("Иван Иванов")},
+                                             {QStringLiteral("ClientNDR"), QStringLiteral("1234567890")},
+                                             {QStringLiteral("ClientBul"), QStringLiteral("123456789")},
+                                             {QStringLiteral("ClientOtg"), QStringLiteral("Иван Иванов")},
+                                             {QStringLiteral("Poluchil"), QStringLiteral("Иван Иванов")},
+                                             {QStringLiteral("Place"), QStringLiteral("Русе")},
+                                             {QStringLiteral("data"), QDate(2025, 11, 20)},
+                                             {QStringLiteral("EndSum"), 120.0},
+                                             {QStringLiteral("sumBank"), 0.0},
+                                             {QStringLiteral("VatReg"), true},
+                                             {QStringLiteral("SumNoDDS"), 100.0},
+                                             {QStringLiteral("DDS"), 20.0},
+                                             {QStringLiteral("Printed"), true}});
+    db().insert(QStringLiteral("FactOpis"), {{QStringLiteral("FactNo"), QStringLiteral("0000000040")},
+                                             {QStringLiteral("Stooka"), QStringLiteral("Ремонт")},
+                                             {QStringLiteral("Amnt"), 1.0},
+                                             {QStringLiteral("EUPrice"), 100.0},
+                                             {QStringLiteral("Merka"), QStringLiteral("бр.")},
+                                             {QStringLiteral("Suma"), 100.0}});
+    changeOver(db());
+
+    const QString issued = tempPath(QStringLiteral("euro.pdf"));
+    onDialog<TfmFactData>([&](TfmFactData *d) {
+        d->eDate->setDate(QDate(2026, 3, 14));
+        d->DateNa->setDate(QDate(2026, 3, 13));
+        typeOver(d->eClient, QStringLiteral("Ек'о ООД"));
+        typeOver(d->eDN, QStringLiteral("BG1234567890"));
+        typeOver(d->eBSt, QStringLiteral("1234567890"));
+        typeOver(d->eAdres, QStringLiteral("Варна, ул. Шипка 3"));
+        typeOver(d->eMol, QStringLiteral("Иван Петров"));
+        typeOver(d->eOtgClient, QStringLiteral("Мария Петрова"));
+        typeOver(d->eName, QStringLiteral("Георги Колев"));
+        typeOver(d->eLK, QStringLiteral("645123456"));
+        click(d->btnOk);
+        onDialog<TfmFactSt>([&](TfmFactSt *w) {
+            typeLine(w, QStringLiteral("Захранващ блок"), QStringLiteral("бр."), QStringLiteral("3"),
+                     QStringLiteral("12.03"));
+            EXPECT_EQ(w->SumDDS->text(), QStringLiteral("36.10"));
+            EXPECT_EQ(w->lbTotal->text(), QStringLiteral("Общо (EUR):"));
+            EXPECT_EQ(w->lbBroy->text(), QStringLiteral("   36.10 - Тридесет и шест евро и 10 цента"));
+            w->printer = [&](const TqrFact &fact) { return fact.writePdf(issued); };
+            click(w->btnOk);
+            if (w->isVisible())
+                w->done(QDialog::Rejected);
+        });
+    });
+    ASSERT_TRUE(issueInvoice(session, nullptr));
+    expectGolden(pdfText(issued, true), QStringLiteral("invoice_euro.txt"));
+    EXPECT_EQ(db().scalar(QStringLiteral("select idVal from FactData where FactNo = '0000000041'")).toInt(),
+              static_cast<int>(CurEur));
+
+    // The register: each invoice in its currency, the period's totals in euro.
+    TfmSprFact reg(session, QDate(2026, 3, 20));
+    reg.show();
+    setDateOf(reg.frDate, QDate(2025, 11, 1));
+    click(reg.btnRefresh);
+    ASSERT_EQ(reg.mView->topLevelItemCount(), 2);
+    EXPECT_EQ(reg.mView->topLevelItem(0)->text(10), QStringLiteral("лв."));
+    EXPECT_EQ(reg.mView->topLevelItem(1)->text(10), QStringLiteral("EUR"));
+    // 120.00 лв. = 61.36 EUR; 100.00 лв. = 51.13 EUR; 20.00 лв. = 10.23 EUR.
+    EXPECT_EQ(reg.lbTotal->text(), QStringLiteral("Общо: 97.46 EUR, без ДДС 81.21 EUR, ДДС 16.25 EUR"));
+    EXPECT_EQ(reg.lbNote->text(),
+              QStringLiteral("Сумите в лв. са превърнати в EUR по фиксирания курс 1.95583"));
+    const QString list = tempPath(QStringLiteral("register.pdf"));
+    reg.printer = [&](const GridPrinter &report) { ASSERT_TRUE(report.writePdf(list)); };
+    click(reg.btnPrn);
+    const QString printedList = pdfText(list, true);
+    EXPECT_TRUE(printedList.contains(QStringLiteral("97.46 81.21 16.25 EUR"))) << printedList.toStdString();
+    EXPECT_TRUE(
+        printedList.contains(QStringLiteral("Сумите в лв. са превърнати в EUR по фиксирания курс 1.95583")));
+    // A period wholly before the changeover stays in leva, with nothing converted.
+    setDateOf(reg.toDate, QDate(2025, 12, 31));
+    click(reg.btnRefresh);
+    EXPECT_EQ(reg.lbTotal->text(), QStringLiteral("Общо: 120.00 лв., без ДДС 100.00 лв., ДДС 20.00 лв."));
+    EXPECT_TRUE(reg.lbNote->text().isEmpty());
+
+    // The invoice of 2025 prints again in leva, its words in leva.
+    const QString again = tempPath(QStringLiteral("again.pdf"));
+    onDialog<TfmFactData>([&](TfmFactData *d) {
+        click(d->btnOk);
+        onDialog<TfmFactSt>([&](TfmFactSt *w) {
+            EXPECT_EQ(w->lbTotal->text(), QStringLiteral("Общо (лв.):"));
+            w->printer = [&](const TqrFact &fact) { return fact.writePdf(again); };
+            click(w->btnOk);
+        });
+    });
+    reg.mView->setCurrentItem(reg.mView->topLevelItem(0));
+    click(reg.Button1);
+    const QString reprinted = pdfText(again, true);
+    EXPECT_TRUE(reprinted.contains(QStringLiteral("Сума за плащане (лв.): 120.00")))
+        << reprinted.toStdString();
+    EXPECT_TRUE(reprinted.contains(QStringLiteral("Словом: Сто и двадесет лв. 00 ст.")));
+    EXPECT_FALSE(reprinted.contains(QStringLiteral("евро")));
+}
+
+TEST_P(InvoiceWindowsTest, AfterTheChangeoverAnInvoiceDatedBeforeItIsRefusedWhole)
+{
+    changeOver(db());
+    settings().setValue(QStringLiteral("DDS Registration"), false);
+    onDialog<TfmFactData>([&](TfmFactData *d) {
+        typeOver(d->eFNo, QStringLiteral("7"));
+        d->eDate->setDate(QDate(2025, 12, 30));
+        fillBuyer(d);
+        click(d->btnOk);
+        onDialog<TfmFactSt>([&](TfmFactSt *w) {
+            addLine(w, QStringLiteral("Услуга"), QStringLiteral("1"), QStringLiteral("10"));
+            EXPECT_EQ(w->lbTotal->text(), QStringLiteral("Общо (лв.):"));
+            w->printer = [](const TqrFact &) { return true; };
+            click(w->btnOk);
+            EXPECT_EQ(prompt.texts().last(),
+                      QStringLiteral("Магазинът преминава към евро от 01.01.2026. Сметките в лева са "
+                                     "приключени: плащане с дата 30.12.2025 не може да бъде записано."));
+            EXPECT_TRUE(w->savedNumber().isEmpty());
+            w->done(QDialog::Rejected);
+        });
+    });
+    issueInvoice(session, nullptr);
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from FactData")).toInt(), 0);
+}
+
+TEST_P(InvoiceWindowsTest, AmountsAwaitingAnInvoiceAreInTheOwnCurrencyOfTheirDay)
+{
+    settings().setValue(QStringLiteral("DDS Registration"), true);
+    changeOver(db());
+    const qint64 id = firm(QStringLiteral("Бета ООД"));
+    const std::pair<QDate, double> amounts[] = {{QDate(2025, 12, 20), 117.35}, {QDate(2026, 2, 1), 60.0}};
+    for (const auto &[day, suma] : amounts)
+        db().insert(QStringLiteral("payNoFact"), {{QStringLiteral("idClient"), id},
+                                                  {QStringLiteral("data"), day},
+                                                  {QStringLiteral("opis"), QStringLiteral("Ремонт")},
+                                                  {QStringLiteral("suma"), suma}});
+    TfrmNoFactured w(session, 0);
+    w.show();
+    ASSERT_EQ(w.grid->rowCount(), 2);
+    EXPECT_EQ(w.grid->item(0, 3)->text(), QStringLiteral("лв."));
+    EXPECT_EQ(w.grid->item(1, 3)->text(), QStringLiteral("EUR"));
+    w.grid->selectAll();
+    prompt.expectQuestion(QStringLiteral("Ще се създаде фактура"), PromptAnswer::Yes);
+    onDialog<TfmFactData>([&](TfmFactData *d) {
+        d->eFNo->setText(QStringLiteral("7"));
+        d->eDate->setDate(QDate(2026, 3, 2));
+        click(d->btnOk);
+        onDialog<TfmFactSt>([&](TfmFactSt *st) {
+            ASSERT_EQ(st->grid->rowCount(), 2);
+            // 117.35 лв. are 60.00 EUR.
+            EXPECT_EQ(st->grid->item(0, 3)->text(), QStringLiteral("50.00"));
+            EXPECT_EQ(st->grid->item(1, 3)->text(), QStringLiteral("50.00"));
+            EXPECT_EQ(st->SumDDS->text(), QStringLiteral("120.00"));
+            EXPECT_EQ(st->lbTotal->text(), QStringLiteral("Общо (EUR):"));
+            st->printer = [](const TqrFact &) { return true; };
+            click(st->btnOk);
+        });
+    });
+    click(w.mnNewDog);
+    EXPECT_EQ(w.grid->rowCount(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("select idVal from FactData")).toInt(), static_cast<int>(CurEur));
 }
 
 MORLENTA_ON_BOTH_ENGINES(InvoiceWindowsTest);
