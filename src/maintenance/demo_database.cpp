@@ -70,7 +70,9 @@ Catalogue writeCatalogue(Database &db, const DemoOptions &o, Random &r, const Te
     // share alone): the base pay grows with the orders of a month up to a full
     // wage, so that the takings carry the salaries and the shop makes a profit.
     const double ordersPerMonth = double(o.orders) / (std::max(o.years, 1) * 12.0);
-    auto wage = [&](double full) { return std::clamp(std::round(ordersPerMonth * full / 8000) * 10, 0.0, full); };
+    auto wage = [&](double full) {
+        return std::clamp(std::round(ordersPerMonth * full / 8000) * 10, 0.0, full);
+    };
     for (const ClerkDef &c : kClerks) {
         const bool active = c.to >= 1.0;
         const double pay = wage(c.technician ? 900.0 : 1200.0);

@@ -16,6 +16,7 @@
 #include "field/protocols.h"
 #include "finance/bookings.h"
 #include "finance/cash_desk.h"
+#include "finance/own_currency.h"
 #include "finance/party_account.h"
 #include "finance/rates.h"
 #include "invoicing/banks.h"
@@ -24,6 +25,7 @@
 #include "invoicing/invoice_register.h"
 #include "maintenance/demo_catalogue.h"
 #include "maintenance/demo_shop.h"
+#include "maintenance/euro_changeover.h"
 #include "orders/external_dispatch.h"
 #include "orders/order_intake.h"
 #include "orders/order_money.h"
@@ -290,6 +292,13 @@ private:
     std::unordered_map<qint64, OrderPlan> plans_;
     std::vector<int> stock_; // each part's stock as the issues left it
     std::vector<Client> regulars_;
+    // The shop keeps leva until the euro's first day and then changes over
+    // through the program's own changeover; its plans are made in leva.
+    void changeOverWhenDue(const QDate &day);
+    Currency own(const QDate &day) const { return euro_ && day >= kEuroDay ? CurEur : CurLeva; }
+    double inOwn(double leva, const QDate &day) const { return own(day) == CurEur ? levaToEuro(leva) : leva; }
+    static inline const QDate kEuroDay{2026, 1, 1};
+    bool euro_ = false;
     double tillLeft_ = 0; // the till after the last hand-over
     qint64 lastCashRow_ = 0;
     int serialNo_ = 0; // of the fiscal memories delivered

@@ -285,9 +285,11 @@ bool OrderFlow::run(const DemoProgress &progress)
         if (at.day.dayOfWeek() == Qt::Sunday && at.day < o_.today)
             at = {at.day.addDays(1), 8 * 60 + 30 + int(share * 30)};
         runBefore(at.day);
+        changeOverWhenDue(at.day);
         drawOrder(i + 1, at);
     }
     runBefore(o_.today.addDays(1));
+    changeOverWhenDue(o_.today);
     return true;
 }
 
@@ -296,8 +298,24 @@ void OrderFlow::runBefore(const QDate &day)
     while (!events_.empty() && events_.top().at.day < day) {
         const Event e = events_.top();
         events_.pop();
+        changeOverWhenDue(e.at.day);
         execute(e);
     }
+}
+
+void OrderFlow::changeOverWhenDue(const QDate &day)
+{
+    if (euro_ || day < kEuroDay || c_.first >= kEuroDay)
+        return;
+    // The administrator changes over on the first morning, before anything of that day is written.
+    session_.clerkId = 1;
+    session_.rights = QString(Right::Count + 13, QLatin1Char('1'));
+    const ChangeoverOutcome done = changeOverDemo(session_, kEuroDay);
+    if (!done.ok)
+        throw DbError(QStringLiteral("Демонстрационната база данни: ") + done.message);
+    euro_ = true;
+    // The till's whole leva balance is now one euro row after the last hand-over.
+    tillLeft_ = 0;
 }
 
 void OrderFlow::execute(const Event &e)
@@ -327,7 +345,9 @@ void OrderFlow::execute(const Event &e)
     switch (e.step) {
     case Step::Intake: takeIn(p, e.at); break;
     case Step::Dispatch: sendOut(p, e.at); break;
-    case Step::WaitParts: orders::markWaitingForParts(session_, p.id, clerk(p.receiver).name, e.at.day); break;
+    case Step::WaitParts:
+        orders::markWaitingForParts(session_, p.id, clerk(p.receiver).name, e.at.day);
+        break;
     case Step::OpenIssue: issueOpen(p, e.at); break;
     case Step::Return: comeBack(p, e.at); break;
     case Step::ExtendProtocol: extendProtocol(p); break;
@@ -445,16 +465,19 @@ void OrderFlow::comeBack(const OrderPlan &p, const Moment &at)
     const qint64 row =
         db_.scalar(QStringLiteral("select id from externals where idPor = ? and back = ?"), {p.id, false})
             .toLongLong();
-    const field::ReturnResult back = field::recordReturn(
-        session_, row, {p.repairedOutside, at.day, p.repairedOutside ? p.outsidePrice : 0.0, int(CurLeva)});
+    const field::ReturnResult back =
+        field::recordReturn(session_, row,
+                            {p.repairedOutside, at.day,
+                             p.repairedOutside ? inOwn(p.outsidePrice, at.day) : 0.0, int(own(at.day))});
     if (back != field::ReturnResult::Recorded)
         throw DbError(
             QStringLiteral("Демонстрационната база данни: връщането от външен сервиз не е записано"));
     if (!p.repairedOutside)
         return;
-    cover(p.outsidePrice, at);
+    const double price = inOwn(p.outsidePrice, at.day);
+    cover(price, at);
     session_.clerkId = p.receiver;
-    if (field::payExternal(session_, row, p.outsidePrice, int(CurLeva), at.at()) != field::PayResult::Paid)
+    if (field::payExternal(session_, row, price, int(own(at.day)), at.at()) != field::PayResult::Paid)
         throw DbError(QStringLiteral("Демонстрационната база данни: външният сервиз не е платен"));
 }
 
@@ -482,7 +505,7 @@ void OrderFlow::deliver(int supplier, const std::vector<std::pair<int, int>> &pa
         stock::DeliveryLine line =
             stock::newDeliveryLine(db_, c_.parts[size_t(part)].id, supplier, false).line;
         if (!(line.inPrice > 0)) // the first delivery from this supplier: the price is typed
-            line.inPrice = c_.parts[size_t(part)].inPrice;
+            line.inPrice = inOwn(c_.parts[size_t(part)].inPrice, at.day);
         line.count = count;
         // A fiscal memory comes with its serial number, one per piece.
         if (c_.parts[size_t(part)].serial)
@@ -512,7 +535,7 @@ void OrderFlow::issue(const OrderPlan &p, int part, const Moment &at)
         pick.serial = stock::SerialStock(db_).serialsOf(pick.idPart).value(0);
     const orders::IssueResult issued = orders::issuePart(session_, p.id, p.intake.serial, pick, at.at());
     if (!issued.ok)
-        throw DbError(QStringLiteral("Демонстрационната база данни: частта не е изписана"));
+        throw DbError(QStringLiteral("Демонстрационната база данни: частта не е изписана ") + issued.refusal);
     --stock_[size_t(part)];
 }
 
@@ -579,7 +602,7 @@ void OrderFlow::complete(OrderPlan &p, const Moment &at)
     a.warranty = basis != Basis::Paid;
     if (const auto outside = orders::externalRepair(db_, p.id))
         a.outer = outside->price;
-    a.taksa = a.warranty ? 0 : p.fee > 0 ? p.fee : prefs_.num(QLatin1String(Pref::Taksa));
+    a.taksa = a.warranty ? 0 : p.fee > 0 ? inOwn(p.fee, at.day) : prefs_.num(QLatin1String(Pref::Taksa));
     a.trans = p.transport;
     a.recompute();
     if (p.typedTotal != 0 && a.suma > 20) {

@@ -22,14 +22,14 @@ void OrderFlow::monthEnd(const Moment &at)
     for (const finance::AccountHolder &s : finance::loadAccountHolders(db_, finance::Party::Supplier)) {
         const double owed =
             db_.scalar(QStringLiteral("select sum(Suma) from payments where idDost = ? and idVal = ?"),
-                       {s.id, 1})
+                       {s.id, int(own(at.day))})
                 .toDouble();
-        const double pay = std::floor(std::min(owed, till - 400) / 10) * 10;
+        const double pay = std::floor(std::min(owed, till - inOwn(400, at.day)) / 10) * 10;
         if (pay < 10)
             continue;
         const auto r = finance::PartyAccount(session_, finance::Party::Supplier)
                            .book(s,
-                                 {QString::number(pay, 'f', 2), finance::AccountDirection::Lower, CurLeva,
+                                 {QString::number(pay, 'f', 2), finance::AccountDirection::Lower, own(at.day),
                                   u8("Плащане по фактури")},
                                  at.at());
         if (r != finance::PartyAccount::Result::Booked)
@@ -76,13 +76,14 @@ void OrderFlow::handOver(const Moment &at)
 {
     // The manager takes the month's takings out of the till and leaves some change.
     const double till = this->till();
-    const double taken = std::floor((till - 300) / 10) * 10;
+    const double taken = std::floor((till - inOwn(300, at.day)) / 10) * 10;
     if (taken < 10)
         return;
     session_.clerkId = manager();
     finance::CashDesk desk(session_);
     const finance::CashDesk::Result result = desk.record(
-        {QString::number(taken, 'f', 2), true, CurLeva, u8("Предаване на оборота на управителя")}, at.at());
+        {QString::number(taken, 'f', 2), true, own(at.day), u8("Предаване на оборота на управителя")},
+        at.at());
     if (result != finance::CashDesk::Result::Saved)
         throw DbError(QStringLiteral("Демонстрационната база данни: касата не е предадена"));
     tillLeft_ = till - taken;
@@ -97,12 +98,12 @@ void OrderFlow::firmsPay(const Moment &at)
         const double owed = roundCents(
             db_.scalar(QStringLiteral(
                            "select sum(Suma) from payClient where idName = ? and idVal = ? and data < ?"),
-                       {f.id, 1, monthStart})
+                       {f.id, int(own(at.day)), monthStart})
                 .toDouble());
         if (owed < 0.01 || !money_.chance(0.8))
             continue;
         if (account.book(f,
-                         {QString::number(owed, 'f', 2), finance::AccountDirection::Lower, CurLeva,
+                         {QString::number(owed, 'f', 2), finance::AccountDirection::Lower, own(at.day),
                           u8("Плащане по фактури")},
                          at.at()) != finance::PartyAccount::Result::Booked)
             throw DbError(QStringLiteral("Демонстрационната база данни: фирмата не плати"));
@@ -176,19 +177,20 @@ void OrderFlow::invoiceFirms(const Moment &at)
 double OrderFlow::till() const
 {
     return tillLeft_ + db_.scalar(QStringLiteral("select sum(Suma) from kasa where id > ? and idVal = ?"),
-                                  {lastCashRow_, 1})
+                                  {lastCashRow_, int(euro_ ? CurEur : CurLeva)})
                            .toDouble();
 }
 
 void OrderFlow::cover(double amount, const Moment &at)
 {
-    const double missing = amount + 50 - till();
+    const double missing = amount + inOwn(50, at.day) - till();
     if (missing <= 0)
         return;
     session_.clerkId = manager();
-    const finance::CashDesk::Result result = finance::CashDesk(session_).record(
-        {QString::number(std::ceil(missing / 10) * 10, 'f', 2), false, CurLeva, u8("Внасяне от управителя")},
-        at.at());
+    const finance::CashDesk::Result result =
+        finance::CashDesk(session_).record({QString::number(std::ceil(missing / 10) * 10, 'f', 2), false,
+                                            own(at.day), u8("Внасяне от управителя")},
+                                           at.at());
     if (result != finance::CashDesk::Result::Saved)
         throw DbError(QStringLiteral("Демонстрационната база данни: управителят не внесе пари"));
 }
@@ -316,8 +318,10 @@ void OrderFlow::saleReturn(const Moment &at)
         std::find_if(c_.parts.begin(), c_.parts.end(), [&](const Part &p) { return p.id == idPart; });
     if (part == c_.parts.end())
         return;
-    if (sold.value(4).isNull() || sold.value(4).toInt() == CurLeva)
-        cover(sold.value(3).toDouble(), at);
+    const int soldIn = sold.value(4).isNull() ? int(CurLeva) : sold.value(4).toInt();
+    if (soldIn == CurLeva ||
+        soldIn == CurEur) // a leva sale taken back after the changeover is refunded in euro
+        cover(finance::convertFixed(sold.value(3).toDouble(), Currency(soldIn), own(at.day)), at);
     session_.clerkId = manager();
     session_.rights = QString(Right::Count + 13, QLatin1Char('1'));
     sales::SaleReturnEntry entry;
@@ -398,7 +402,7 @@ void OrderFlow::book(finance::BookingKind kind, const Booked &b, const Moment &a
             throw DbError(QStringLiteral("Демонстрационната база данни: категорията не е записана"));
         found = categories_.insert(name, id);
     }
-    const double amount = amountOf(b);
+    const double amount = inOwn(amountOf(b), at.day);
     if (kind == finance::BookingKind::Expense)
         cover(amount, at);
     session_.clerkId = manager();
@@ -415,7 +419,7 @@ void OrderFlow::advances(const Moment &at)
     for (const Clerk &c : c_.clerks) {
         if (!c.technician || at.day < c.from || c.to < at.day || !money_.chance(0.3))
             continue;
-        const double amount = std::round(c.pay * (0.2 + 0.2 * money_.unit()) / 10) * 10;
+        const double amount = std::round(inOwn(c.pay, at.day) * (0.2 + 0.2 * money_.unit()) / 10) * 10;
         if (amount < 10)
             continue;
         cover(amount, at);
@@ -433,12 +437,13 @@ void OrderFlow::staffItems(const Moment &at)
             continue;
         std::optional<QString> refusal;
         if (at.day.month() == 12)
-            refusal = staff::addItem(session_, c.id, staff::ItemKind::Bonus,
-                                     QString::number(std::max(10.0, std::round(c.pay * 0.3 / 10) * 10)),
-                                     u8("Коледен бонус"), at.at());
+            refusal = staff::addItem(
+                session_, c.id, staff::ItemKind::Bonus,
+                QString::number(std::max(10.0, std::round(inOwn(c.pay, at.day) * 0.3 / 10) * 10)),
+                u8("Коледен бонус"), at.at());
         if (!refusal && money_.chance(0.03))
             refusal = staff::addItem(session_, c.id, staff::ItemKind::Deduction,
-                                     QString::number(std::max(5.0, std::round(c.pay * 0.1))),
+                                     QString::number(std::max(5.0, std::round(inOwn(c.pay, at.day) * 0.1))),
                                      u8("Удръжка за повредена част"), at.at());
         if (refusal)
             throw DbError(QStringLiteral("Демонстрационната база данни: ") + *refusal);
@@ -474,7 +479,7 @@ void OrderFlow::signContract(const Moment &at, int variant)
     t.number = QString::number(number);
     t.clientId = firms[contracts_.below(int(firms.size()))][0].toInt();
     t.begin = at.day;
-    t.fee = QString::number(contracts_.between(6, 30) * 5.0, 'f', 2);
+    t.fee = QString::number(roundCents(inOwn(contracts_.between(6, 30) * 5.0, at.day)), 'f', 2);
     static const char *const kDevices[] = {"Касови апарати – 2 бр.", "Компютри и принтери в офиса",
                                            "Фискален принтер и POS терминал", "Климатици – 4 бр.",
                                            "Мрежово оборудване и сървър"};

@@ -2,14 +2,43 @@
 
 #include "common/money.h"
 #include "common/preferences.h"
+#include "finance/own_currency.h"
 
 namespace morlenta::orders {
 
+namespace {
+
+int knownCurrency(int currency)
+{
+    return currency <= CurLeva ? CurLeva : currency;
+}
+
+// A price the day's rates are needed for: neither in the own currency nor in
+// leva once the euro is the own one.
+bool needsDayRate(int currency, int own)
+{
+    const int c = knownCurrency(currency);
+    return c != knownCurrency(own) && !(knownCurrency(own) == CurEur && c == CurLeva);
+}
+
+} // namespace
+
 double CurrencyRates::of(int currency) const
 {
-    if (currency <= 1)
+    const int c = knownCurrency(currency);
+    if (c == knownCurrency(own))
         return 1;
-    return currency == 2 ? usd : eur;
+    if (knownCurrency(own) == CurEur)
+        return c == CurLeva ? 1 / kLevaPerEuro : usd;
+    return c == CurUsd ? usd : eur;
+}
+
+double priceInOwn(double price, int currency, const CurrencyRates &rates)
+{
+    const int c = knownCurrency(currency);
+    if (knownCurrency(rates.own) == CurEur && c == CurLeva)
+        return finance::convertFixed(price, CurLeva, CurEur);
+    return roundCents(price * rates.of(c));
 }
 
 PayRule payRule(const Preferences &prefs)
@@ -21,18 +50,18 @@ PayRule payRule(const Preferences &prefs)
 double partPrice(Basis basis, const PartPrices &part, const CurrencyRates &rates)
 {
     switch (basis) {
-    case Basis::Paid: return roundCents(part.outPrice * rates.of(part.opVal));
+    case Basis::Paid: return priceInOwn(part.outPrice, part.opVal, rates);
     case Basis::Own: return 0;
-    case Basis::Giver: return roundCents(part.inPrice * rates.of(part.ipVal));
+    case Basis::Giver: return priceInOwn(part.inPrice, part.ipVal, rates);
     }
     return 0;
 }
 
-bool partPriceNeedsRates(Basis basis, const PartPrices &part)
+bool partPriceNeedsRates(Basis basis, const PartPrices &part, int own)
 {
     if (basis == Basis::Paid)
-        return part.opVal > 1;
-    return basis == Basis::Giver && part.ipVal > 1;
+        return needsDayRate(part.opVal, own);
+    return basis == Basis::Giver && needsDayRate(part.ipVal, own);
 }
 
 double workPrice(Basis basis, const OperationPrices &op)

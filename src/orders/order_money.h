@@ -15,12 +15,17 @@ enum class Basis { Paid = 0, Own = 1, Giver = 2 };
 
 // Leva for one unit of a currency on the day of the order's work.
 struct CurrencyRates {
-    double usd = 0;
-    double eur = 0;
-    // 1 for leva (and any id of 1 or less), the dollar for 2, the euro otherwise.
+    double usd = 0; // in the own currency of the day
+    double eur = 0; // in leva; unused once the euro is the own currency
+    int own = 1;    // the own currency of the day the prices are taken on
+    // The own currency's units for one unit of `currency` (an id of 1 or less is leva):
+    // 1 for the own one, the fixed rate between leva and euro, else the day's rate.
     double of(int currency) const;
     bool complete() const { return usd > 0 && eur > 0; }
 };
+// A price in `currency` in the own currency of `rates`, to the cent (the
+// fixed rate's own rounding between leva and euro).
+double priceInOwn(double price, int currency, const CurrencyRates &rates);
 
 // How a technician earns for the work lines ("Payment workers").
 struct PayRule {
@@ -46,7 +51,8 @@ struct PartPrices {
 };
 double partPrice(Basis basis, const PartPrices &part, const CurrencyRates &rates);
 // True when the part's price in this basis needs a day's rates.
-bool partPriceNeedsRates(Basis basis, const PartPrices &part);
+// `own`: the own currency of the day (leva converts to the euro at the fixed rate).
+bool partPriceNeedsRates(Basis basis, const PartPrices &part, int own = 1);
 
 // Pr1 of a work line.
 double workPrice(Basis basis, const OperationPrices &op);

@@ -6,6 +6,7 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
+#include "finance/own_currency.h"
 
 #include <QSqlQuery>
 
@@ -149,8 +150,9 @@ void removeAllWork(Database &db, qint64 idPor)
 
 bool repriceNeedsRates(Database &db, qint64 idPor, Basis basis)
 {
+    const int own = finance::ownCurrency(db, QDate::currentDate());
     for (const PartRow &r : partPrices(db, idPor))
-        if (partPriceNeedsRates(basis, r.prices))
+        if (partPriceNeedsRates(basis, r.prices, own))
             return true;
     return false;
 }

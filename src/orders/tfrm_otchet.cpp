@@ -11,6 +11,7 @@
 #include "documents/document_output.h"
 #include "documents/document_templates.h"
 #include "documents/document_values.h"
+#include "finance/own_currency.h"
 #include "finance/rates.h"
 #include "orders/order_parts.h"
 #include "orders/order_register.h"
@@ -324,7 +325,7 @@ bool TfrmOtchet::requireRates(CurrencyRates *rates, bool insist)
     const QDate today = QDate::currentDate();
     for (;;) {
         if (const auto r = finance::storedRates(*session_.db, today)) {
-            *rates = {r->usd, r->eur};
+            *rates = {r->usd, r->eur, finance::ownCurrency(*session_.db, today)};
             return true;
         }
         // Without a way to ask there is nothing to wait for.
@@ -369,11 +370,12 @@ void TfrmOtchet::formShow()
     if (external) {
         progress(QStringLiteral("Външна поръчка..."));
         a_.outer = external->price;
-        if (external->idVal > 1) {
-            CurrencyRates rates;
-            if (requireRates(&rates, true))
-                a_.outer = external->price * rates.of(external->idVal == 2 ? 2 : 3);
-        }
+        CurrencyRates rates;
+        rates.own = finance::ownCurrency(*session_.db, QDate::currentDate());
+        if (!partPriceNeedsRates(Basis::Paid, {0, 1, 0, external->idVal}, rates.own))
+            a_.outer = priceInOwn(external->price, external->idVal, rates);
+        else if (requireRates(&rates, true))
+            a_.outer = priceInOwn(external->price, external->idVal, rates);
     }
     fillTechnicians();
     progress(QStringLiteral("Списъка с частите"));
@@ -556,6 +558,7 @@ void TfrmOtchet::reprice()
     if (mode_ == OrderMode::Pay)
         return;
     CurrencyRates rates;
+    rates.own = finance::ownCurrency(*session_.db, QDate::currentDate());
     if (repriceNeedsRates(*session_.db, idPor_, b))
         requireRates(&rates, true);
     LineSums s;
