@@ -18,6 +18,7 @@
 #include "platform/grid_model.h"
 #include "platform/grid_rows_model.h"
 #include "platform/help_viewer.h"
+#include "stock/posted_currency.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -62,11 +63,9 @@ void fillCurrencies(QComboBox *box, const Session &session)
     // The own currency of today first; from the changeover on the lev is closed.
     const int own = finance::ownCurrency(*session.db, QDate::currentDate());
     box->clear();
-    box->addItem(currencyLabel(own), own);
-    if (finance::multiCurrency(session.prefs))
-        for (int c : {CurUsd, CurEur})
-            if (c != own)
-                box->addItem(currencyLabel(c), c);
+    for (int c : stock::offeredCurrencies(own))
+        if (c == own || finance::multiCurrency(session.prefs))
+            box->addItem(currencyLabel(c), c);
 }
 
 void selectCurrency(QComboBox *box, int currency)

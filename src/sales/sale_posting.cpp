@@ -45,9 +45,7 @@ double SaleDay::rate(int idVal) const
 
 QList<int> saleCurrencies(const SaleDay &day)
 {
-    if (day.own == CurEur)
-        return {CurEur, CurUsd};
-    return {CurLeva, CurUsd, CurEur};
+    return stock::offeredCurrencies(day.own);
 }
 
 QString saleRatesText(const SaleDay &day)

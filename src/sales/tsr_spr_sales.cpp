@@ -14,6 +14,7 @@
 #include "sales/sales_report.h"
 #include "sales/tfrm_back_sale.h"
 #include "stock/delivery_report.h"
+#include "stock/report_totals.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -108,9 +109,13 @@ TsrSprSales::TsrSprSales(Session &session, QWidget *parent) : QDialog(parent), s
     buttons->addStretch();
     buttons->addWidget(BitBtn4);
 
+    lblTotal = new QLabel(this);
+    lblTotal->setObjectName(QStringLiteral("lblTotal"));
+
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pFilt);
     layout->addWidget(grid, 1);
+    layout->addWidget(lblTotal);
     layout->addLayout(buttons);
 
     auto *help = new QAction(this);
@@ -168,6 +173,7 @@ void TsrSprSales::formShow(const QDate &today)
         eClient->addItem(f.name, f.id);
     eClient->setCurrentIndex(0);
     grid->clearRows();
+    lblTotal->clear();
     btnBack->setEnabled(false);
     BitBtn3->setEnabled(false);
     BitBtn2->setEnabled(false);
@@ -219,6 +225,7 @@ void TsrSprSales::btnSprClick()
     c.receiptNo = receiptNumber(eSklad->text());
     if (c.receiptNo > 0) {
         lastPeriod_ = QStringLiteral("Стокова разписка № ") + QString::number(c.receiptNo);
+        lastFrom_ = lastTo_ = QDate();
     } else {
         c.from = dateOf(date1);
         c.to = dateOf(date2);
@@ -236,6 +243,8 @@ void TsrSprSales::btnSprClick()
             searchStr->setFocus();
         }
         lastPeriod_ = QStringLiteral("от ") + date1->text() + QStringLiteral(" до ") + date2->text();
+        lastFrom_ = c.from;
+        lastTo_ = c.to;
     }
     last_ = salesReportStatement(*session_.db, c);
     pFilt->setChecked(false);
@@ -279,7 +288,14 @@ void TsrSprSales::run(const QString &fillWait)
             grid->setColumnFormatter(QLatin1String(c), money2);
         grid->setColumnFormatter(QStringLiteral("idVal"),
                                  [](const QVariant &v) { return currencyLabel(v.isNull() ? 1 : v.toInt()); });
-        grid->setPrintTitle(QStringLiteral("Справка продажби"), {lastPeriod_});
+        // Column 10 the row's sum, 11 its currency, 2 its date.
+        const stock::MoneyTotal total =
+            stock::reportTotal(*session_.db, *last_, {10, 11, 2}, lastFrom_, lastTo_, today_);
+        QStringList header{lastPeriod_, total.text()};
+        if (total.converted())
+            header << total.note();
+        lblTotal->setText(grid->isEmpty() ? QString() : header.mid(1).join(QLatin1Char('\n')));
+        grid->setPrintTitle(QStringLiteral("Справка продажби"), header);
         if (!grid->isEmpty()) {
             // A new report starts at its first row; a refreshed one keeps its row where it can.
             if (fillWait.isEmpty() || grid->currentSourceRow() < 0)

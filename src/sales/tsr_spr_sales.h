@@ -13,6 +13,7 @@
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -41,6 +42,7 @@ public:
     QComboBox *eClient;
     QPushButton *btnSpr, *CorelButton1, *btnBack, *BitBtn3, *BitBtn2, *BitBtn4;
     DataGrid *grid;
+    QLabel *lblTotal; // the report's total and, when it converted leva, the fixed-rate note
 
     void btnSprClick();
     void CorelButton1Click();
@@ -57,6 +59,7 @@ private:
     bool correcting_ = false;
     std::optional<stock::Statement> last_; // the last report, run again by CorelButton1
     QString lastPeriod_;                   // its description in the printed header
+    QDate lastFrom_, lastTo_;              // its period, for the total
 };
 
 } // namespace morlenta::sales

@@ -6,6 +6,7 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "finance/cash_desk.h"
+#include "finance/own_currency.h"
 #include "platform/data_grid.h"
 #include "platform/enter_key.h"
 #include "platform/form_widgets.h"
@@ -111,8 +112,10 @@ TfrmShortServ::TfrmShortServ(Session &session, bool picker, QWidget *parent)
     btnNo = namedButton(pAdd, "btnNo", QStringLiteral("Отказ"));
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Услуга:"), eShort);
-    form->addRow(QStringLiteral("Цена към клиент (лв.):"), ePr1);
-    form->addRow(QStringLiteral("За техника (лв.):"), ePr2);
+    // The price list is kept in the own currency of today.
+    const QString own = finance::ownCurrencyLabel(*session_.db);
+    form->addRow(QStringLiteral("Цена към клиент (%1):").arg(own), ePr1);
+    form->addRow(QStringLiteral("За техника (%1):").arg(own), ePr2);
     auto *panelButtons = new QHBoxLayout;
     panelButtons->addStretch();
     panelButtons->addWidget(btnRec);
@@ -377,8 +380,10 @@ TfrmShort::TfrmShort(Session &session, QWidget *parent) : QDialog(parent), sessi
     setWindowTitle(QStringLiteral("Извършени кратки услуги"));
     grid = new QTableWidget(0, 3, this);
     grid->setObjectName(QStringLiteral("grid"));
+    // The jobs are paid today, in the own currency of today.
+    const QString own = finance::ownCurrencyLabel(*session_.db);
     grid->setHorizontalHeaderLabels(
-        {QStringLiteral("Техник"), QStringLiteral("Услуга"), QStringLiteral("Цена (лв.)")});
+        {QStringLiteral("Техник"), QStringLiteral("Услуга"), QStringLiteral("Цена (%1)").arg(own)});
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -399,7 +404,7 @@ TfrmShort::TfrmShort(Session &session, QWidget *parent) : QDialog(parent), sessi
     left->addWidget(btnAdd);
     left->addWidget(btnDel);
     left->addStretch();
-    left->addWidget(new QLabel(QStringLiteral("Обща сума (лв.):"), this));
+    left->addWidget(new QLabel(QStringLiteral("Обща сума (%1):").arg(own), this));
     left->addWidget(eSuma);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -64,8 +64,13 @@ QString deliveryCaption(const QString &supplierName, const QDate &day)
     return QStringLiteral("Доставка от ") + supplierName + QStringLiteral(" на ") + dateText(day);
 }
 
-NewLine newDeliveryLine(data::Database &db, qint64 partId, qint64 supplierId, bool currencies)
+NewLine newDeliveryLine(data::Database &db, qint64 partId, qint64 supplierId, bool currencies,
+                        const QDate &today)
 {
+    // Prices are proposed in the own currency of today: the catalogue's are
+    // (converted at the changeover), and a last price in leva from before it is
+    // converted at the fixed rate.
+    const int own = finance::ownCurrency(db, today);
     NewLine out;
     DeliveryLine &l = out.line;
     l.partId = partId;
@@ -93,11 +98,17 @@ NewLine newDeliveryLine(data::Database &db, qint64 partId, qint64 supplierId, bo
     if (last.next()) {
         l.inPrice = last.value(0).toDouble();
         l.ipId = currencyOf(last.value(1));
+        if (l.ipId == CurLeva && own == CurEur) {
+            l.inPrice = finance::convertFixed(l.inPrice, CurLeva, CurEur);
+            l.ipId = CurEur;
+        }
+    } else {
+        l.ipId = own;
     }
     const double out_ = a.value(5).toDouble();
     if (!a.value(5).isNull() && out_ != 0) {
         l.outPrice = out_;
-        l.opId = currencies ? currencyOf(a.value(7)) : 1;
+        l.opId = postedCurrency(currencies ? currencyOf(a.value(7)) : own, own);
     } else {
         l.outPrice = 0;
         l.opId = l.ipId;

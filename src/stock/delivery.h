@@ -47,14 +47,16 @@ struct DeliveryLine {
 // "Доставка от <supplier> на <day>"
 QString deliveryCaption(const QString &supplierName, const QDate &day);
 
-// A new line for an article: the last price from this supplier (or 0 in
-// leva), the article's selling prices, and the supplier's discount of the
-// discount table for the article's brand and type (0 without a row).
+// A new line for an article: the last price from this supplier (or 0), in
+// the own currency of today (a leva price of before the changeover converted
+// at the fixed rate), the article's selling prices, and the supplier's
+// discount of the discount table for the article's brand and type (0 without a row).
 struct NewLine {
     DeliveryLine line;
     double discount = 0;
 };
-NewLine newDeliveryLine(data::Database &db, qint64 partId, qint64 supplierId, bool currencies);
+NewLine newDeliveryLine(data::Database &db, qint64 partId, qint64 supplierId, bool currencies,
+                        const QDate &today = QDate::currentDate());
 
 // Markup: both selling prices become the purchase price plus `percent`, then
 // shown in `shownCurrency`. Nothing for a 0 percent.

@@ -10,6 +10,13 @@ int postedCurrency(int id, int own)
     return id == CurUsd || (id == CurEur && own != CurEur) ? id : own;
 }
 
+QList<int> offeredCurrencies(int own)
+{
+    if (own == CurEur)
+        return {CurEur, CurUsd};
+    return {CurLeva, CurUsd, CurEur};
+}
+
 double ownCurrencyRate(const finance::DayRates &rates, int currency, int own)
 {
     currency = postedCurrency(currency, own);

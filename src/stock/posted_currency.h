@@ -6,6 +6,8 @@
 // prices are in euro and the lev is closed for new postings, so the lev's id
 // of a price stands for the own currency of the posting's day.
 
+#include <QList>
+
 namespace morlenta::finance {
 struct DayRates;
 }
@@ -16,6 +18,11 @@ namespace morlenta::stock {
 // own one) on a day whose own currency is `own` (finance::postingCurrency).
 // Unknown ids count as the own currency.
 int postedCurrency(int id, int own);
+
+// The currencies a window offers for a new price or payment on a day of own
+// currency `own`: the own one first, then the foreign ones; the lev is closed
+// from the changeover on.
+QList<int> offeredCurrencies(int own);
 
 // The own currency for one unit of `currency` on a day of own currency `own`:
 // 1 for the own currency itself; before the changeover the day's rates in

@@ -6,9 +6,11 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "finance/cash_desk.h"
+#include "finance/own_currency.h"
 #include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "sales/discounts.h"
+#include "stock/posted_currency.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -45,10 +47,10 @@ QString priceText(double v)
     return QString::number(v, 'f', 2);
 }
 
-QComboBox *currencyBox(QWidget *parent, const char *name)
+QComboBox *currencyBox(QWidget *parent, const char *name, int own)
 {
     QComboBox *c = namedComboBox(parent, name);
-    for (int id = CurLeva; id <= CurEur; ++id)
+    for (int id : offeredCurrencies(own))
         c->addItem(currencyLabel(id), id);
     return c;
 }
@@ -71,8 +73,10 @@ TsrDostData::TsrDostData(Session &session, const DeliveryLine &line, double disc
     eNad = numberEdit(this, "eNad");
     eOtst = numberEdit(this, "eOtst"); // no minus sign can be typed
     eOtst->setText(QString::number(discount));
-    eInpVal = currencyBox(this, "eInpVal");
-    eOutVal = currencyBox(this, "eOutVal");
+    // The prices are in the own currency of today unless a foreign one is chosen.
+    own_ = finance::ownCurrency(*session_.db, QDate::currentDate());
+    eInpVal = currencyBox(this, "eInpVal", own_);
+    eOutVal = currencyBox(this, "eOutVal", own_);
     btnCalc1 = namedButton(this, "btnCalc1", QStringLiteral("Изчисли"));
     btnCalc2 = namedButton(this, "btnCalc2", QStringLiteral("Изчисли"));
     lbTable = namedButton(this, "lbTable", QStringLiteral("Таблица с отстъпки..."));
@@ -174,8 +178,8 @@ void TsrDostData::showLine()
     dbInpSum->setText(priceText(line_.sum()));
     dbOutPrice->setText(priceText(line_.outPrice));
     dbSalePrice->setText(priceText(line_.salePrice));
-    eInpVal->setCurrentIndex(eInpVal->findData(line_.ipId));
-    eOutVal->setCurrentIndex(eOutVal->findData(line_.opId));
+    eInpVal->setCurrentIndex(eInpVal->findData(postedCurrency(line_.ipId, own_)));
+    eOutVal->setCurrentIndex(eOutVal->findData(postedCurrency(line_.opId, own_)));
     showSerials();
 }
 

@@ -55,6 +55,7 @@ private:
     Session &session_;
     DeliveryLine line_;
     finance::DayRates rates_;
+    int own_ = 1; // the own currency of today
     QList<DeliveryLine> others_;
     bool salePriceEditable_ = true;
 };

@@ -8,11 +8,13 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "finance/cash_desk.h"
+#include "finance/own_currency.h"
 #include "platform/data_grid.h"
 #include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "platform/grid_rows_model.h"
 #include "platform/help_viewer.h"
+#include "stock/posted_currency.h"
 #include "stock/tsr_dost_data.h"
 #include "stock/tsr_type.h"
 
@@ -367,7 +369,7 @@ void TsrDostParts::buildPricePanel()
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), DBEdit3));
     DBEdit3->setAlignment(Qt::AlignRight);
     LookVal = namedComboBox(pPrices, "LookVal");
-    for (int id = CurLeva; id <= CurEur; ++id)
+    for (int id : offeredCurrencies(finance::ownCurrency(*session_.db, QDate::currentDate())))
         LookVal->addItem(currencyLabel(id), id);
     btnEditPrices = namedButton(pPrices, "btnEditPrices", QStringLiteral("Промяна"));
     btnRecChanges = namedButton(pPrices, "btnRecChanges", QStringLiteral("Запис"));
@@ -809,7 +811,8 @@ void TsrDostParts::showPrices(bool editing)
     dbEdit1->setText(money2(dxDBGrid1->currentValue(QStringLiteral("outPrice"))));
     dbEdit2->setText(money2(dxDBGrid1->currentValue(QStringLiteral("salePrice"))));
     DBEdit3->setText(dxDBGrid1->currentValue(QStringLiteral("amnt")).toString());
-    LookVal->setCurrentIndex(LookVal->findData(cur.isNull() ? 1 : cur.toInt()));
+    LookVal->setCurrentIndex(LookVal->findData(
+        postedCurrency(cur.toInt(), finance::ownCurrency(*session_.db, QDate::currentDate()))));
     for (QWidget *w :
          std::initializer_list<QWidget *>{dbEdit1, dbEdit2, DBEdit3, btnRecChanges, btnCancelChanges})
         w->setEnabled(editing);

@@ -11,6 +11,7 @@
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
 #include "stock/delivery_report.h"
+#include "stock/report_totals.h"
 #include "stock/suppliers.h"
 
 #include <QAction>
@@ -93,9 +94,13 @@ TsrSprDost::TsrSprDost(Session &session, QWidget *parent) : QDialog(parent), ses
     buttons->addStretch();
     buttons->addWidget(BitBtn4);
 
+    lblTotal = new QLabel(this);
+    lblTotal->setObjectName(QStringLiteral("lblTotal"));
+
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pFilt);
     layout->addWidget(grid, 1);
+    layout->addWidget(lblTotal);
     layout->addLayout(buttons);
 
     bindHelpKey(this, QStringLiteral("СправкаДоставки"));
@@ -153,6 +158,7 @@ void TsrSprDost::done(int result)
 {
     // Closing closes the report: the next showing starts with an empty grid.
     grid->clearRows();
+    lblTotal->clear();
     QDialog::done(result);
 }
 
@@ -224,8 +230,14 @@ void TsrSprDost::btnSprClick()
         grid->setColumnFormatter(QLatin1String(c), money2);
     grid->setColumnFormatter(QStringLiteral("idVal"),
                              [](const QVariant &v) { return currencyLabel(v.isNull() ? 1 : v.toInt()); });
-    grid->setPrintTitle(QStringLiteral("Справка доставки за периода"),
-                        {QStringLiteral("от ") + date1->text() + QStringLiteral(" до ") + date2->text()});
+    // Column 12 the row's sum, 13 its currency, 9 its date.
+    const MoneyTotal total = reportTotal(*session_.db, s, {12, 13, 9}, c.from, c.to, today_);
+    QStringList header{QStringLiteral("от ") + date1->text() + QStringLiteral(" до ") + date2->text(),
+                       total.text()};
+    if (total.converted())
+        header << total.note();
+    lblTotal->setText(grid->isEmpty() ? QString() : header.mid(1).join(QLatin1Char('\n')));
+    grid->setPrintTitle(QStringLiteral("Справка доставки за периода"), header);
     const bool any = !grid->isEmpty();
     BitBtn3->setEnabled(any);
     Button3->setEnabled(any);

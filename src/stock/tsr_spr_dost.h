@@ -8,6 +8,7 @@
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -35,6 +36,7 @@ public:
     QComboBox *eClient;
     QPushButton *btnSpr, *BitBtn3, *Button3, *BitBtn4;
     DataGrid *grid;
+    QLabel *lblTotal; // the report's total and, when it converted leva, the fixed-rate note
 
     void btnSprClick();
 

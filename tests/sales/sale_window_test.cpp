@@ -236,6 +236,37 @@ TEST_P(SaleWindowTest, InAnotherCurrencyThePanelShowsTodaysRatesAndConvertsTheLi
     EXPECT_EQ(db().firstRow(QStringLiteral("select Suma, idVal from kasa")), (QVariantList{8.33, CurUsd}));
 }
 
+// Changed over: the lev is no longer offered, the rates line gives the dollar
+// in euro alone, and a sale in dollars converts from the euro list price.
+TEST_P(SaleWindowTest, AfterTheChangeoverThePanelOffersEuroAndDollarsAtTheDollarsRateInEuro)
+{
+    setMultiCurrency(true);
+    db().insert(
+        QStringLiteral("changeover"),
+        {{QStringLiteral("id"), 1}, {QStringLiteral("Day"), QDate(2026, 1, 1)}, {QStringLiteral("Kind"), 1}});
+    db().insert(QStringLiteral("valcourse"), {{QStringLiteral("Data"), QDate::currentDate()},
+                                              {QStringLiteral("USD"), 1.1},
+                                              {QStringLiteral("EUR"), 1}});
+    TsrSale *w = openSale();
+    ASSERT_NE(w, nullptr);
+    w->barcodeScanned(kBarcode);
+    ASSERT_TRUE(w->saleShown());
+    EXPECT_EQ(w->lblRates->text(),
+              QStringLiteral("Курс за %1: USD 1.1000 EUR").arg(dateText(QDate::currentDate())));
+    ASSERT_EQ(w->eVal->count(), 2);
+    EXPECT_EQ(w->eVal->itemText(0), QStringLiteral("EUR"));
+    EXPECT_EQ(w->eVal->itemText(1), QStringLiteral("USD"));
+    EXPECT_EQ(w->eVal->currentData().toInt(), CurEur);
+    EXPECT_EQ(w->tmpPrice->text(), QStringLiteral("15.00 EUR"));
+    w->eVal->setFocus();
+    QTest::keyClick(w->eVal, Qt::Key_Down);
+    EXPECT_EQ(w->ePrice->text(), QStringLiteral("13.64"));
+    click(w->btnRec);
+    EXPECT_EQ(db().firstRow(QStringLiteral("select Suma, idVal from kasa")), (QVariantList{13.64, CurUsd}));
+    // Bought for 10 (the catalogue's euro): the profit in euro, 13.64 x 1.1 - 10.
+    EXPECT_EQ(db().firstRow(QStringLiteral("select Pech, idVal from pech")), (QVariantList{5.0, CurEur}));
+}
+
 TEST_P(SaleWindowTest, NoSaleBesideASalaryWindowAndEscapeLeavesThePanelFirst)
 {
     ASSERT_TRUE(main->commands().run(QStringLiteral("mnSprPayClick")));

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -214,6 +215,42 @@ TEST_P(SalesReportWindow, ThePrintedReportCutsNoFigureOrDate)
     const QString printed = test::pdfPages(path).join(QLatin1Char('\n'));
     test::expectEveryFigurePrinted(shown, printed);
     EXPECT_TRUE(printed.contains(QStringLiteral("Справка продажби")));
+}
+
+// A period that reaches the changeover is totalled in euro, the leva rows at the
+// fixed rate, with the note in the window and on the printout; dollars apart.
+// A period wholly before it stays in leva, the euro of then apart.
+TEST_P(SalesReportWindow, TheTotalOfAPeriodReachingTheChangeoverIsInEuro)
+{
+    const QDate today = QDate::currentDate();
+    const QDate start = reportPeriodStart(today);
+    const qint64 lcd = addPart(db(), QStringLiteral("LCD за N95"), addType(db(), QStringLiteral("Дисплей")),
+                               addBrand(db(), QStringLiteral("Нокия")), {}, 5);
+    sell(lcd, start, 100, CurLeva, 1);
+    sell(lcd, today, 10, CurEur, 2);
+    sell(lcd, today, 5, CurUsd, 1);
+    db().insert(QStringLiteral("changeover"),
+                {{QStringLiteral("id"), 1}, {QStringLiteral("Day"), today}, {QStringLiteral("Kind"), 1}});
+    const QString note = QStringLiteral("Сумите в лв. са превърнати в EUR по фиксирания курс 1.95583");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("prodazhbi.pdf"));
+    shell::TsrMain main(session, 3.8);
+    onDialog<TsrSprSales>([&](TsrSprSales *w) {
+        click(w->btnSpr);
+        ASSERT_EQ(w->grid->rowCount(), 3);
+        EXPECT_EQ(w->lblTotal->text(), QStringLiteral("Общо: 71.13 EUR; 5.00 USD\n") + note);
+        test::savePreviewAsPdf(path);
+        click(w->BitBtn3);
+
+        db().execute(QStringLiteral("update changeover set Day = ?"), {today.addDays(1)});
+        click(w->CorelButton1);
+        EXPECT_EQ(w->lblTotal->text(), QStringLiteral("Общо: 100.00 лв.; 5.00 USD; 20.00 EUR"));
+        click(w->BitBtn4);
+    });
+    ASSERT_TRUE(main.commands().run(QStringLiteral("mnSalesClick")));
+    const QString printed = test::pdfPages(path).join(QLatin1Char(' ')).simplified();
+    EXPECT_TRUE(printed.contains(QStringLiteral("71.13 EUR"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(note)) << printed.toStdString();
 }
 
 MORLENTA_ON_BOTH_ENGINES(SalesReportWindow);
