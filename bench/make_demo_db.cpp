@@ -1,4 +1,5 @@
-// Writes the demo shop into a new SQLite file: make_demo_db <file> <orders> [seed]
+// Writes the demo shop into a new SQLite file:
+// make_demo_db <file> <orders> [seed] [years] [today as yyyy-MM-dd]
 
 #include "data/database.h"
 #include "maintenance/demo_database.h"
@@ -16,7 +17,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: make_demo_db <file> <orders> [seed]\n");
+        std::fprintf(stderr, "usage: make_demo_db <file> <orders> [seed] [years] [today as yyyy-MM-dd]\n");
         return 2;
     }
     maintenance::DemoOptions options;
@@ -28,6 +29,14 @@ int main(int argc, char **argv)
     }
     if (args.size() > 3)
         options.seed = args[3].toULongLong();
+    if (args.size() > 4)
+        options.years = args[4].toInt();
+    if (args.size() > 5)
+        options.today = QDate::fromString(args[5], Qt::ISODate);
+    if (options.years < 1 || !options.today.isValid()) {
+        std::fprintf(stderr, "the years must be a whole number above 0 and the day yyyy-MM-dd\n");
+        return 2;
+    }
     QElapsedTimer timer;
     timer.start();
     try {

@@ -194,6 +194,7 @@ struct OrderPlan {
     int cashier = 0;              // at the counter on the day of payment
     int firm = 0;                 // the client firm as the order window found it
     orders::OrderAmounts amounts; // as the completion left them
+    QDate completed;
     int steps = 0;                // steps still to run
 };
 

@@ -587,7 +587,11 @@ void OrderFlow::complete(OrderPlan &p, const Moment &at)
             continue;
         const Operation &op = c_.operations[size_t(job)];
         orders::addWorkLine(session_, p.id,
-                            {op.id, op.code, op.name, {op.client, op.warranty, op.worker, op.fromGarant}},
+                            {op.id,
+                             op.code,
+                             op.name,
+                             {inOwn(op.client, at.day), inOwn(op.warranty, at.day), inOwn(op.worker, at.day),
+                              inOwn(op.fromGarant, at.day)}},
                             basis, rule_, percent);
     }
 
@@ -601,9 +605,9 @@ void OrderFlow::complete(OrderPlan &p, const Moment &at)
     a.trudClerk = sums.trudClerk;
     a.warranty = basis != Basis::Paid;
     if (const auto outside = orders::externalRepair(db_, p.id))
-        a.outer = outside->price;
+        a.outer = outside->idVal <= CurLeva ? inOwn(outside->price, at.day) : outside->price;
     a.taksa = a.warranty ? 0 : p.fee > 0 ? inOwn(p.fee, at.day) : prefs_.num(QLatin1String(Pref::Taksa));
-    a.trans = p.transport;
+    a.trans = inOwn(p.transport, at.day);
     a.recompute();
     if (p.typedTotal != 0 && a.suma > 20) {
         a.suma = p.typedTotal == 1 ? std::floor(a.suma / 5) * 5 : std::ceil(a.suma / 5) * 5;
@@ -619,6 +623,7 @@ void OrderFlow::complete(OrderPlan &p, const Moment &at)
     in.now = at.time();
     orders::completeOrder(session_, in);
     p.amounts = a;
+    p.completed = at.day;
     p.firm = firm.firmId;
 }
 
@@ -627,6 +632,17 @@ void OrderFlow::pay(const OrderPlan &p, const Moment &at)
     // The order window for payment: the total stored at completion.
     const bool paid = p.intake.warrantyBasis == WarrPaid;
     orders::OrderAmounts a = p.amounts;
+    if (own(at.day) != own(p.completed)) {
+        // Completed in leva, paid in euro: the window shows the order as the changeover converted it.
+        const auto stored = orders::loadOrderRecord(db_, p.id);
+        a.parts = stored->sumParts;
+        a.trudClient = stored->sumTrud;
+        a.trudClerk = orders::lineSums(db_, p.id).trudClerk;
+        a.taksa = stored->taksa;
+        a.trans = stored->transport;
+        a.outer = levaToEuro(a.outer);
+        a.suma = stored->sumAll;
+    }
     if (!a.warranty) {
         a.suma = roundCents(a.suma);
         a.discountFromTotal();

@@ -127,6 +127,7 @@ void OrderFlow::invoiceFirms(const Moment &at)
             rows = rows.mid(chunk.size());
             invoicing::InvoiceHeader h;
             h.date = h.dateNa = at.day;
+            h.currency = OrderFlow::own(at.day);
             h.vat = true;
             h.place = own.address.section(QLatin1Char(','), 0, 0);
             h.systavil = clerk(manager()).name;

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cmath>
 #include <vector>
 
 namespace morlenta::maintenance {
@@ -134,7 +135,7 @@ private:
         for (const QVariantList &s : sums) {
             const double balance = s.value(2).toDouble();
             const double euro = levaToEuro(balance);
-            if (balance != 0)
+            if (std::abs(balance) > 1e-9) // a balance of float dust is no balance
                 for (const auto &[amount, currency] : {std::pair{-balance, CurLeva}, std::pair{euro, CurEur}})
                     db_.insert(table, {{QStringLiteral("Data"), request_.day},
                                        {QStringLiteral("Chas"), QTime(t.hour(), t.minute(), t.second())},
@@ -223,6 +224,7 @@ private:
             s, QStringLiteral("Jobs_In_Por"), QStringLiteral("id"),
             {{"Pr1", "Труд в отворени поръчки: цена"}, {"Pr2", "Труд в отворени поръчки: дял на техника"}},
             openOrders);
+        keepOrderSumsOfTheirLines();
         convertRows(s, QStringLiteral("externals"), QStringLiteral("id"),
                     {{"Price", "Неплатени външни ремонти"}},
                     QStringLiteral("idVal = ? and (payed = false or payed is null)"), {int(CurLeva)},
@@ -236,6 +238,38 @@ private:
         convertRows(s, QStringLiteral("tmpSales"), QStringLiteral("id"),
                     {{"Price", "Незавършени продажби към клиенти (цена за брой)"}},
                     QStringLiteral("idVal = ?"), {int(CurLeva)}, QStringLiteral("idVal"));
+    }
+
+    // An open order's labour and parts stay the sums of its converted lines
+    // (each line rounds on its own); the cents this moves go into its total too.
+    void keepOrderSumsOfTheirLines()
+    {
+        const QList<QVariantList> orders = db_.rows(
+            QStringLiteral("select p.idPor, p.sumTrud, p.sumParts, p.sumAll, "
+                           "(select count(*) from Jobs_In_Por j where j.idPor = p.idPor), "
+                           "(select coalesce(sum(j.Pr1), 0) from Jobs_In_Por j where j.idPor = p.idPor), "
+                           "(select count(*) from PartsInPor l where l.idPor = p.idPor) "
+                           "from porychka p where p.payed = false or p.payed is null"));
+        for (const QVariantList &o : orders) {
+            double trud = o.value(1).toDouble(), parts = o.value(2).toDouble();
+            const double before = trud + parts;
+            if (o.value(4).toLongLong() > 0)
+                trud = roundCents(o.value(5).toDouble());
+            if (o.value(6).toLongLong() > 0) {
+                parts = 0;
+                for (const QVariantList &l :
+                     db_.rows(QStringLiteral("select priceLV, amnt from PartsInPor where idPor = ?"),
+                              {o.value(0)}))
+                    parts += roundCents(l.value(0).toDouble() * l.value(1).toDouble());
+                parts = roundCents(parts);
+            }
+            const double moved = trud + parts - before;
+            if (moved == 0)
+                continue;
+            db_.execute(
+                QStringLiteral("update porychka set sumTrud = ?, sumParts = ?, sumAll = ? where idPor = ?"),
+                {trud, parts, roundCents(o.value(3).toDouble() + moved), o.value(0)});
+        }
     }
 
     void priceLists()

@@ -6,6 +6,7 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "finance/cash_ledger.h"
+#include "finance/own_currency.h"
 #include "orders/work_operations.h"
 #include "staff/salaries.h"
 #include "support/db_fixture.h"
@@ -24,6 +25,7 @@ using morlenta::test::DbTest;
 
 namespace {
 
+// Two years across the euro's first day: leva until 31.12.2025, the changeover, then euro.
 DemoOptions smallShop()
 {
     DemoOptions o;
@@ -33,6 +35,17 @@ DemoOptions smallShop()
     o.seed = 7;
     return o;
 }
+
+// Two years of leva only: the books are checked against the catalogue's prices,
+// which the changeover converts.
+DemoOptions levaShop()
+{
+    DemoOptions o = smallShop();
+    o.today = QDate(2025, 12, 20);
+    return o;
+}
+
+const QDate kEuroDay(2026, 1, 1);
 
 } // namespace
 
@@ -106,19 +119,22 @@ TEST_P(DemoDatabaseTest, OrdersAreConsistentInEveryState)
     const QString cash = QStringLiteral("КАСОВ АПАРАТ");
     const int registers = count(QStringLiteral("select count(*) from porychka where Art = ?"), {cash});
     EXPECT_GT(registers, 0);
-    // Extended ones have a closed protocol for each extension; one open protocol while unpaid, none once paid.
+    // Extended ones have a closed protocol for each extension; one open protocol while unpaid, none once
+    // paid.
     const int protocols = count(QStringLiteral("select count(*) from protokol_ka"));
     EXPECT_GT(protocols, registers);
     EXPECT_EQ(count(QStringLiteral("select count(distinct ProtNo) from protokol_ka")), protocols);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from porychka p where p.Art = ? and p.Fiscal <> '' and "
-                                   "(select count(*) from protokol_ka k where k.idPor = p.idPor and k.closed = ?) = "
-                                   "case when p.payed = ? then 0 else 1 end"),
+    EXPECT_EQ(count(QStringLiteral(
+                        "select count(*) from porychka p where p.Art = ? and p.Fiscal <> '' and "
+                        "(select count(*) from protokol_ka k where k.idPor = p.idPor and k.closed = ?) = "
+                        "case when p.payed = ? then 0 else 1 end"),
                     {cash, false, true}),
               registers);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from protokol_ka k where not exists (select 1 from porychka p "
-                                   "where p.idPor = k.idPor and p.Art = ?)"),
-                    {cash}),
-              0);
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from protokol_ka k where not exists (select 1 from porychka p "
+                             "where p.idPor = k.idPor and p.Art = ?)"),
+              {cash}),
+        0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from porychka where Art <> ? and Fiscal <> ''"), {cash}),
               0);
 
@@ -141,21 +157,25 @@ TEST_P(DemoDatabaseTest, OrdersAreConsistentInEveryState)
             << kind;
     // A mounting plans its maintenance visits; a maintenance order is one of
     // them taken over, with the mounted device and its client.
-    EXPECT_EQ(count(QStringLiteral("select count(*) from porychka p where p.codeGet = 'MON' and not exists (select 1 "
-                                   "from homevisit h where h.idContract = 0 and h.ClientName = p.clientNames and "
-                                   "h.Notes = 'Профилактика на ' || p.art)")),
+    EXPECT_EQ(count(QStringLiteral(
+                  "select count(*) from porychka p where p.codeGet = 'MON' and not exists (select 1 "
+                  "from homevisit h where h.idContract = 0 and h.ClientName = p.clientNames and "
+                  "h.Notes = 'Профилактика на ' || p.art)")),
               0);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from porychka p where p.codeGet = 'PRO' and not exists (select 1 "
-                                   "from porychka m where m.codeGet = 'MON' and m.idPor < p.idPor and m.serial = "
-                                   "p.serial and m.clientNames = p.clientNames and m.art = p.art)")),
+    EXPECT_EQ(count(QStringLiteral(
+                  "select count(*) from porychka p where p.codeGet = 'PRO' and not exists (select 1 "
+                  "from porychka m where m.codeGet = 'MON' and m.idPor < p.idPor and m.serial = "
+                  "p.serial and m.clientNames = p.clientNames and m.art = p.art)")),
               0);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from porychka p where p.codeGet = 'PRO' and not exists (select 1 "
-                                   "from homevisit h where h.field1 = cast(p.idPor as varchar(12)) and h.Notes = "
-                                   "'Профилактика на ' || p.art)")),
+    EXPECT_EQ(count(QStringLiteral(
+                  "select count(*) from porychka p where p.codeGet = 'PRO' and not exists (select 1 "
+                  "from homevisit h where h.field1 = cast(p.idPor as varchar(12)) and h.Notes = "
+                  "'Профилактика на ' || p.art)")),
               0);
-    EXPECT_GT(count(QStringLiteral("select count(*) from homevisit where idContract = 0 and field1 is null and "
-                                   "field2 is not null")),
-              0)
+    EXPECT_GT(
+        count(QStringLiteral("select count(*) from homevisit where idContract = 0 and field1 is null and "
+                             "field2 is not null")),
+        0)
         << "maintenance visits still to come";
 
     // A warranty giver's order names one of the suppliers marked as such.
@@ -182,7 +202,7 @@ TEST_P(DemoDatabaseTest, OrdersAreConsistentInEveryState)
 // parts issue write it, and the shop's money and stock add up.
 TEST_P(DemoDatabaseTest, TheShopAddsUp)
 {
-    const DemoOptions o = smallShop();
+    const DemoOptions o = levaShop();
     ASSERT_TRUE(fillDemoDatabase(db(), o));
     const QString number = QStringLiteral("cast(p.idPor as varchar(12))");
     const QVariant yes = true, no = false;
@@ -207,7 +227,8 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
             "((select count(*) from payNoFact n where n.opis = 'Ремонт - сервизна поръчка № ' || %1 and "
             "abs(n.suma - p.sumAll) < 0.005 and n.data = p.payDate and n.idClient = "
             "(select min(f.ID) from firms f where f.Name = p.clientNames)) + "
-            "(select count(*) from FactOpis o join FactData d on d.FactNo = o.FactNo where d.Deleted is null and "
+            "(select count(*) from FactOpis o join FactData d on d.FactNo = o.FactNo where d.Deleted is null "
+            "and "
             "o.Stooka = 'Ремонт - сервизна поръчка № ' || %1 and abs(o.EUPrice * 1.2 - p.sumAll) < 0.005 and "
             "o.Amnt = 1 and d.ClientName = p.clientNames and d.data >= p.payDate))")
             .arg(number);
@@ -232,14 +253,15 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
               paidInCash);
     EXPECT_EQ(count(QStringLiteral("select count(*) from payClient where Notes like 'От поръчка №%'")),
               paidOnAccount);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from payNoFact where opis like 'Ремонт%'")) +
-                  count(QStringLiteral("select count(*) from FactOpis o join FactData d on d.FactNo = o.FactNo "
-                                       "where d.Deleted is null and o.Stooka like 'Ремонт%'")),
-              count(QStringLiteral(
-                        "select count(*) from porychka p where %1 and exists (select 1 from firms f where "
-                        "f.Name = p.clientNames)")
-                        .arg(paidWithMoney),
-                    {yes}));
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from payNoFact where opis like 'Ремонт%'")) +
+            count(QStringLiteral("select count(*) from FactOpis o join FactData d on d.FactNo = o.FactNo "
+                                 "where d.Deleted is null and o.Stooka like 'Ремонт%'")),
+        count(
+            QStringLiteral("select count(*) from porychka p where %1 and exists (select 1 from firms f where "
+                           "f.Name = p.clientNames)")
+                .arg(paidWithMoney),
+            {yes}));
 
     // The till: every row is an order's payment, a supplier paid, the month's takings
     // handed over, a booking by hand, an advance, a salary or money the manager put
@@ -247,11 +269,15 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     const QString handOver = QStringLiteral("Notes = 'Предаване на оборота на управителя'");
     const int handedOver = count(QStringLiteral("select count(*) from kasa where ") + handOver);
     EXPECT_GT(handedOver, 12);
-    const int suppliersPaid = count(QStringLiteral("select count(*) from payments where Notes = 'Плащане по фактури'"));
-    const int deposits = count(QStringLiteral("select count(*) from kasa where Notes = 'Внасяне от управителя'"));
+    const int suppliersPaid =
+        count(QStringLiteral("select count(*) from payments where Notes = 'Плащане по фактури'"));
+    const int deposits =
+        count(QStringLiteral("select count(*) from kasa where Notes = 'Внасяне от управителя'"));
     const QString fixedExpense = QStringLiteral("('Заплати', 'Отстъпки в поръчки', 'Външни сервизи')");
-    const QString fixedIncome = QStringLiteral("('Транспорт в поръчки', 'Корекции в поръчки', 'Услуги', 'Абонаменти')");
-    // Each booking by hand has its till row of that day: "Разход за Наем" of -amount, "Приход от ..." of +amount.
+    const QString fixedIncome =
+        QStringLiteral("('Транспорт в поръчки', 'Корекции в поръчки', 'Услуги', 'Абонаменти')");
+    // Each booking by hand has its till row of that day: "Разход за Наем" of -amount, "Приход от ..." of
+    // +amount.
     struct Booking {
         const char *table, *kinds, *prefix;
         QString fixed;
@@ -279,16 +305,18 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     const QString outsidePaid = QStringLiteral("Notes like 'Изплащане на външен ремонт - поръчка %'");
     const int outsidePayments = count(QStringLiteral("select count(*) from kasa where ") + outsidePaid);
     EXPECT_GT(outsidePayments, 0);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from externals where back = ? and payed = ? and Price > 0"),
-                    {true, true}),
-              outsidePayments);
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from externals where back = ? and payed = ? and Price > 0"),
+              {true, true}),
+        outsidePayments);
     none(QStringLiteral("select count(*) from externals where back = ? and payed = ?"), {true, false});
-    none(QStringLiteral("select count(*) from externals e where e.back = ? and e.Price > 0 and ((select count(*) "
-                        "from kasa k where k.Notes = 'Изплащане на външен ремонт - поръчка ' || "
-                        "cast(e.idPor as varchar(12)) and abs(k.Suma + e.Price) < 0.005 and k.Data = e.DateBack) <> 1 "
-                        "or (select count(*) from expenses x join TypeExpenses t on t.id = x.typeid where t.type = "
-                        "'Външни сервизи' and x.notes = e.Contragent and x.data = e.DateBack and "
-                        "abs(x.suma - e.Price) < 0.005) < 1)"),
+    none(QStringLiteral(
+             "select count(*) from externals e where e.back = ? and e.Price > 0 and ((select count(*) "
+             "from kasa k where k.Notes = 'Изплащане на външен ремонт - поръчка ' || "
+             "cast(e.idPor as varchar(12)) and abs(k.Suma + e.Price) < 0.005 and k.Data = e.DateBack) <> 1 "
+             "or (select count(*) from expenses x join TypeExpenses t on t.id = x.typeid where t.type = "
+             "'Външни сервизи' and x.notes = e.Contragent and x.data = e.DateBack and "
+             "abs(x.suma - e.Price) < 0.005) < 1)"),
          {true});
     EXPECT_EQ(count(QStringLiteral("select count(*) from expenses x join TypeExpenses t on t.id = x.typeid "
                                    "where t.type = 'Външни сервизи'")),
@@ -300,27 +328,31 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     // Client firms pay what they owe into the till: each payment a till row of the same amount.
     const int firmsPaid = count(QStringLiteral("select count(*) from payClient where Suma < 0"));
     EXPECT_GT(firmsPaid, 5);
-    none(QStringLiteral("select count(*) from payClient c where c.Suma < 0 and (c.Notes <> 'Плащане по фактури' or "
-                        "(select count(*) from kasa k where k.Data = c.data and abs(k.Suma + c.Suma) < 0.005 and "
-                        "k.Notes = 'Плащане от клиент - ' || (select f.Name from firms f where f.ID = "
-                        "c.idName)) < 1)"));
+    none(QStringLiteral(
+        "select count(*) from payClient c where c.Suma < 0 and (c.Notes <> 'Плащане по фактури' or "
+        "(select count(*) from kasa k where k.Data = c.data and abs(k.Suma + c.Suma) < 0.005 and "
+        "k.Notes = 'Плащане от клиент - ' || (select f.Name from firms f where f.ID = "
+        "c.idName)) < 1)"));
     // and never more than they owe.
-    none(QStringLiteral("select count(*) from firms f where (select coalesce(sum(c.Suma), 0) from payClient c "
-                        "where c.idName = f.ID) < -0.005"));
+    none(
+        QStringLiteral("select count(*) from firms f where (select coalesce(sum(c.Suma), 0) from payClient c "
+                       "where c.idName = f.ID) < -0.005"));
     // Counter sales: one till row each, with the line's total; a piece taken back is
     // paid out of the till and leaves the sales log.
     const int sales = count(QStringLiteral("select count(*) from kasa where Notes = 'Продажба'"));
-    const int returns = count(QStringLiteral("select count(*) from kasa where Notes like 'Анулирана продажба от %'"));
+    const int returns =
+        count(QStringLiteral("select count(*) from kasa where Notes like 'Анулирана продажба от %'"));
     EXPECT_GT(sales, 24);
     EXPECT_GT(returns, 3);
     EXPECT_GE(sales, count(QStringLiteral("select count(*) from sprSales where RazpNo is null")));
-    none(QStringLiteral("select count(*) from kasa where Notes like 'Анулирана продажба от %' and Suma >= 0"));
-    EXPECT_NEAR(db().scalar(QStringLiteral("select sum(Suma) from kasa where Notes = 'Продажба' or Notes like "
-                                           "'Анулирана продажба от %'"))
-                    .toDouble(),
-                db().scalar(QStringLiteral("select sum(Price * amnt) from sprSales where RazpNo is null"))
-                    .toDouble(),
-                0.01);
+    none(
+        QStringLiteral("select count(*) from kasa where Notes like 'Анулирана продажба от %' and Suma >= 0"));
+    EXPECT_NEAR(
+        db().scalar(QStringLiteral("select sum(Suma) from kasa where Notes = 'Продажба' or Notes like "
+                                   "'Анулирана продажба от %'"))
+            .toDouble(),
+        db().scalar(QStringLiteral("select sum(Price * amnt) from sprSales where RazpNo is null")).toDouble(),
+        0.01);
     // Package sales: every receipt once, to one firm, its total paid into the till or owed on the
     // firm's account that day, and awaiting its invoice.
     const QString receipts = QStringLiteral(
@@ -329,13 +361,14 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     const int packages = count(QStringLiteral("select count(*) from ") + receipts);
     EXPECT_GT(packages, 5);
     EXPECT_EQ(count(QStringLiteral("select count(*) from razpiski")), packages);
-    none(QStringLiteral("select count(*) from %1 where r.firms <> 1 or (select count(*) from payNoFact n where "
-                        "n.idClient = r.firm and n.data = r.day and abs(n.suma - r.total) < 0.005 and n.opis like "
-                        "'Резервни части - стокова разп. №' || cast(r.RazpNo as varchar(12)) || '/%%') + "
-                        "(select count(*) from FactOpis o join FactData d on d.FactNo = o.FactNo where "
-                        "d.Deleted is null and d.data >= r.day and abs(o.EUPrice * 1.2 - r.total) < 0.005 and "
-                        "d.ClientName = (select f.Name from firms f where f.ID = r.firm) and o.Stooka like "
-                        "'Резервни части - стокова разп. №' || cast(r.RazpNo as varchar(12)) || '/%%') <> 1")
+    none(QStringLiteral(
+             "select count(*) from %1 where r.firms <> 1 or (select count(*) from payNoFact n where "
+             "n.idClient = r.firm and n.data = r.day and abs(n.suma - r.total) < 0.005 and n.opis like "
+             "'Резервни части - стокова разп. №' || cast(r.RazpNo as varchar(12)) || '/%%') + "
+             "(select count(*) from FactOpis o join FactData d on d.FactNo = o.FactNo where "
+             "d.Deleted is null and d.data >= r.day and abs(o.EUPrice * 1.2 - r.total) < 0.005 and "
+             "d.ClientName = (select f.Name from firms f where f.ID = r.firm) and o.Stooka like "
+             "'Резервни части - стокова разп. №' || cast(r.RazpNo as varchar(12)) || '/%%') <> 1")
              .arg(receipts));
 
     // Invoices: ten-digit numbers from one on, none missing; the figures add up from the lines,
@@ -347,22 +380,27 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
               QStringLiteral("%1").arg(invoices, 10, 10, QLatin1Char('0')));
     none(QStringLiteral("select count(*) from FactData where length(FactNo) <> 10"));
     // The printed figures add up: the base is the sum of the line values, the VAT its fifth, the total both.
-    none(QStringLiteral("select count(*) from FactData d where abs(d.SumNoDDS - (select sum(o.Suma) from FactOpis o "
-                        "where o.FactNo = d.FactNo)) > 0.005 or abs(d.DDS - d.SumNoDDS * 0.2) > 0.0051 or "
-                        "abs(d.EndSum - d.SumNoDDS - d.DDS) > 0.005 or (select count(*) from FactOpis o "
-                        "where o.FactNo = d.FactNo and abs(o.Suma - o.Amnt * o.EUPrice) > 0.0051) > 0 or "
-                        "(select count(*) from FactOpis o where o.FactNo = d.FactNo) not between 1 and 15 or "
-                        "(d.sumBank <> 0 and abs(d.sumBank - d.EndSum) > 0.005)"));
+    none(QStringLiteral(
+        "select count(*) from FactData d where abs(d.SumNoDDS - (select sum(o.Suma) from FactOpis o "
+        "where o.FactNo = d.FactNo)) > 0.005 or abs(d.DDS - d.SumNoDDS * 0.2) > 0.0051 or "
+        "abs(d.EndSum - d.SumNoDDS - d.DDS) > 0.005 or (select count(*) from FactOpis o "
+        "where o.FactNo = d.FactNo and abs(o.Suma - o.Amnt * o.EUPrice) > 0.0051) > 0 or "
+        "(select count(*) from FactOpis o where o.FactNo = d.FactNo) not between 1 and 15 or "
+        "(d.sumBank <> 0 and abs(d.sumBank - d.EndSum) > 0.005)"));
     const int cancelled = count(QStringLiteral("select count(*) from FactData where Deleted is not null"));
     EXPECT_GT(cancelled, 0);
     EXPECT_LT(cancelled, invoices / 5);
-    none(QStringLiteral("select count(*) from FactData d where d.Deleted is not null and (d.Deleted not like "
-                        "'Анулирана на %' or (select count(*) from FactData e where e.Deleted is null and "
-                        "e.ClientName = d.ClientName and e.data = d.data and abs(e.EndSum - d.EndSum) < 0.005) = 0)"));
-    EXPECT_GT(count(QStringLiteral("select count(*) from payNoFact where data >= ?"), {QDate(2026, 6, 1)}), 0);
-    EXPECT_LT(count(QStringLiteral("select count(*) from payNoFact where data < ?"), {QDate(2026, 5, 1)}),
+    none(QStringLiteral(
+        "select count(*) from FactData d where d.Deleted is not null and (d.Deleted not like "
+        "'Анулирана на %' or (select count(*) from FactData e where e.Deleted is null and "
+        "e.ClientName = d.ClientName and e.data = d.data and abs(e.EndSum - d.EndSum) < 0.005) = 0)"));
+    // The last weeks still await their invoice; the older amounts are mostly invoiced.
+    EXPECT_GT(count(QStringLiteral("select count(*) from payNoFact where data >= ?"), {o.today.addDays(-14)}),
+              0);
+    EXPECT_LT(count(QStringLiteral("select count(*) from payNoFact where data < ?"), {o.today.addDays(-45)}),
               count(QStringLiteral("select count(*) from FactOpis")) / 10);
-    const int paidPackages = count(QStringLiteral("select count(*) from kasa where Notes like 'Продажба към %'"));
+    const int paidPackages =
+        count(QStringLiteral("select count(*) from kasa where Notes like 'Продажба към %'"));
     EXPECT_EQ(paidPackages + count(QStringLiteral("select count(*) from payClient where Notes = "
                                                   "'От продажба рез. части '")),
               packages);
@@ -372,52 +410,64 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     const QString shorts = QStringLiteral("Notes = 'от извършени услуги'");
     const int shortBatches = count(QStringLiteral("select count(*) from kasa where ") + shorts);
     EXPECT_GT(shortBatches, 12);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from Prihodi r join TypePr t on t.id = r.typeid where t.type = "
-                                   "'Услуги'")),
-              shortBatches);
-    none(QStringLiteral("select count(*) from kasa k where k.%1 and not exists (select 1 from Prihodi r join TypePr "
-                        "t on t.id = r.typeid where t.type = 'Услуги' and r.data = k.Data and abs(r.suma - k.Suma) < "
-                        "0.005)")
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from Prihodi r join TypePr t on t.id = r.typeid where t.type = "
+                             "'Услуги'")),
+        shortBatches);
+    none(QStringLiteral(
+             "select count(*) from kasa k where k.%1 and not exists (select 1 from Prihodi r join TypePr "
+             "t on t.id = r.typeid where t.type = 'Услуги' and r.data = k.Data and abs(r.suma - k.Suma) < "
+             "0.005)")
              .arg(shorts));
     EXPECT_GE(count(QStringLiteral("select count(*) from spr_shorts")), shortBatches);
-    EXPECT_NEAR(db().scalar(QStringLiteral("select sum(Suma) from kasa where ") + shorts).toDouble(),
-                db().scalar(QStringLiteral("select sum(s.pr1) from spr_shorts j join short_service s on s.Service = "
-                                           "j.Service"))
-                    .toDouble(),
-                0.01);
-    none(QStringLiteral("select count(*) from spr_shorts j join clerks c on c.id = j.idClerk where c.worker <> 0"));
+    EXPECT_NEAR(
+        db().scalar(QStringLiteral("select sum(Suma) from kasa where ") + shorts).toDouble(),
+        db().scalar(QStringLiteral("select sum(s.pr1) from spr_shorts j join short_service s on s.Service = "
+                                   "j.Service"))
+            .toDouble(),
+        0.01);
+    none(QStringLiteral(
+        "select count(*) from spr_shorts j join clerks c on c.id = j.idClerk where c.worker <> 0"));
     // Contract instalments: each paid one a till row, an income row under "Абонаменти"
     // and an amount awaiting an invoice, all of its amount; the day's profit is their sum.
-    const int instalments = count(QStringLiteral("select count(*) from kasa where Notes like 'По абонаментен договор №%'"));
+    const int instalments =
+        count(QStringLiteral("select count(*) from kasa where Notes like 'По абонаментен договор №%'"));
     EXPECT_GT(instalments, 5);
     EXPECT_EQ(count(QStringLiteral("select count(*) from paycontracts where payed = ?"), {yes}), instalments);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from Prihodi r join TypePr t on t.id = r.typeid where t.type = "
-                                   "'Абонаменти'")),
-              instalments);
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from Prihodi r join TypePr t on t.id = r.typeid where t.type = "
+                             "'Абонаменти'")),
+        instalments);
     // Each awaits its invoice or is a line of one valid invoice.
-    EXPECT_EQ(count(QStringLiteral("select count(*) from payNoFact where opis like 'Плащане по договор №%'")) +
-                  count(QStringLiteral("select count(*) from FactOpis o join FactData d on d.FactNo = o.FactNo "
-                                       "where d.Deleted is null and o.Stooka like 'Плащане по договор №%'")),
-              instalments);
-    none(QStringLiteral("select count(*) from pech e where e.idNote = 6 and abs(e.Pech - (select sum(k.Suma) from "
-                        "kasa k where k.Data = e.Data and k.Notes like 'По абонаментен договор №%')) > 0.005"));
-    EXPECT_NEAR(db().scalar(QStringLiteral("select sum(Pech) from pech where idNote = 6")).toDouble(),
-                db().scalar(QStringLiteral("select sum(suma) from paycontracts where payed = ?"), {yes}).toDouble(),
-                0.005);
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from payNoFact where opis like 'Плащане по договор №%'")) +
+            count(QStringLiteral("select count(*) from FactOpis o join FactData d on d.FactNo = o.FactNo "
+                                 "where d.Deleted is null and o.Stooka like 'Плащане по договор №%'")),
+        instalments);
+    none(QStringLiteral(
+        "select count(*) from pech e where e.idNote = 6 and abs(e.Pech - (select sum(k.Suma) from "
+        "kasa k where k.Data = e.Data and k.Notes like 'По абонаментен договор №%')) > 0.005"));
+    EXPECT_NEAR(
+        db().scalar(QStringLiteral("select sum(Pech) from pech where idNote = 6")).toDouble(),
+        db().scalar(QStringLiteral("select sum(suma) from paycontracts where payed = ?"), {yes}).toDouble(),
+        0.005);
     // Contracts in every state, with visits made.
-    const QDate today = smallShop().today;
-    EXPECT_GT(count(QStringLiteral("select count(*) from contracts where endDate >= ? and AnulDate is null"), {today}), 0);
-    EXPECT_GT(count(QStringLiteral("select count(*) from contracts where endDate < ? and AnulDate is null"), {today}), 0);
+    const QDate today = levaShop().today;
+    EXPECT_GT(count(QStringLiteral("select count(*) from contracts where endDate >= ? and AnulDate is null"),
+                    {today}),
+              0);
+    EXPECT_GT(count(QStringLiteral("select count(*) from contracts where endDate < ? and AnulDate is null"),
+                    {today}),
+              0);
     EXPECT_GT(count(QStringLiteral("select count(*) from contracts where AnulDate is not null")), 0);
-    EXPECT_GT(count(QStringLiteral("select count(*) from homevisit where idContract > 0 and visited = ?"), {yes}), 10);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from kasa")), paidInCash + handedOver + suppliersPaid +
-                                                                      deposits + booked + advances + salaries +
-                                                                      firmsPaid + sales + paidPackages + returns +
-                                                                      shortBatches + instalments +
-                                                                      outsidePayments +
-                                                                      count(QStringLiteral(
-                                                                          "select count(*) from kasa where Notes "
-                                                                          "like 'Отчет гаранционна поръчка №%'")));
+    EXPECT_GT(
+        count(QStringLiteral("select count(*) from homevisit where idContract > 0 and visited = ?"), {yes}),
+        10);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from kasa")),
+              paidInCash + handedOver + suppliersPaid + deposits + booked + advances + salaries + firmsPaid +
+                  sales + paidPackages + returns + shortBatches + instalments + outsidePayments +
+                  count(QStringLiteral("select count(*) from kasa where Notes "
+                                       "like 'Отчет гаранционна поръчка №%'")));
     const double paidIn =
         db().scalar(QStringLiteral("select sum(p.sumAll) from porychka p where %1 and %2 = 1")
                         .arg(paidWithMoney, cashRow),
@@ -442,12 +492,13 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     // is the base pay, the earnings to the whole lev and the advances and deductions,
     // paid from the till and booked as an expense under the same notes; its items are
     // marked paid, and the items of an unpaid month are not.
-    const QString items = QStringLiteral("from paymClerks c where c.idClerk = z.idClerk and c.mesec = z.mesec "
-                                         "and c.godina = z.godina");
+    const QString items =
+        QStringLiteral("from paymClerks c where c.idClerk = z.idClerk and c.mesec = z.mesec "
+                       "and c.godina = z.godina");
     const QString net = QStringLiteral("(z.percent + z.zaplata - z.minus)");
-    const QString salaryNotes =
-        QStringLiteral("(select Name from clerks k where k.id = z.idClerk) || ' - ' || (case z.mesec %1 end) || "
-                       "' ' || cast(z.godina as varchar(4))");
+    const QString salaryNotes = QStringLiteral(
+        "(select Name from clerks k where k.id = z.idClerk) || ' - ' || (case z.mesec %1 end) || "
+        "' ' || cast(z.godina as varchar(4))");
     QString months;
     for (int m = 1; m <= 12; ++m)
         months += QStringLiteral(" when %1 then '%2'").arg(m).arg(staff::monthName(m));
@@ -461,16 +512,19 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
              .arg(items, salaryNotes.arg(months), net),
          {no});
     const int thisMonth = o.today.year() * 12 + o.today.month();
-    none(QStringLiteral("select count(*) from paymClerks c where c.payed = ? and c.godina * 12 + c.mesec < ?"),
-         {no, thisMonth - 1});
-    none(QStringLiteral("select count(*) from paymClerks c where c.payed = ? and c.godina * 12 + c.mesec >= ?"),
+    none(
+        QStringLiteral("select count(*) from paymClerks c where c.payed = ? and c.godina * 12 + c.mesec < ?"),
+        {no, thisMonth - 1});
+    none(QStringLiteral(
+             "select count(*) from paymClerks c where c.payed = ? and c.godina * 12 + c.mesec >= ?"),
          {yes, thisMonth - 1});
     // An advance: its till row and its expense, under the same notes.
-    none(QStringLiteral("select count(*) from paymClerks c where c.notes = 'Аванс' and not exists (select 1 "
-                        "from kasa k join expenses e on e.notes = k.Notes and e.data = k.Data and abs(e.suma + "
-                        "k.Suma) < 0.005 where k.Data = c.data and abs(k.Suma - c.suma) < 0.005 and k.Notes = "
-                        "'Аванс за ' || (select Name from clerks l where l.id = c.idClerk) || ' - ' || (case "
-                        "c.mesec %1 end) || ' ' || cast(c.godina as varchar(4)))")
+    none(QStringLiteral(
+             "select count(*) from paymClerks c where c.notes = 'Аванс' and not exists (select 1 "
+             "from kasa k join expenses e on e.notes = k.Notes and e.data = k.Data and abs(e.suma + "
+             "k.Suma) < 0.005 where k.Data = c.data and abs(k.Suma - c.suma) < 0.005 and k.Notes = "
+             "'Аванс за ' || (select Name from clerks l where l.id = c.idClerk) || ' - ' || (case "
+             "c.mesec %1 end) || ' ' || cast(c.godina as varchar(4)))")
              .arg(months));
     EXPECT_GT(count(QStringLiteral("select count(*) from paymClerks where notes = 'Коледен бонус'")), 0);
 
@@ -510,9 +564,9 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
 
     // Profit: each day's rows are the sums of the orders paid that day; each paid
     // order's own profit is labour, fee and parts less the discount.
-    const QString earned =
-        QStringLiteral("(select coalesce(sum(c.suma), 0) from paymClerks c where c.noPor = p.idPor and c.notes "
-                       "<> 'Корекция гаранционна поръчка')");
+    const QString earned = QStringLiteral(
+        "(select coalesce(sum(c.suma), 0) from paymClerks c where c.noPor = p.idPor and c.notes "
+        "<> 'Корекция гаранционна поръчка')");
     const QString partsProfit = QStringLiteral("(select coalesce(sum((l.priceLV - t.inPrice) * l.amnt), 0) "
                                                "from PartsInPor l join parts t on t.id = l.idPart "
                                                "where l.idPor = p.idPor)");
@@ -542,20 +596,23 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     // piece taken back later leaves the log but not the profit of its day.
     QSet<QString> returnedDays;
     {
-        QSqlQuery q = db().exec(QStringLiteral("select Notes from kasa where Notes like 'Анулирана продажба от %'"));
+        QSqlQuery q =
+            db().exec(QStringLiteral("select Notes from kasa where Notes like 'Анулирана продажба от %'"));
         while (q.next())
             returnedDays.insert(q.value(0).toString().section(QLatin1Char(' '), -1));
     }
-    QSqlQuery profits = db().exec(QStringLiteral("select e.Data, e.Pech - (select coalesce(sum((s.Price - t.inPrice) * "
-                                                 "s.amnt), 0) from sprSales s join parts t on t.id = s.idPart where "
-                                                 "s.Data = e.Data) from pech e where e.idNote = ?"),
-                                  {int(ProfitShopSale)});
+    QSqlQuery profits =
+        db().exec(QStringLiteral("select e.Data, e.Pech - (select coalesce(sum((s.Price - t.inPrice) * "
+                                 "s.amnt), 0) from sprSales s join parts t on t.id = s.idPart where "
+                                 "s.Data = e.Data) from pech e where e.idNote = ?"),
+                  {int(ProfitShopSale)});
     int checkedDays = 0;
     while (profits.next()) {
         if (returnedDays.contains(dateText(profits.value(0).toDate())))
             continue;
         ++checkedDays;
-        EXPECT_NEAR(profits.value(1).toDouble(), 0, 0.01) << profits.value(0).toDate().toString(Qt::ISODate).toStdString();
+        EXPECT_NEAR(profits.value(1).toDouble(), 0, 0.01)
+            << profits.value(0).toDate().toString(Qt::ISODate).toStdString();
     }
     EXPECT_GT(checkedDays, 20);
     none(QStringLiteral(
@@ -591,7 +648,8 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
          {yes});
     // A settled claim: the accepted money in the till (a row even for nothing accepted), the giver's
     // account for the order at 0.
-    const int settled = count(QStringLiteral("select count(*) from otchet_warranties where ready = ?"), {yes});
+    const int settled =
+        count(QStringLiteral("select count(*) from otchet_warranties where ready = ?"), {yes});
     EXPECT_GT(settled, 0);
     EXPECT_GT(count(QStringLiteral("select count(*) from otchet_warranties where ready = ?"), {no}), 0);
     none(QStringLiteral(
@@ -737,11 +795,135 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
     // Tools: the shop's own and the technicians', held by clerks who exist, one scrapped.
     EXPECT_GT(count(QStringLiteral("select count(*) from Instruments where idClerk > 0")), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from Instruments where OnStock = 1")), 1);
-    none(QStringLiteral("select count(*) from Instruments i where i.idClerk <> 0 and not exists (select 1 from "
-                        "clerks c where c.id = i.idClerk)"));
+    none(QStringLiteral(
+        "select count(*) from Instruments i where i.idClerk <> 0 and not exists (select 1 from "
+        "clerks c where c.id = i.idClerk)"));
 }
 
 // A surname or a piece of a phone finds some orders, not most of them.
+TEST_P(DemoDatabaseTest, TheShopAddsUpAcrossTheChangeover)
+{
+    ASSERT_TRUE(fillDemoDatabase(db(), smallShop()));
+    ASSERT_EQ(finance::euroFrom(db()), kEuroDay);
+    const QString conversion = QStringLiteral("Преминаване към евро");
+    auto sum = [&](const QString &sql, const QVariantList &params = {}) {
+        return db().scalar(sql, params).toDouble();
+    };
+
+    // From the changeover on nothing is written in leva but the changeover's own rows.
+    struct Dated {
+        const char *table, *day, *currency;
+        bool notes;
+    };
+    const Dated money[] = {{"kasa", "Data", "idVal", true},      {"payments", "Data", "idVal", true},
+                           {"payClient", "data", "idVal", true}, {"pech", "Data", "idVal", false},
+                           {"sprSales", "Data", "idVal", false}, {"sprDost", "Data", "idVal", false},
+                           {"FactData", "data", "idVal", false}};
+    for (const Dated &t : money) {
+        const QString sql = QStringLiteral("select count(*) from %1 where %2 >= ? and %3 = ?")
+                                .arg(QString::fromLatin1(t.table), QString::fromLatin1(t.day),
+                                     QString::fromLatin1(t.currency)) +
+                            (t.notes ? QStringLiteral(" and Notes <> ?") : QString());
+        QVariantList params{kEuroDay, int(CurLeva)};
+        if (t.notes)
+            params << conversion;
+        EXPECT_EQ(count(sql, params), 0) << t.table;
+        EXPECT_GT(count(QStringLiteral("select count(*) from %1 where %2 >= ? and %3 = ?")
+                            .arg(QString::fromLatin1(t.table), QString::fromLatin1(t.day),
+                                 QString::fromLatin1(t.currency)),
+                        {kEuroDay, int(CurEur)}),
+                  0)
+            << t.table;
+    }
+
+    // Each balance in leva became the same balance in euro on the day, by one pair of rows:
+    // the till, each supplier's account, each firm's account.
+    struct Account {
+        const char *table, *holder;
+    };
+    const Account accounts[] = {{"kasa", nullptr}, {"payments", "idDost"}, {"payClient", "idName"}};
+    int pairs = 0;
+    for (const Account &a : accounts) {
+        const QString table = QString::fromLatin1(a.table);
+        const QString by = a.holder ? QString::fromLatin1(a.holder) : QStringLiteral("idVal");
+        QSqlQuery q = db().exec(
+            QStringLiteral("select %1, sum(Suma) from %2 where idVal = ? and Notes <> ? group by %1")
+                .arg(by, table),
+            {int(CurLeva), conversion});
+        while (q.next()) {
+            const double before = roundCents(q.value(1).toDouble());
+            const QString holder =
+                a.holder ? QStringLiteral(" and %1 = %2").arg(by, q.value(0).toString()) : QString();
+            const QString rows = QStringLiteral("from %1 where Notes = ? and Data = ?%2").arg(table, holder);
+            EXPECT_NEAR(sum(QStringLiteral("select coalesce(sum(Suma), 0) from %1 where idVal = ?%2")
+                                .arg(table, holder),
+                            {int(CurLeva)}),
+                        0, 0.005)
+                << a.table << " " << q.value(0).toInt() << ": a leva balance is left";
+            if (std::abs(before) < 0.005)
+                continue;
+            ++pairs;
+            EXPECT_EQ(count(QStringLiteral("select count(*) ") + rows + QStringLiteral(" and idVal = ?"),
+                            {conversion, kEuroDay, int(CurEur)}),
+                      1);
+            EXPECT_DOUBLE_EQ(sum(QStringLiteral("select Suma ") + rows + QStringLiteral(" and idVal = ?"),
+                                 {conversion, kEuroDay, int(CurEur)}),
+                             levaToEuro(before))
+                << a.table << " " << q.value(0).toInt();
+        }
+    }
+    EXPECT_GT(pairs, 2);
+    EXPECT_GE(finance::cashBalances(db())[2], 0.0);
+    EXPECT_NEAR(finance::cashBalances(db())[0], 0, 0.005);
+    // The protocol keeps the till's line: old in leva, new in euro.
+    EXPECT_NEAR(
+        sum(QStringLiteral("select NewAmount from changeover_lines where Name = ?"),
+            {QStringLiteral("Каса")}),
+        sum(QStringLiteral("select Suma from kasa where Notes = ? and idVal = ?"), {conversion, int(CurEur)}),
+        0.005);
+
+    // Orders paid from the changeover on: one euro row of the stored total, in the till or on the firm's
+    // account.
+    EXPECT_EQ(count(QStringLiteral(
+                        "select count(*) from porychka p where p.payed = ? and p.payDate >= ? and "
+                        "p.TypeWarr = 0 and p.sumAll > 0 and (select count(*) from kasa k where k.Notes = "
+                        "'Плащане поръчка №' || cast(p.idPor as varchar(12)) and k.idVal = ? and "
+                        "abs(k.Suma - p.sumAll) < 0.005) + (select count(*) from payClient c where c.Notes = "
+                        "'От поръчка №' || cast(p.idPor as varchar(12)) and c.idVal = ? and abs(c.Suma - "
+                        "p.sumAll) < 0.005) <> 1"),
+                    {true, kEuroDay, int(CurEur), int(CurEur)}),
+              0);
+    EXPECT_GT(count(QStringLiteral("select count(*) from porychka where payed = ? and payDate >= ?"),
+                    {true, kEuroDay}),
+              100);
+    // The counter sales' profit of a day in euro: price less the euro cost of every piece sold
+    // that day (a day with a piece taken back later keeps its profit, not its log).
+    QSet<QString> returnedDays;
+    for (QSqlQuery q =
+             db().exec(QStringLiteral("select Notes from kasa where Notes like 'Анулирана продажба от %'"));
+         q.next();)
+        returnedDays.insert(q.value(0).toString().section(QLatin1Char(' '), -1));
+    int euroDays = 0;
+    for (QSqlQuery q =
+             db().exec(QStringLiteral("select e.Data, e.Pech - (select coalesce(sum((s.Price - t.inPrice) * "
+                                      "s.amnt), 0) from sprSales s join parts t on t.id = s.idPart where "
+                                      "s.Data = e.Data) from pech e where e.idNote = ? and e.Data >= ?"),
+                       {int(ProfitShopSale), kEuroDay});
+         q.next();) {
+        if (returnedDays.contains(dateText(q.value(0).toDate())))
+            continue;
+        ++euroDays;
+        EXPECT_NEAR(q.value(1).toDouble(), 0, 0.01)
+            << q.value(0).toDate().toString(Qt::ISODate).toStdString();
+    }
+    EXPECT_GT(euroDays, 5);
+    // Open work was converted line by line: an order's sums are still those of its lines.
+    EXPECT_EQ(count(QStringLiteral(
+                  "select count(*) from porychka p where abs(p.sumTrud - (select coalesce(sum(Pr1), 0) "
+                  "from Jobs_In_Por j where j.idPor = p.idPor)) > 0.005 and p.porState in (3, 4)")),
+              0);
+}
+
 TEST_P(DemoDatabaseTest, SearchesFindARealisticShareOfOrders)
 {
     const DemoOptions o = smallShop();
@@ -800,7 +982,7 @@ QByteArray digest(const QString &path)
          {"porychka",  "PartsInPor",    "Jobs_In_Por", "homevisit",  "externals", "protokol_ka",
           "firms",     "kasa",          "pech",        "paymClerks", "payments",  "otchet_warranties",
           "payClient", "payNoFact",     "Prihodi",     "Expenses",   "sprDost",   "Part_Moves",
-          "parts",     "PartsInClerks", "PartSN",      "replaceSN",   "FactData",   "FactOpis"}) {
+          "parts",     "PartsInClerks", "PartSN",      "replaceSN",  "FactData",  "FactOpis"}) {
         QSqlQuery q =
             db->exec(QStringLiteral("select * from %1 order by 1, 2").arg(QString::fromLatin1(table)));
         while (q.next())
