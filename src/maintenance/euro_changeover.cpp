@@ -2,6 +2,7 @@
 
 #include "common/money.h"
 #include "common/preferences.h"
+#include "common/rights.h"
 #include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
@@ -452,8 +453,12 @@ ChangeoverOutcome changeOver(const Session &session, const ChangeoverRequest &re
     return out;
 }
 
-ChangeoverOutcome changeOverDemo(const Session &session, const QDate &day)
+ChangeoverOutcome changeOverDemo(data::Database &db, const QDate &day)
 {
+    Session session;
+    session.db = &db;
+    session.clerkId = staff::kAdministratorId;
+    session.rights = administratorRights();
     ChangeoverRequest request;
     request.day = day;
     request.skipArchive = true;
