@@ -13,7 +13,6 @@
 #include "staff/clerks.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <vector>
 
@@ -400,16 +399,10 @@ ChangeoverOutcome changeOver(const Session &session, const ChangeoverRequest &re
     }
     data::Database &db = *session.db;
     if (!request.skipArchive) {
-        QDir().mkpath(QFileInfo(request.archivePath).absolutePath());
-        const ArchiveOutcome archive = makeArchive(db, request.templatesFolder, request.archivePath);
-        if (!archive.ok()) {
-            out.message = QStringLiteral("Архивът на базата данни не можа да бъде направен в\n") +
-                          QDir::toNativeSeparators(request.archivePath) +
-                          QStringLiteral("\n\nМагазинът не е преминал към евро.");
-            if (!archive.detail.isEmpty())
-                out.message += QStringLiteral("\n\n") + archive.detail;
+        out.message = archiveBeforeChange(db, request.templatesFolder, request.archivePath,
+                                          QStringLiteral("Магазинът не е преминал към евро."));
+        if (!out.message.isEmpty())
             return out;
-        }
         out.archived = true;
     }
     try {
