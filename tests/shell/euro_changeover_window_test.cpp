@@ -92,9 +92,12 @@ TEST_P(EuroCommandTest, TheAdministratorChangesOverALevaShopAndSeesTheProtocol)
         // Proposed: the first of January, nothing of 2026 being in leva.
         EXPECT_EQ(d->eDay->text(), QStringLiteral("01.01.2026"));
         EXPECT_TRUE(d->eDay->hasFocus());
-        test::typeInto(d->eDay, QStringLiteral("31.12.2025"));
-        test::click(d->btnOk);
-        EXPECT_TRUE(d->isVisible()); // an earlier day is refused, the dialog stays
+        // An earlier day and a day that does not exist are refused; the dialog stays.
+        for (const QString &bad : {QStringLiteral("31.12.2025"), QStringLiteral("31.02.2026")}) {
+            test::typeInto(d->eDay, bad);
+            test::click(d->btnOk);
+            EXPECT_TRUE(d->isVisible()) << bad.toStdString();
+        }
         test::typeInto(d->eDay, QStringLiteral("02.01.2026"));
         dayChecked = true;
         onDialog<TfrmEuroProtocol>([&](TfrmEuroProtocol *p) {
@@ -118,9 +121,10 @@ TEST_P(EuroCommandTest, TheAdministratorChangesOverALevaShopAndSeesTheProtocol)
         PromptAnswer::Yes, PromptAnswer::No);
     command->trigger();
     ASSERT_TRUE(dayChecked);
-    ASSERT_TRUE(prompt.texts().contains(
-        QStringLiteral("Датата на преминаване към евро не може да бъде преди 01.01.2026.")))
-        << prompt.texts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_GE(prompt.texts().size(), 2);
+    EXPECT_EQ(prompt.texts().mid(0, 2),
+              (QStringList{QStringLiteral("Датата на преминаване към евро не може да бъде преди 01.01.2026."),
+                           QStringLiteral("Въведете дата във вида дд.мм.гггг.")}));
     ASSERT_EQ(finance::euroFrom(db()), QDate(2026, 1, 2))
         << prompt.texts().join(QLatin1Char('\n')).toStdString();
     const QString archive = db().scalar(QStringLiteral("select Archive from changeover")).toString();
