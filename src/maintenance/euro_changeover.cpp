@@ -113,10 +113,18 @@ private:
         const double euro = levaToEuro(balance);
         if (rows > 0 && balance != 0) {
             finance::postCash(db_, session_.clerkId,
-                              {-balance, CurLeva, changeoverNote(), finance::CashRounding::Exact}, when());
+                              {.amount = -balance,
+                               .currency = CurLeva,
+                               .notes = changeoverNote(),
+                               .rounding = finance::CashRounding::Exact},
+                              when());
             if (euro != 0)
                 finance::postCash(db_, session_.clerkId,
-                                  {euro, CurEur, changeoverNote(), finance::CashRounding::Cents}, when());
+                                  {.amount = euro,
+                                   .currency = CurEur,
+                                   .notes = changeoverNote(),
+                                   .rounding = finance::CashRounding::Cents},
+                                  when());
         }
         line(sectionBalances(), QStringLiteral("Каса"), rows, balance, euro);
     }
