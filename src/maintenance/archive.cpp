@@ -175,6 +175,20 @@ ArchiveOutcome makeArchive(data::Database &db, const QString &templatesFolder, c
     return o;
 }
 
+QString archiveBeforeChange(data::Database &db, const QString &templatesFolder, const QString &archivePath,
+                            const QString &notDone)
+{
+    QDir().mkpath(QFileInfo(archivePath).absolutePath());
+    const ArchiveOutcome archive = makeArchive(db, templatesFolder, archivePath);
+    if (archive.ok())
+        return {};
+    QString message = QStringLiteral("Архивът на базата данни не можа да бъде направен в\n") +
+                      QDir::toNativeSeparators(archivePath) + QStringLiteral("\n\n") + notDone;
+    if (!archive.detail.isEmpty())
+        message += QStringLiteral("\n\n") + archive.detail;
+    return message;
+}
+
 ArchiveOutcome makeAutoArchive(data::Database &db, const QString &templatesFolder, const QString &archiveDir,
                                const PackProgress &progress)
 {

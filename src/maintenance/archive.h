@@ -42,6 +42,12 @@ struct ArchiveOutcome {
 ArchiveOutcome makeArchive(data::Database &db, const QString &templatesFolder, const QString &archivePath,
                            const PackProgress &progress = {});
 
+// The archive a change of the whole shop's data makes first (clearing data,
+// the changeover to the euro), its folder made when missing. Empty when it
+// was made; otherwise what to tell the clerk, ending with `notDone`.
+QString archiveBeforeChange(data::Database &db, const QString &templatesFolder, const QString &archivePath,
+                            const QString &notDone);
+
 // The archive made at exit in `archiveDir`; the previous one is kept as its backup copy.
 ArchiveOutcome makeAutoArchive(data::Database &db, const QString &templatesFolder, const QString &archiveDir,
                                const PackProgress &progress = {});

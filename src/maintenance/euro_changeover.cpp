@@ -2,6 +2,7 @@
 
 #include "common/money.h"
 #include "common/preferences.h"
+#include "common/rights.h"
 #include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
@@ -12,7 +13,6 @@
 #include "staff/clerks.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <cmath>
 #include <vector>
@@ -114,10 +114,18 @@ private:
         const double euro = levaToEuro(balance);
         if (rows > 0 && balance != 0) {
             finance::postCash(db_, session_.clerkId,
-                              {-balance, CurLeva, changeoverNote(), finance::CashRounding::Exact}, when());
+                              {.amount = -balance,
+                               .currency = CurLeva,
+                               .notes = changeoverNote(),
+                               .rounding = finance::CashRounding::Exact},
+                              when());
             if (euro != 0)
                 finance::postCash(db_, session_.clerkId,
-                                  {euro, CurEur, changeoverNote(), finance::CashRounding::Cents}, when());
+                                  {.amount = euro,
+                                   .currency = CurEur,
+                                   .notes = changeoverNote(),
+                                   .rounding = finance::CashRounding::Cents},
+                                  when());
         }
         line(sectionBalances(), QStringLiteral("Каса"), rows, balance, euro);
     }
@@ -433,16 +441,10 @@ ChangeoverOutcome changeOver(const Session &session, const ChangeoverRequest &re
     }
     data::Database &db = *session.db;
     if (!request.skipArchive) {
-        QDir().mkpath(QFileInfo(request.archivePath).absolutePath());
-        const ArchiveOutcome archive = makeArchive(db, request.templatesFolder, request.archivePath);
-        if (!archive.ok()) {
-            out.message = QStringLiteral("Архивът на базата данни не можа да бъде направен в\n") +
-                          QDir::toNativeSeparators(request.archivePath) +
-                          QStringLiteral("\n\nМагазинът не е преминал към евро.");
-            if (!archive.detail.isEmpty())
-                out.message += QStringLiteral("\n\n") + archive.detail;
+        out.message = archiveBeforeChange(db, request.templatesFolder, request.archivePath,
+                                          QStringLiteral("Магазинът не е преминал към евро."));
+        if (!out.message.isEmpty())
             return out;
-        }
         out.archived = true;
     }
     try {
@@ -486,8 +488,12 @@ ChangeoverOutcome changeOver(const Session &session, const ChangeoverRequest &re
     return out;
 }
 
-ChangeoverOutcome changeOverDemo(const Session &session, const QDate &day)
+ChangeoverOutcome changeOverDemo(data::Database &db, const QDate &day)
 {
+    Session session;
+    session.db = &db;
+    session.clerkId = staff::kAdministratorId;
+    session.rights = administratorRights();
     ChangeoverRequest request;
     request.day = day;
     request.skipArchive = true;

@@ -63,8 +63,9 @@ struct ChangeoverOutcome {
 // transaction. Nothing changes unless everything does.
 ChangeoverOutcome changeOver(const Session &session, const ChangeoverRequest &request);
 
-// The demo shop's changeover on `day` (01.01.2026), without an archive.
-ChangeoverOutcome changeOverDemo(const Session &session, const QDate &day = QDate(2026, 1, 1));
+// The demo shop's changeover on `day` (01.01.2026), made as the
+// administrator, without an archive (the shop is made by the program itself).
+ChangeoverOutcome changeOverDemo(data::Database &db, const QDate &day = QDate(2026, 1, 1));
 
 // One line of the protocol.
 struct ProtocolLine {

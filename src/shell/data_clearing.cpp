@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 
 #include <span>
 
@@ -231,15 +230,10 @@ ClearOutcome clearData(const Session &session, const ClearSelection &selection, 
     };
 
     label(QStringLiteral("Архивиране на базата данни ..."));
-    QDir().mkpath(QFileInfo(archivePath).absolutePath());
-    const maintenance::ArchiveOutcome archive = maintenance::makeArchive(db, templatesFolder, archivePath);
-    if (!archive.ok()) {
-        out.message = QStringLiteral("Архивът на базата данни не можа да бъде направен в\n") +
-                      QDir::toNativeSeparators(archivePath) + QStringLiteral("\n\nДанните не са изтрити.");
-        if (!archive.detail.isEmpty())
-            out.message += QStringLiteral("\n\n") + archive.detail;
+    out.message = maintenance::archiveBeforeChange(db, templatesFolder, archivePath,
+                                                   QStringLiteral("Данните не са изтрити."));
+    if (!out.message.isEmpty())
         return out;
-    }
     out.archived = true;
 
     for (int g : groups) {

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -91,10 +92,17 @@ TEST_P(EuroChangeoverTest, ADayBeforeTheLastMoneyRowIsRefusedALaterOneTaken)
     EXPECT_EQ(finance::euroFrom(db()), QDate(2026, 3, 9));
 }
 
-TEST_P(EuroChangeoverTest, AFileWithoutMoneyIn2026IsProposedTheFirstOfJanuary)
+TEST_P(EuroChangeoverTest, AFileWithoutMoneyIn2026IsProposedTheFirstOfJanuaryAndTheDemoTakesIt)
 {
     EXPECT_EQ(lastMoneyDay(db()), QDate(2025, 12, 10));
     EXPECT_EQ(earliestChangeoverDay(db()), QDate(2026, 1, 1));
+    // The demo shop changes over on that day without an archive.
+    const ChangeoverOutcome o = changeOverDemo(db());
+    ASSERT_TRUE(o.ok) << o.message.toStdString();
+    EXPECT_FALSE(o.archived);
+    EXPECT_EQ(finance::euroFrom(db()), QDate(2026, 1, 1));
+    EXPECT_EQ(db().firstRow(QStringLiteral("select Kind, idUser from changeover")), (QVariantList{1, 1}));
+    EXPECT_DOUBLE_EQ(sum(QStringLiteral("select sum(Suma) from kasa where idVal = 3")), 69.31);
 }
 
 TEST_P(EuroChangeoverTest, ASecondChangeoverAndOneBesideAnOpenWindowAreRefused)
@@ -193,6 +201,8 @@ TEST_P(EuroChangeoverTest, AnotherComputerPostingMeanwhileIsConvertedOrRefusedNe
             }
             if (refused > 3)
                 break;
+            // A clerk's pace, not a loop that keeps the file's write lock to itself.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
     while (posted < 5 && !failedOtherwise)

@@ -12,15 +12,18 @@
 #include "maintenance/tfrm_euro.h"
 #include "platform/data_grid.h"
 #include "platform/grid_table.h"
+#include "platform/pdf_text.h"
 #include "shell/tsr_main.h"
 #include "support/db_fixture.h"
 #include "support/fake_prompt.h"
 #include "support/leva_shop.h"
 #include "support/modal.h"
+#include "support/preview_pdf.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,22 +83,35 @@ TEST_P(EuroCommandTest, TheAdministratorChangesOverALevaShopAndSeesTheProtocol)
     ASSERT_TRUE(command);
     EXPECT_EQ(command->text(), QStringLiteral("Преминаване към евро"));
 
+    session.printFooter = QStringLiteral("Сервиз Морлента - тел. 0888 000 000");
+    const QString pdf = tempPath(QStringLiteral("protokol.pdf"));
+    const QString xlsx = tempPath(QStringLiteral("euro_changeover.xlsx"));
     QStringList shown;
     bool dayChecked = false;
     onDialog<TfrmEuroDay>([&](TfrmEuroDay *d) {
         // Proposed: the first of January, nothing of 2026 being in leva.
         EXPECT_EQ(d->eDay->text(), QStringLiteral("01.01.2026"));
         EXPECT_TRUE(d->eDay->hasFocus());
-        test::typeInto(d->eDay, QStringLiteral("31.12.2025"));
-        test::click(d->btnOk);
-        EXPECT_TRUE(d->isVisible()); // an earlier day is refused, the dialog stays
+        // An earlier day and a day that does not exist are refused; the dialog stays.
+        for (const QString &bad : {QStringLiteral("31.12.2025"), QStringLiteral("31.02.2026")}) {
+            test::typeInto(d->eDay, bad);
+            test::click(d->btnOk);
+            EXPECT_TRUE(d->isVisible()) << bad.toStdString();
+        }
         test::typeInto(d->eDay, QStringLiteral("02.01.2026"));
         dayChecked = true;
         onDialog<TfrmEuroProtocol>([&](TfrmEuroProtocol *p) {
             shown = protocolRows(p);
             EXPECT_TRUE(p->lblHeader->text().contains(QStringLiteral("02.01.2026")));
-            EXPECT_TRUE(p->btnPrint->isEnabled());
-            EXPECT_TRUE(p->btnExport->isEnabled());
+            test::savePreviewAsPdf(pdf);
+            test::click(p->btnPrint);
+            onDialog<QFileDialog>([&](QFileDialog *f) {
+                auto *name = f->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(name, nullptr);
+                name->setText(xlsx);
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+            test::click(p->btnExport);
             test::click(p->btnClose);
         });
         test::click(d->btnOk);
@@ -105,9 +121,10 @@ TEST_P(EuroCommandTest, TheAdministratorChangesOverALevaShopAndSeesTheProtocol)
         PromptAnswer::Yes, PromptAnswer::No);
     command->trigger();
     ASSERT_TRUE(dayChecked);
-    ASSERT_TRUE(prompt.texts().contains(
-        QStringLiteral("Датата на преминаване към евро не може да бъде преди 01.01.2026.")))
-        << prompt.texts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_GE(prompt.texts().size(), 2);
+    EXPECT_EQ(prompt.texts().mid(0, 2),
+              (QStringList{QStringLiteral("Датата на преминаване към евро не може да бъде преди 01.01.2026."),
+                           QStringLiteral("Въведете дата във вида дд.мм.гггг.")}));
     ASSERT_EQ(finance::euroFrom(db()), QDate(2026, 1, 2))
         << prompt.texts().join(QLatin1Char('\n')).toStdString();
     const QString archive = db().scalar(QStringLiteral("select Archive from changeover")).toString();
@@ -179,6 +196,14 @@ TEST_P(EuroCommandTest, TheAdministratorChangesOverALevaShopAndSeesTheProtocol)
     EXPECT_TRUE(shown.contains(QStringLiteral("Отворени поръчки: общо|1|45.00|23.01|0.00")));
     EXPECT_TRUE(shown.contains(QStringLiteral("Настройки: такса|1|10.00|5.11|0.00")));
     EXPECT_EQ(value(QStringLiteral("select count(*) from changeover_lines")), shown.size());
+    // Printed with its title, day and the footer; exported to a spreadsheet.
+    const QString printed = test::pdfPages(pdf).join(QLatin1Char('\n'));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Протокол за преминаване към евро")))
+        << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("02.01.2026")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Доставчик А")));
+    EXPECT_TRUE(printed.contains(session.printFooter));
+    EXPECT_GT(QFileInfo(xlsx).size(), 0);
 
     // After D the till takes euro; a day before D is closed.
     finance::postCash(db(), 1, {5.0, CurOwn, QStringLiteral("продажба")});
