@@ -308,9 +308,7 @@ void OrderFlow::changeOverWhenDue(const QDate &day)
     if (euro_ || day < kEuroDay || c_.first >= kEuroDay)
         return;
     // The administrator changes over on the first morning, before anything of that day is written.
-    session_.clerkId = 1;
-    session_.rights = QString(Right::Count + 13, QLatin1Char('1'));
-    const ChangeoverOutcome done = changeOverDemo(session_, kEuroDay);
+    const ChangeoverOutcome done = changeOverDemo(db_, kEuroDay, QDateTime(kEuroDay, QTime(7, 30)));
     if (!done.ok)
         throw DbError(QStringLiteral("Демонстрационната база данни: ") + done.message);
     euro_ = true;

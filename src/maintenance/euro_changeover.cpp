@@ -102,7 +102,8 @@ private:
         lines_.push_back(l);
     }
 
-    QDateTime when() const { return QDateTime(request_.day, QTime::currentTime()); }
+    QDateTime made() const { return request_.made.isValid() ? request_.made : QDateTime::currentDateTime(); }
+    QDateTime when() const { return QDateTime(request_.day, made().time()); }
 
     // The till's leva goes out and the same money comes in as euro.
     void till()
@@ -139,7 +140,7 @@ private:
                            "on h.%4 = a.%2 where a.idVal = ? group by a.%2 order by a.%2")
                 .arg(table, holder, holders, holderKey),
             {int(CurLeva)});
-        const QTime t = QTime::currentTime();
+        const QTime t = made().time();
         for (const QVariantList &s : sums) {
             const double balance = s.value(2).toDouble();
             const double euro = levaToEuro(balance);
@@ -464,13 +465,14 @@ ChangeoverOutcome changeOver(const Session &session, const ChangeoverRequest &re
             return out;
         }
         Changeover(session, request).run();
-        db.insert(QStringLiteral("changeover"),
-                  {{QStringLiteral("id"), 1},
-                   {QStringLiteral("Day"), request.day},
-                   {QStringLiteral("Made"), QDateTime::currentDateTime()},
-                   {QStringLiteral("idUser"), session.clerkId},
-                   {QStringLiteral("Kind"), 1},
-                   {QStringLiteral("Archive"), request.skipArchive ? QString() : request.archivePath}});
+        db.insert(
+            QStringLiteral("changeover"),
+            {{QStringLiteral("id"), 1},
+             {QStringLiteral("Day"), request.day},
+             {QStringLiteral("Made"), request.made.isValid() ? request.made : QDateTime::currentDateTime()},
+             {QStringLiteral("idUser"), session.clerkId},
+             {QStringLiteral("Kind"), 1},
+             {QStringLiteral("Archive"), request.skipArchive ? QString() : request.archivePath}});
         tx.commit();
         // This computer's preferences in memory follow the converted ones.
         if (session.prefs)
@@ -488,7 +490,7 @@ ChangeoverOutcome changeOver(const Session &session, const ChangeoverRequest &re
     return out;
 }
 
-ChangeoverOutcome changeOverDemo(data::Database &db, const QDate &day)
+ChangeoverOutcome changeOverDemo(data::Database &db, const QDate &day, const QDateTime &made)
 {
     Session session;
     session.db = &db;
@@ -497,6 +499,7 @@ ChangeoverOutcome changeOverDemo(data::Database &db, const QDate &day)
     ChangeoverRequest request;
     request.day = day;
     request.skipArchive = true;
+    request.made = made;
     return changeOver(session, request);
 }
 

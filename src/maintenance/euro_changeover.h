@@ -48,6 +48,8 @@ struct ChangeoverRequest {
     QString templatesFolder;
     bool skipArchive = false; // only for a file made by the program itself (the demo shop)
     bool salaryWindowOpen = false;
+    // When it is made; the clock when null (the demo shop gives its own moment).
+    QDateTime made;
     // Called before each step, inside the transaction, with the step's name;
     // a step that throws undoes the whole changeover.
     std::function<void(const QString &step)> step;
@@ -65,7 +67,8 @@ ChangeoverOutcome changeOver(const Session &session, const ChangeoverRequest &re
 
 // The demo shop's changeover on `day` (01.01.2026), made as the
 // administrator, without an archive (the shop is made by the program itself).
-ChangeoverOutcome changeOverDemo(data::Database &db, const QDate &day = QDate(2026, 1, 1));
+ChangeoverOutcome changeOverDemo(data::Database &db, const QDate &day = QDate(2026, 1, 1),
+                                 const QDateTime &made = {});
 
 // One line of the protocol.
 struct ProtocolLine {
