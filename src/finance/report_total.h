@@ -22,10 +22,11 @@ public:
     Currency ofPeriod(const QDate &to, const QDate &today) const { return of(to.isValid() ? to : today); }
     bool changedOver() const { return euroFrom_.isValid(); }
     const QDate &euroFrom() const { return euroFrom_; }
-    // Whether rows of [from, to] may be of both currencies (an open end reaches everything).
+    // Whether rows of [from, to] may be of both currencies (an open end reaches
+    // everything); the changeover day itself holds the leva rows that closed the balances.
     bool mixed(const QDate &from, const QDate &to) const
     {
-        return changedOver() && (!from.isValid() || from < euroFrom_) && (!to.isValid() || to >= euroFrom_);
+        return changedOver() && (!from.isValid() || from <= euroFrom_) && (!to.isValid() || to >= euroFrom_);
     }
 
 private:
