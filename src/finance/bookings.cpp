@@ -11,6 +11,7 @@
 #include "finance/own_currency.h"
 
 #include <QSqlQuery>
+#include <QStringList>
 
 namespace morlenta::finance {
 
@@ -178,6 +179,59 @@ BookingList bookingList(BookingKind kind, const QDate &from, const QDate &to, co
     }
     l.sql += QStringLiteral(" order by r.data, r.id");
     return l;
+}
+
+namespace {
+
+// The subqueries of the sums of a row table over [from, to] split at the
+// changeover day `d` (leva before, euro from it on; one sum without it), each
+// read from the table's (data, suma) index; their parameters are appended.
+QStringList splitSums(const QString &rows, const QDate &from, const QDate &to, const QDate &d,
+                      QVariantList &params)
+{
+    const auto sum = [&](const QDate &a, const QDate &b) {
+        if (a.isValid() && b.isValid() && a > b)
+            return QStringLiteral("null");
+        QStringList conditions;
+        if (a.isValid()) {
+            conditions << QStringLiteral("data >= ?");
+            params << a;
+        }
+        if (b.isValid()) {
+            conditions << QStringLiteral("data <= ?");
+            params << b;
+        }
+        return QStringLiteral("(select sum(suma) from %1%2)")
+            .arg(rows, conditions.isEmpty()
+                           ? QString()
+                           : QStringLiteral(" where ") + conditions.join(QStringLiteral(" and ")));
+    };
+    if (!d.isValid())
+        return {sum(from, to), QStringLiteral("null")};
+    const QDate lastLeva = d.addDays(-1);
+    const QStringList out{sum(from, to.isValid() && to < lastLeva ? to : lastLeva),
+                          sum(from.isValid() && from > d ? from : d, to)};
+    return out;
+}
+
+} // namespace
+
+std::pair<double, double> bookedSums(data::Database &db, BookingKind kind, const QDate &from, const QDate &to,
+                                     const QDate &d)
+{
+    QVariantList params;
+    const QStringList sums = splitSums(table(bookingConfig(kind).rowTable), from, to, d, params);
+    const QVariantList r = db.firstRow(QStringLiteral("select ") + sums.join(QStringLiteral(", ")), params);
+    return {r.value(0).toDouble(), r.value(1).toDouble()};
+}
+
+IncomeAndExpenses incomeAndExpenses(data::Database &db, const QDate &from, const QDate &to, const QDate &d)
+{
+    QVariantList params;
+    QStringList sums = splitSums(table(bookingConfig(BookingKind::Income).rowTable), from, to, d, params);
+    sums << splitSums(table(bookingConfig(BookingKind::Expense).rowTable), from, to, d, params);
+    const QVariantList r = db.firstRow(QStringLiteral("select ") + sums.join(QStringLiteral(", ")), params);
+    return {{r.value(0).toDouble(), r.value(1).toDouble()}, {r.value(2).toDouble(), r.value(3).toDouble()}};
 }
 
 void correctBookingPeriod(QDate &from, QDate &to, bool fromChanged, const QDate &today)

@@ -12,6 +12,7 @@
 #include <QVariantList>
 
 #include <optional>
+#include <utility>
 
 namespace morlenta {
 struct Session;
@@ -80,6 +81,18 @@ struct BookingList {
     QVariantList params;
 };
 BookingList bookingList(BookingKind kind, const QDate &from, const QDate &to, const QDate &today);
+
+// The sums of the rows dated within [from, to] (an invalid end is open): of
+// those before the changeover day `euroFrom` (in leva) and from it on (in euro).
+// Without a changeover day every row is in leva. One statement.
+std::pair<double, double> bookedSums(data::Database &db, BookingKind kind, const QDate &from, const QDate &to,
+                                     const QDate &euroFrom);
+// The same of the income and of the expenses, in one statement.
+struct IncomeAndExpenses {
+    std::pair<double, double> income, expenses;
+};
+IncomeAndExpenses incomeAndExpenses(data::Database &db, const QDate &from, const QDate &to,
+                                    const QDate &euroFrom);
 
 // The date rules of the two boxes; `fromChanged` tells which one moved; a null date skips them.
 void correctBookingPeriod(QDate &from, QDate &to, bool fromChanged, const QDate &today);

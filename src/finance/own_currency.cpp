@@ -17,7 +17,11 @@ QDate euroFrom(data::Database &db)
 
 Currency ownCurrency(data::Database &db, const QDate &day)
 {
-    const QDate d = euroFrom(db);
+    return ownCurrencyOn(euroFrom(db), day);
+}
+
+Currency ownCurrencyOn(const QDate &d, const QDate &day)
+{
     return d.isValid() && day >= d ? CurEur : CurLeva;
 }
 
@@ -51,8 +55,7 @@ double convertFixed(double amount, Currency from, Currency to)
 Currency periodCurrency(data::Database &db, const QDate &from, const QDate &to)
 {
     Q_UNUSED(from);
-    const QDate d = euroFrom(db);
-    return d.isValid() && to >= d ? CurEur : CurLeva;
+    return ownCurrencyOn(euroFrom(db), to); // the own currency of the period's last day
 }
 
 QString fixedRateNote(Currency from, Currency to)

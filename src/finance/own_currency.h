@@ -26,6 +26,8 @@ QDate euroFrom(data::Database &db);
 
 // The own currency of a day: CurEur from D on, CurLeva before and in a leva file.
 Currency ownCurrency(data::Database &db, const QDate &day);
+// The same with D already read (null in a leva file), for the rows of a list.
+Currency ownCurrencyOn(const QDate &euroFrom, const QDate &day);
 
 // The currency a new posting dated `day` is written in. Call it inside the
 // posting's transaction, before anything is written: it reads the changeover

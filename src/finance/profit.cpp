@@ -2,6 +2,7 @@
 
 #include "common/money.h"
 #include "data/database.h"
+#include "finance/bookings.h"
 #include "finance/own_currency.h"
 #include "finance/rates.h"
 #include "finance/report_total.h"
@@ -63,60 +64,13 @@ ProfitList profitList(const QDate &from, const QDate &to, const QDate &today)
     return l;
 }
 
-ReportTotal profitTotal(data::Database &db, const QDate &from, const QDate &to, const QDate &today)
-{
-    const QDate end = to.isValid() ? to : today;
-    ReportTotal total(summaryCurrency(db, from, end, today));
-    QString sql = QStringLiteral("select idVal, sum(Pech) from pech where Data <= ?");
-    QVariantList params{end};
-    if (from.isValid()) {
-        sql += QStringLiteral(" and Data >= ?");
-        params << from;
-    }
-    QSqlQuery q = db.exec(sql + QStringLiteral(" group by idVal"), params);
-    while (q.next())
-        total.add(q.value(1).toDouble(), q.value(0).isNull() ? int(CurLeva) : q.value(0).toInt());
-    return total;
-}
-
-namespace {
-
-// The sum of suma over the period's rows of an income or expense table, in
-// leva (rows before the changeover day `d`) and in euro (from it on).
-std::pair<double, double> bookedSums(data::Database &db, const char *table, const QDate &from,
-                                     const QDate &to, const QDate &d)
-{
-    const auto sum = [&](const QDate &a, const QDate &b) {
-        if (a.isValid() && b.isValid() && a > b)
-            return 0.0;
-        QStringList conditions;
-        QVariantList params;
-        if (a.isValid()) {
-            conditions << QStringLiteral("data >= ?");
-            params << a;
-        }
-        if (b.isValid()) {
-            conditions << QStringLiteral("data <= ?");
-            params << b;
-        }
-        const QString where = conditions.isEmpty()
-                                  ? QString()
-                                  : QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
-        return db.scalar(QStringLiteral("select sum(suma) from %1").arg(QLatin1String(table)) + where, params)
-            .toDouble();
-    };
-    if (!d.isValid())
-        return {sum(from, to), 0.0};
-    // Two ranges split at the changeover day, each read from the (data, suma) index.
-    const QDate lastLeva = d.addDays(-1);
-    const QDate levaTo = to.isValid() && to < lastLeva ? to : lastLeva;
-    const QDate euroFromDay = from.isValid() && from > d ? from : d;
-    return {sum(from, levaTo), sum(euroFromDay, to)};
-}
-
-} // namespace
-
 QList<SummaryLine> financialSummary(data::Database &db, const QDate &from, const QDate &to)
+{
+    return financialSummary(db, from, to, DayCurrency(db));
+}
+
+QList<SummaryLine> financialSummary(data::Database &db, const QDate &from, const QDate &to,
+                                    const DayCurrency &days)
 {
     QStringList conditions;
     QVariantList params;
@@ -155,13 +109,13 @@ QList<SummaryLine> financialSummary(data::Database &db, const QDate &from, const
         }
     }
     q.finish();
-    const QDate d = euroFrom(db);
+    const IncomeAndExpenses booked = incomeAndExpenses(db, from, to, days.euroFrom());
     SummaryLine income;
     income.idNote = 8;
-    std::tie(income.bgn, income.eur) = bookedSums(db, "prihodi", from, to, d);
+    std::tie(income.bgn, income.eur) = booked.income;
     SummaryLine expenses;
     expenses.idNote = 9;
-    std::tie(expenses.bgn, expenses.eur) = bookedSums(db, "expenses", from, to, d);
+    std::tie(expenses.bgn, expenses.eur) = booked.expenses;
     expenses.bgn = -expenses.bgn;
     expenses.eur = -expenses.eur;
     lines << income << expenses;
@@ -181,14 +135,9 @@ void computeLeva(QList<SummaryLine> &lines, const DayRates *rates)
     }
 }
 
-Currency summaryCurrency(data::Database &db, const QDate &from, const QDate &to, const QDate &today)
+QString computeTotals(QList<SummaryLine> &lines, Currency currency, bool changedOver, const DayRates *rates)
 {
-    return periodCurrency(db, from, to.isValid() ? to : today);
-}
-
-QString computeTotals(data::Database &db, QList<SummaryLine> &lines, Currency currency, const DayRates *rates)
-{
-    if (!euroFrom(db).isValid()) {
+    if (!changedOver) {
         computeLeva(lines, rates);
         return {};
     }

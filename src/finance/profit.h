@@ -22,7 +22,7 @@ class Database;
 namespace morlenta::finance {
 
 struct DayRates;
-class ReportTotal;
+class DayCurrency;
 
 // Adds to the day's profit row of a source (pech.idNote) and currency, or
 // appends that row. Joins the caller's transaction. idVal CurOwn: the own
@@ -38,8 +38,6 @@ struct ProfitList {
 };
 // The profit rows up to `to` (today when null), from `from` when given.
 ProfitList profitList(const QDate &from, const QDate &to, const QDate &today);
-// The total of the same rows in the period's currency.
-ReportTotal profitTotal(data::Database &db, const QDate &from, const QDate &to, const QDate &today);
 
 struct SummaryLine {
     int idNote = 0; // 8: additional income, 9: expenses
@@ -51,15 +49,15 @@ struct SummaryLine {
 };
 // The lines in the order shown: the profit sources 0, 1, 2, 3, 4, 6, then 8 and 9.
 QList<SummaryLine> financialSummary(data::Database &db, const QDate &from, const QDate &to);
+// The same with the changeover day already read.
+QList<SummaryLine> financialSummary(data::Database &db, const QDate &from, const QDate &to,
+                                    const DayCurrency &days);
 // The leva of every line at the given rates; a line with foreign amounts and no rate stays without.
 void computeLeva(QList<SummaryLine> &lines, const DayRates *rates);
-// The currency the summary of [from, to] totals in: leva in a shop that keeps
-// leva, else periodCurrency (an open end is today).
-Currency summaryCurrency(data::Database &db, const QDate &from, const QDate &to, const QDate &today);
-// Every line's total in `currency` with today's `rates`. Without a changeover
-// day in the file it is computeLeva; with one, leva and euro go at the fixed
-// rate and the note of that conversion is returned (empty when none was made).
-QString computeTotals(data::Database &db, QList<SummaryLine> &lines, Currency currency,
-                      const DayRates *rates);
+// Every line's total in `currency` (the period's, DayCurrency::ofPeriod) with
+// today's `rates`. In a file without a changeover day it is computeLeva; with
+// one, leva and euro go at the fixed rate and the note of that conversion is
+// returned (empty when none was made).
+QString computeTotals(QList<SummaryLine> &lines, Currency currency, bool changedOver, const DayRates *rates);
 
 } // namespace morlenta::finance

@@ -175,9 +175,4 @@ double convertPrice(double amount, int fromCurrency, int toCurrency, const DayRa
     return roundCents(fromOwn(toOwn(amount, fromCurrency, rates), toCurrency, rates));
 }
 
-bool eurRateAsked(data::Database &db, const QDate &day)
-{
-    return ownCurrency(db, day) == CurLeva;
-}
-
 } // namespace morlenta::finance

@@ -86,8 +86,6 @@ inline double fromLeva(double leva, int currency, const DayRates &rates)
 {
     return fromOwn(leva, currency, rates);
 }
-// Whether the day's rates ask for the euro (a day before the changeover).
-bool eurRateAsked(data::Database &db, const QDate &day);
 // A price in one currency shown in another, rounded to the cent.
 double convertPrice(double amount, int fromCurrency, int toCurrency, const DayRates &rates);
 

@@ -6,9 +6,32 @@
 
 #include "finance/own_currency.h"
 
+#include <QDate>
 #include <QString>
 
 namespace morlenta::finance {
+
+// The own currency of the days of many rows without a currency column (income,
+// expenses, salaries), the changeover day read once: ownCurrency for a list.
+class DayCurrency {
+public:
+    DayCurrency() = default; // a file that keeps leva
+    explicit DayCurrency(data::Database &db) : euroFrom_(finance::euroFrom(db)) {}
+    Currency of(const QDate &day) const { return ownCurrencyOn(euroFrom_, day); }
+    // periodCurrency of a period ending `to`; an open end is `today`.
+    Currency ofPeriod(const QDate &to, const QDate &today) const { return of(to.isValid() ? to : today); }
+    bool changedOver() const { return euroFrom_.isValid(); }
+    const QDate &euroFrom() const { return euroFrom_; }
+    // Whether rows of [from, to] may be of both currencies (an open end reaches
+    // everything); the changeover day itself holds the leva rows that closed the balances.
+    bool mixed(const QDate &from, const QDate &to) const
+    {
+        return changedOver() && (!from.isValid() || from <= euroFrom_) && (!to.isValid() || to >= euroFrom_);
+    }
+
+private:
+    QDate euroFrom_;
+};
 
 class ReportTotal {
 public:

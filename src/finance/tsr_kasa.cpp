@@ -244,8 +244,8 @@ void TsrKasa::btnSprClick()
 {
     // Once the shop has a changeover day, the period's rows may be of both
     // currencies: their totals are in the period's currency, under the list.
-    const QDate d = euroFrom(*session_.db);
-    InOutTotal total(periodCurrency(*session_.db, range_.from, range_.to));
+    const DayCurrency days(*session_.db);
+    InOutTotal total(days.of(range_.to));
     std::vector<QVariantList> rows;
     for (const KasaRow &r : loadKasa(session_, range_)) {
         total.add(r.amount, r.currency);
@@ -254,13 +254,13 @@ void TsrKasa::btnSprClick()
     }
     rows_->setRows(rows_->fields(), std::move(rows));
     // Sums in the grid only over rows of one currency: never leva beside dollars or euro.
-    const bool oneCurrency = !desk_.currencyChoice() && (!d.isValid() || range_.to < d || range_.from > d);
+    const bool oneCurrency = !desk_.currencyChoice() && !days.mixed(range_.from, range_.to);
     grKasa->setSummedColumns(oneCurrency ? QStringList{QStringLiteral("inSum"), QStringLiteral("outSum")}
                                          : QStringList{});
-    lblTotal->setVisible(d.isValid());
-    lblTotal->setText(d.isValid() ? total.text(QStringLiteral("Приход"), QStringLiteral("Разход"))
-                                  : QString());
-    lblNote->setText(d.isValid() ? total.note() : QString());
+    lblTotal->setVisible(days.changedOver());
+    lblTotal->setText(days.changedOver() ? total.text(QStringLiteral("Приход"), QStringLiteral("Разход"))
+                                         : QString());
+    lblNote->setText(days.changedOver() ? total.note() : QString());
     lblNote->setVisible(!lblNote->text().isEmpty());
     btnSpr->setEnabled(false);
     btnSortClick();

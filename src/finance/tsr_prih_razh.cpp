@@ -81,9 +81,17 @@ TsrPrihRazh::TsrPrihRazh(Session &session, BookingKind kind, const QDate &today,
     bottom->addWidget(BitBtn2);
     bottom->addStretch();
     bottom->addWidget(BitBtn3);
+    lblTotal = new QLabel(this);
+    lblTotal->setObjectName(QStringLiteral("lblTotal"));
+    lblTotal->hide();
+    lblNote = new QLabel(this);
+    lblNote->setObjectName(QStringLiteral("lblNote"));
+    lblNote->hide();
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(grid, 1);
+    layout->addWidget(lblTotal);
+    layout->addWidget(lblNote);
     layout->addLayout(bottom);
 
     // The entry of a booking.
@@ -213,6 +221,15 @@ void TsrPrihRazh::Button1Click()
     }
     const BookingList l = bookingList(kind_, dateOf(date1), dateOf(date2), today_);
     grid->setQuery(*session_.db, l.sql, l.params);
+    // A row has no currency of its own: it is in the own currency of its day.
+    days_ = DayCurrency(*session_.db);
+    if (days_.changedOver() && !currencyColumn_) {
+        currencyColumn_ = true;
+        grid->addLookupColumn(QStringLiteral("Val"), QStringLiteral("Валута"), QStringLiteral("data"),
+                              [this](const QVariant &day) -> QVariant {
+                                  return currencyLabel(days_.of(data::storedDate(day)));
+                              });
+    }
     for (const char *hidden : {"id", "typeid"})
         grid->setColumnVisible(QLatin1String(hidden), false);
     grid->setColumnCaption(QStringLiteral("data"), QStringLiteral("Дата"));
@@ -221,9 +238,27 @@ void TsrPrihRazh::Button1Click()
     grid->setColumnCaption(QStringLiteral("notes"), QStringLiteral("Бележка"));
     grid->setColumnFormatter(QStringLiteral("suma"),
                              [](const QVariant &v) { return QString::number(v.toDouble(), 'f', 2); });
-    grid->setSummedColumns({QStringLiteral("suma")});
-    grid->setPrintTitle(QString::fromUtf8(c.printHeader),
-                        {QStringLiteral("от ") + date1->text() + QStringLiteral(" до ") + date2->text()});
+    // Summed in the list only while every row is of one currency; across the
+    // changeover the total is in euro under the list, the leva at the fixed rate.
+    const bool mixed = days_.mixed(dateOf(date1), dateOf(date2));
+    grid->setSummedColumns(mixed ? QStringList{} : QStringList{QStringLiteral("suma")});
+    QStringList printLines{QStringLiteral("от ") + date1->text() + QStringLiteral(" до ") + date2->text()};
+    lblTotal->setVisible(mixed);
+    lblNote->setVisible(false);
+    if (mixed) {
+        const auto [leva, euro] =
+            bookedSums(*session_.db, kind_, dateOf(date1), dateOf(date2), days_.euroFrom());
+        ReportTotal total(CurEur);
+        total.add(leva, CurLeva);
+        total.add(euro, CurEur);
+        lblTotal->setText(QStringLiteral("Общо: ") + total.text());
+        lblNote->setText(total.note());
+        lblNote->setVisible(!total.note().isEmpty());
+        printLines << lblTotal->text();
+        if (!total.note().isEmpty())
+            printLines << total.note();
+    }
+    grid->setPrintTitle(QString::fromUtf8(c.printHeader), printLines);
     if (!grid->isEmpty()) {
         grid->fullExpand();
         grid->setCurrentSourceRow(0);

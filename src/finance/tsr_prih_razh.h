@@ -5,6 +5,7 @@
 // categories' panel. One window, two configurations.
 
 #include "finance/bookings.h"
+#include "finance/report_total.h"
 
 #include <QDialog>
 
@@ -12,6 +13,7 @@ class QAction;
 class QComboBox;
 class QDateEdit;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -36,6 +38,8 @@ public:
     QDateEdit *date1, *date2;
     QPushButton *Button1, *btnNew, *BitBtn4, *BitBtn1, *BitBtn2, *BitBtn3;
     DataGrid *grid;
+    // A period across the changeover: its total in euro and the note (else hidden).
+    QLabel *lblTotal, *lblNote;
     QFrame *pEntry;
     QComboBox *LookType;
     QLineEdit *eSuma, *eNotes;
@@ -74,6 +78,8 @@ private:
     bool correcting_ = false;
     qint64 editedType_ = 0;
     bool typeEditing_ = false;
+    DayCurrency days_;            // the currency of each row's day
+    bool currencyColumn_ = false; // shown once the shop has a changeover day
 };
 
 } // namespace morlenta::finance

@@ -11,6 +11,7 @@
 #include "finance/report_total.h"
 #include "platform/data_grid.h"
 #include "platform/form_widgets.h"
+#include "platform/grid_model.h"
 #include "platform/grid_rows_model.h"
 #include "platform/help_viewer.h"
 
@@ -136,9 +137,17 @@ void TsrSprPech::btnSprClick()
     // is in the period's currency, under the list and on its printout.
     std::optional<ReportTotal> total;
     try {
+        const DayCurrency days(*session_.db);
         grid->setQuery(*session_.db, l.sql, l.params);
-        if (euroFrom(*session_.db).isValid())
-            total = profitTotal(*session_.db, period->from(), period->to(), today_);
+        if (days.changedOver()) {
+            // Summed from the rows read for the list: no second pass over the period.
+            total.emplace(days.ofPeriod(period->to(), today_));
+            const GridModel *m = grid->gridModel();
+            const int amount = m->columnIndex(QStringLiteral("Pech")),
+                      currency = m->columnIndex(QStringLiteral("idVal"));
+            for (int row = 0, n = grid->rowCount(); row < n; ++row)
+                total->add(m->rawValue(row, amount).toDouble(), m->rawValue(row, currency).toInt());
+        }
     } catch (const data::DbError &e) {
         session_.prompt->error(e.message());
         return;
@@ -231,8 +240,10 @@ TfrmFinSum::TfrmFinSum(Session &session, const QDate &today, QWidget *parent)
 void TfrmFinSum::btnCalcClick()
 {
     try {
-        lines_ = financialSummary(*session_.db, period->from(), period->to());
-        currency_ = summaryCurrency(*session_.db, period->from(), period->to(), today_);
+        const DayCurrency days(*session_.db);
+        lines_ = financialSummary(*session_.db, period->from(), period->to(), days);
+        currency_ = days.ofPeriod(period->to(), today_);
+        changedOver_ = days.changedOver();
     } catch (const data::DbError &e) {
         session_.prompt->error(e.message());
         return;
@@ -250,7 +261,7 @@ void TfrmFinSum::btnCalcLVClick()
     // Today's rates, asked when the shop keeps foreign currencies and today has none;
     // without them the sums stay and only the leva column waits.
     const RatesAnswer r = ratesOfDay(session_, today_);
-    note_ = computeTotals(*session_.db, lines_, currency_, r.hasRates() ? &r.rates : nullptr);
+    note_ = computeTotals(lines_, currency_, changedOver_, r.hasRates() ? &r.rates : nullptr);
     show_();
 }
 

@@ -71,6 +71,7 @@ private:
     QDate today_;
     QList<SummaryLine> lines_;
     Currency currency_ = CurLeva;
+    bool changedOver_ = false;
     QString note_;
     GridRowsModel *rows_;
 };

@@ -242,9 +242,9 @@ void TsrTransact::btnRefreshClick()
         setDateQuietly(date2, QDate::currentDate());
     // Once the shop has a changeover day, the period's rows may be of both
     // currencies: their totals are in the period's currency, under the list.
-    const QDate d = euroFrom(*session_.db);
+    const DayCurrency days(*session_.db);
     const QDate from = dateOf(date1), to = dateOf(date2);
-    InOutTotal total(periodCurrency(*session_.db, from, to));
+    InOutTotal total(days.ofPeriod(to, QDate::currentDate()));
     std::vector<QVariantList> rows;
     if (const AccountHolder *h = holder()) {
         for (const AccountRow &r : loadAccount(*session_.db, account_.party(), h->id, period())) {
@@ -255,14 +255,14 @@ void TsrTransact::btnRefreshClick()
     }
     rows_->setRows(rows_->fields(), std::move(rows));
     // Sums in the grid only over rows of one currency: never leva beside dollars or euro.
-    const bool oneCurrency =
-        !account_.currencyChoice() && (!d.isValid() || to < d || (from.isValid() && from > d));
+    const bool oneCurrency = !account_.currencyChoice() && !days.mixed(from, to);
     grid->setSummedColumns(oneCurrency ? QStringList{QStringLiteral("inpSum"), QStringLiteral("outSum")}
                                        : QStringList{});
-    lblTotal->setVisible(d.isValid());
-    lblTotal->setText(d.isValid() ? total.text(QStringLiteral("Задължения"), QStringLiteral("Плащания"))
-                                  : QString());
-    lblNote->setText(d.isValid() ? total.note() : QString());
+    lblTotal->setVisible(days.changedOver());
+    lblTotal->setText(days.changedOver()
+                          ? total.text(QStringLiteral("Задължения"), QStringLiteral("Плащания"))
+                          : QString());
+    lblNote->setText(days.changedOver() ? total.note() : QString());
     lblNote->setVisible(!lblNote->text().isEmpty());
     const std::vector<int> order = grid->gridModel()->rowsInOrder();
     if (!order.empty()) {

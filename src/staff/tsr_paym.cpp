@@ -374,6 +374,12 @@ TsrSprZapl::TsrSprZapl(Session &session, QWidget *parent) : QDialog(parent), ses
     grid->setColumnFormatter(QStringLiteral("mesec"), [](const QVariant &v) { return monthName(v.toInt()); });
     for (const char *c : {"minus", "zaplata", "Suma"})
         grid->setColumnFormatter(QLatin1String(c), money2);
+    days_ = finance::DayCurrency(*session_.db);
+    if (days_.changedOver())
+        grid->addLookupColumn(QStringLiteral("Val"), QStringLiteral("Валута"), QStringLiteral("data"),
+                              [this](const QVariant &day) -> QVariant {
+                                  return currencyLabel(days_.of(data::storedDate(day)));
+                              });
     if (!grid->restoreLayout())
         grid->bestFit();
     btnPrn = namedButton(this, "btnPrn", QStringLiteral("Печат"));

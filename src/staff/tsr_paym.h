@@ -6,6 +6,8 @@
 
 #include "staff/salaries.h"
 
+#include "finance/report_total.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -90,6 +92,7 @@ public:
 
 private:
     Session &session_;
+    finance::DayCurrency days_; // a salary is in the own currency of the day it was paid
 };
 
 } // namespace morlenta::staff

@@ -223,6 +223,27 @@ TEST_P(DayTest, EmptyShopShowsZerosAndNothingToOpen)
     EXPECT_TRUE(day->Label1->text().endsWith(dateText(today)));
 }
 
+TEST_P(DayTest, AChangedOverShopsTillIsInEuroWithALevaRemainderApart)
+{
+    const QDate d = today.addDays(-30);
+    db().insert(QStringLiteral("changeover"),
+                {{QStringLiteral("id"), 1}, {QStringLiteral("Day"), d}, {QStringLiteral("Kind"), 1}});
+    const auto till = [&](const QDate &day, double amount, int currency) {
+        db().insert(QStringLiteral("kasa"), {{QStringLiteral("Data"), day},
+                                             {QStringLiteral("Suma"), amount},
+                                             {QStringLiteral("idVal"), currency},
+                                             {QStringLiteral("UserID"), 1}});
+    };
+    till(today, 25, 3);
+    TsrMain w(session, 3.8);
+    w.show();
+    w.refreshDay();
+    EXPECT_EQ(w.dayPanel()->btnTill->text(), QStringLiteral("Наличност в касата: 25.00 EUR"));
+    till(d.addDays(-5), 10, 1); // leva the changeover did not carry over
+    w.refreshDay();
+    EXPECT_EQ(w.dayPanel()->btnTill->text(), QStringLiteral("Наличност в касата: 25.00 EUR, 10.00 лв."));
+}
+
 TEST_P(DayTest, AFailedScheduledExportIsALineOfTheDayNotAMessage)
 {
     settings().setValue(QLatin1String(Local::PublishToInternet), true);
