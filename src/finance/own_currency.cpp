@@ -68,7 +68,7 @@ QString fixedRateNote(Currency from, Currency to)
 
 void FixedRateTotal::add(double amount, Currency currency)
 {
-    if (currency != target_)
+    if (currency != target_ && amount != 0) // nothing converted, nothing to note
         converted_ = true;
     total_ += convertFixed(amount, currency, target_);
 }

@@ -33,6 +33,7 @@ TEST(FixedRate, ATotalOverBothCurrenciesSaysWhatItConverted)
 {
     FixedRateTotal t(CurEur);
     t.add(10.00, CurEur);
+    t.add(0, CurLeva); // an empty leva row converts nothing
     EXPECT_FALSE(t.converted());
     EXPECT_TRUE(t.note().isEmpty());
     t.add(100.00, CurLeva);
