@@ -7,6 +7,7 @@
 #include "common/state_change.h"
 #include "data/database.h"
 #include "finance/cash_desk.h"
+#include "finance/own_currency.h"
 #include "finance/rates.h"
 #include "invoicing/firms.h"
 #include "platform/data_grid.h"
@@ -760,6 +761,8 @@ void TsrPackSale::mnPrintClick()
     receipt.recipient = clientName_;
     receipt.lines = receiptLines(*session_.db, session_.pcId);
     receipt.footer = session_.printFooter;
+    receipt.prefs = session_.prefs;
+    receipt.ownEuro = finance::ownCurrency(*session_.db, receipt.day) == CurEur;
     previewGoodsReceipt(this, receipt, session_.prompt);
 }
 
@@ -822,6 +825,8 @@ void TsrPackSale::btnRecClick()
         receipt.recipient = clientName_;
         receipt.lines = printed;
         receipt.footer = session_.printFooter;
+        receipt.prefs = session_.prefs;
+        receipt.ownEuro = finance::ownCurrency(*session_.db, receipt.day) == CurEur;
         previewGoodsReceipt(this, receipt, session_.prompt);
     }
     accept();
