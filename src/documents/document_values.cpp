@@ -346,9 +346,9 @@ Placeholders conditionerValues(const ConditionerInput &in, const ShopData &shop,
     add(v, "%serial%", in.serial);
     add(v, "%type%", in.kindOfWork.toLower());
     add(v, "%profilaktika%", in.maintenanceDates.join(QLatin1Char(',')));
-    const QString dots(16, QLatin1Char('.'));
-    v.append({withLevaLabel("%price%"), money.blank(dots), false});
-    add(v, "%price%", money.currency == CurLeva ? dots : money.blank(dots));
+    v.append({withLevaLabel("%price%"), QString(), false});
+    add(v, "%price%", QString());
+    setConditionerPrice(v, money);
     add(v, "%worker%", in.worker);
     add(v, "%moreinfo%", in.moreInfo);
     return v;
@@ -375,12 +375,22 @@ Placeholders conditionerValues(const OrderData &o, const ShopData &shop, bool ma
         for (const VisitRow &m : o.maintenanceVisits)
             dates += QStringLiteral("   ") + dateText(m.dateVisit);
     add(v, "%profilaktika%", dates);
-    const QString dots(16, QLatin1Char('.'));
-    v.append({withLevaLabel("%price%"), money.blank(dots), false});
-    add(v, "%price%", money.currency == CurLeva ? dots : money.blank(dots));
+    v.append({withLevaLabel("%price%"), QString(), false});
+    add(v, "%price%", QString());
+    setConditionerPrice(v, money);
     add(v, "%worker%", o.clerk);
     add(v, "%moreinfo%", QString());
     return v;
+}
+
+void setConditionerPrice(Placeholders &values, const DocumentMoney &money)
+{
+    const QString dots(16, QLatin1Char('.'));
+    for (Placeholder &p : values)
+        if (p.key == withLevaLabel("%price%"))
+            p.value = money.blank(dots);
+        else if (p.key == QLatin1String("%price%"))
+            p.value = money.currency == CurLeva ? dots : money.blank(dots);
 }
 
 Placeholders changeSnValues(const OrderData &o, const ShopData &shop, const QString &newSn, bool matrix)

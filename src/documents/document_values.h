@@ -127,6 +127,9 @@ Placeholders conditionerValues(const ConditionerInput &in, const ShopData &shop,
                                const DocumentMoney &money = {});
 Placeholders conditionerValues(const OrderData &order, const ShopData &shop, bool matrix,
                                const DocumentMoney &money = {});
+// The air-conditioner card's price, a blank filled in by hand, labelled with
+// the currency of `money` (also its leva while the dual display lasts).
+void setConditionerPrice(Placeholders &values, const DocumentMoney &money);
 Placeholders changeSnValues(const OrderData &order, const ShopData &shop, const QString &newSn, bool matrix);
 
 // The ready card's lists: 64 + "%4d" + " бр." (+ price) and 72 (+ price), each ending in CR LF.

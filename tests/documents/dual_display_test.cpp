@@ -2,9 +2,13 @@
 // at the fixed rate until the shop's "Двойно обозначаване до" day; in euro
 // alone after it; and a shop that keeps leva sees nothing new.
 
+#include "common/local_settings.h"
 #include "common/money.h"
 #include "common/preferences.h"
 #include "data/database.h"
+#include "documents/default_templates.h"
+#include "documents/document_templates.h"
+#include "documents/document_values.h"
 #include "orders/tfrm_otchet.h"
 #include "sales/goods_receipt.h"
 #include "sales/tsr_sale.h"
@@ -153,6 +157,39 @@ TEST_P(DualDisplayTest, ThePaymentOfAnOrderShowsTheLevaOfItsEuroTotal)
         EXPECT_EQ(dual->isVisible(), *c.shown != 0);
         EXPECT_EQ(dual->text(), QString::fromUtf8(c.shown));
         w.done(QDialog::Rejected);
+    }
+}
+
+TEST_P(DualDisplayTest, TheAirConditionerCardsPriceBlankIsInTodaysOwnCurrency)
+{
+    const QString folder = tempPath(QStringLiteral("templates"));
+    documents::installDefaultTemplates(folder);
+    session.templatesFolder = folder;
+    settings().setValue(QLatin1String(Local::Printer), QStringLiteral("Matrix"));
+    const struct {
+        bool euro, dual;
+        const char *price;
+    } cases[] = {
+        {false, true, "Цена: ................ лв."},
+        {true, true, "Цена: ................ EUR (................ лв.)"},
+        {true, false, "Цена: ................ EUR"},
+    };
+    for (const auto &c : cases) {
+        if (c.euro && !euroFromSet_) {
+            changeOver();
+            euroFromSet_ = true;
+        }
+        dualUntil(c.dual);
+        documents::ConditionerInput in;
+        const auto doc =
+            documents::fillTemplate(documents::DocumentKind::Conditioners, session, [&](bool matrix) {
+                return documents::conditionerValues(in, documents::loadShopData(db()), matrix);
+            });
+        ASSERT_TRUE(doc.ok);
+        QStringList lines;
+        for (const QString &line : doc.text.split(QLatin1Char('\n')))
+            lines << line.trimmed();
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(c.price))) << doc.text.toStdString();
     }
 }
 
