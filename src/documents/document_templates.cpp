@@ -5,6 +5,7 @@
 #include "common/prompt.h"
 #include "common/session.h"
 #include "documents/cp1251.h"
+#include "documents/document_values.h"
 #include "documents/rtf_reader.h"
 
 #include <QDir>
@@ -152,8 +153,11 @@ FilledDocument fillTemplate(DocumentKind kind, const Session &session,
                             const std::function<Placeholders(bool matrix)> &values)
 {
     const bool matrix = matrixMode(*session.settings);
-    return fillTemplate(kind, session.templatesFolder, matrix, values(matrix), *session.prompt,
-                        session.printFooter);
+    Placeholders filled = values(matrix);
+    // The card given to the client today: its price blank in today's own currency.
+    if (kind == DocumentKind::Conditioners && session.db)
+        setConditionerPrice(filled, documentMoney(*session.db, session.prefs, QDate::currentDate()));
+    return fillTemplate(kind, session.templatesFolder, matrix, filled, *session.prompt, session.printFooter);
 }
 
 } // namespace morlenta::documents

@@ -2,6 +2,7 @@
 
 #include "common/money.h"
 #include "data/database.h"
+#include "finance/own_currency.h"
 
 #include <QSqlQuery>
 
@@ -59,12 +60,46 @@ const VisitRow *openVisit(const OrderData &order)
     return nullptr;
 }
 
+// The label a template of the leva days writes after an amount.
+QString withLevaLabel(const char *key)
+{
+    return QString::fromLatin1(key) + QLatin1Char(' ') + currencyLabel(CurLeva);
+}
+
 QString padded(const QString &s, int width)
 {
     return s.left(width).leftJustified(width, QLatin1Char(' '));
 }
 
 } // namespace
+
+QString DocumentMoney::text(double amount) const
+{
+    // The figure keeps its "%8.2f" width; the one place of the dual display writes the rest.
+    const QString figure = amountText(amount);
+    const QString lead = figure.left(figure.size() - figure.trimmed().size());
+    return lead + finance::consumerAmountText(roundCents(amount), currency, prefs, day);
+}
+
+QString DocumentMoney::blank(const QString &dots) const
+{
+    QString t = dots + QLatin1Char(' ') + currencyLabel(currency);
+    if (currency == CurEur && finance::dualDisplayOn(prefs, day))
+        t += QStringLiteral(" (") + dots + QLatin1Char(' ') + currencyLabel(CurLeva) + QLatin1Char(')');
+    return t;
+}
+
+DocumentMoney documentMoney(data::Database &db, const Preferences *prefs, const QDate &day)
+{
+    return {finance::ownCurrency(db, day), prefs, day};
+}
+
+DocumentMoney orderDocumentMoney(data::Database &db, const OrderData &order, const Preferences *prefs,
+                                 const QDate &today)
+{
+    const QDate paid = order.payed.toBool() ? order.payDate.toDate() : QDate();
+    return {finance::ownCurrency(db, paid.isValid() ? paid : today), prefs, today};
+}
 
 QString doubleWidth(const QString &name)
 {
@@ -90,12 +125,12 @@ ShopData loadShopData(data::Database &db)
 OrderData loadOrderData(data::Database &db, int idPor)
 {
     OrderData o;
-    QSqlQuery q =
-        db.exec(QStringLiteral("select idPor, PorDate, Art, Marka, Model, Serial, Fiscal, Defect, Aks, "
-                               "clientNames, clientAdres, clientPhones, TypeWarr, WarName, porState, "
-                               "TimeVisit, taksa, Transport, sumAll, sumParts, sumTrud, idClerk "
-                               "from porychka where idPor = ?"),
-                {idPor});
+    QSqlQuery q = db.exec(
+        QStringLiteral("select idPor, PorDate, Art, Marka, Model, Serial, Fiscal, Defect, Aks, "
+                       "clientNames, clientAdres, clientPhones, TypeWarr, WarName, porState, "
+                       "TimeVisit, taksa, Transport, sumAll, sumParts, sumTrud, idClerk, payed, payDate "
+                       "from porychka where idPor = ?"),
+        {idPor});
     if (!q.next())
         return o;
     o.idPor = q.value(0).toInt();
@@ -106,6 +141,8 @@ OrderData loadOrderData(data::Database &db, int idPor)
     for (int i = 0; i < 20; ++i)
         *fields[i] = q.value(i + 1);
     const QVariant clerkId = q.value(21);
+    o.payed = q.value(22);
+    o.payDate = q.value(23);
     q.finish();
     if (!clerkId.isNull())
         o.clerk = db.scalar(QStringLiteral("select Name from clerks where id = ?"), {clerkId}).toString();
@@ -189,7 +226,7 @@ QString operationLines(const QList<OperationLine> &operations, bool prices)
     return out;
 }
 
-QString discountText(const OrderData &o)
+QString discountText(const OrderData &o, const DocumentMoney &money)
 {
     double d = amount(o.sumAll) - amount(o.taksa) - amount(o.sumParts) - amount(o.sumTrud);
     if (!o.transport.isNull())
@@ -197,7 +234,7 @@ QString discountText(const OrderData &o)
     d = roundCents(d);
     if (d == 0)
         return {};
-    return QStringLiteral("Отстъпка: ") + amountText(-d) + QLatin1Char(' ') + localCurrencyLabel();
+    return QStringLiteral("Отстъпка: ") + money.text(-d);
 }
 
 Placeholders serviceCardValues(const ServiceCardInput &in, const ShopData &shop, bool matrix)
@@ -245,7 +282,8 @@ Placeholders serviceCardValues(const OrderData &o, const ShopData &shop, bool ma
     return v;
 }
 
-Placeholders readyCardValues(const OrderData &o, const ShopData &shop, bool prices)
+Placeholders readyCardValues(const OrderData &o, const ShopData &shop, bool prices,
+                             const DocumentMoney &money)
 {
     Placeholders v;
     addShop(v, shop, false);
@@ -258,16 +296,17 @@ Placeholders readyCardValues(const OrderData &o, const ShopData &shop, bool pric
     add(v, "%clientaddress%", text(o.clientAdres));
     add(v, "%clientphone%", text(o.clientPhones));
     add(v, "%type%", readyCardStateText(o.porState));
-    const QString lv = QLatin1Char(' ') + localCurrencyLabel();
-    add(v, "%taksa%",
-        prices ? QStringLiteral("Сервизна такса: ") + amountText(amount(o.taksa)) + lv : QString());
+    add(v, "%taksa%", prices ? QStringLiteral("Сервизна такса: ") + money.text(amount(o.taksa)) : QString());
     add(v, "%transport%",
-        prices ? QStringLiteral("Транспорт: ") + amountText(amount(o.transport)) + lv : QString());
-    add(v, "%price%", amountText(amount(o.sumAll)));
+        prices ? QStringLiteral("Транспорт: ") + money.text(amount(o.transport)) : QString());
+    const QString total = money.text(amount(o.sumAll));
+    v.append({withLevaLabel("%price%"), total, false});
+    // A lone figure would read as leva: an amount in euro says so.
+    add(v, "%price%", money.currency == CurLeva ? amountText(amount(o.sumAll)) : total);
     add(v, "%parts%", partsLines(o.parts, prices), true);
     add(v, "%operations%", operationLines(o.operations, prices), true);
     add(v, "%clerk%", QStringLiteral("Сервизен техник: ") + o.clerk);
-    add(v, "%discount%", discountText(o));
+    add(v, "%discount%", discountText(o, money));
     return v;
 }
 
@@ -292,7 +331,8 @@ Placeholders protocolValues(const ProtocolInput &in, const ShopData &shop)
     return v;
 }
 
-Placeholders conditionerValues(const ConditionerInput &in, const ShopData &shop, bool matrix)
+Placeholders conditionerValues(const ConditionerInput &in, const ShopData &shop, bool matrix,
+                               const DocumentMoney &money)
 {
     Placeholders v;
     addShop(v, shop, matrix);
@@ -306,13 +346,16 @@ Placeholders conditionerValues(const ConditionerInput &in, const ShopData &shop,
     add(v, "%serial%", in.serial);
     add(v, "%type%", in.kindOfWork.toLower());
     add(v, "%profilaktika%", in.maintenanceDates.join(QLatin1Char(',')));
-    add(v, "%price%", QString(16, QLatin1Char('.')));
+    v.append({withLevaLabel("%price%"), QString(), false});
+    add(v, "%price%", QString());
+    setConditionerPrice(v, money);
     add(v, "%worker%", in.worker);
     add(v, "%moreinfo%", in.moreInfo);
     return v;
 }
 
-Placeholders conditionerValues(const OrderData &o, const ShopData &shop, bool matrix)
+Placeholders conditionerValues(const OrderData &o, const ShopData &shop, bool matrix,
+                               const DocumentMoney &money)
 {
     Placeholders v;
     addShop(v, shop, matrix);
@@ -332,10 +375,22 @@ Placeholders conditionerValues(const OrderData &o, const ShopData &shop, bool ma
         for (const VisitRow &m : o.maintenanceVisits)
             dates += QStringLiteral("   ") + dateText(m.dateVisit);
     add(v, "%profilaktika%", dates);
-    add(v, "%price%", QString(16, QLatin1Char('.')));
+    v.append({withLevaLabel("%price%"), QString(), false});
+    add(v, "%price%", QString());
+    setConditionerPrice(v, money);
     add(v, "%worker%", o.clerk);
     add(v, "%moreinfo%", QString());
     return v;
+}
+
+void setConditionerPrice(Placeholders &values, const DocumentMoney &money)
+{
+    const QString dots(16, QLatin1Char('.'));
+    for (Placeholder &p : values)
+        if (p.key == withLevaLabel("%price%"))
+            p.value = money.blank(dots);
+        else if (p.key == QLatin1String("%price%"))
+            p.value = money.currency == CurLeva ? dots : money.blank(dots);
 }
 
 Placeholders changeSnValues(const OrderData &o, const ShopData &shop, const QString &newSn, bool matrix)

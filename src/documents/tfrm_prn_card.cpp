@@ -1,6 +1,7 @@
 #include "documents/tfrm_prn_card.h"
 
 #include "common/local_settings.h"
+#include "common/preferences.h"
 #include "documents/document_output.h"
 #include "documents/document_templates.h"
 
@@ -18,8 +19,11 @@ TfrmPrnCard::TfrmPrnCard(data::Database &db, Prompt &prompt, LocalSettings &sett
                          const QString &templateFolder, const QString &printFooter, int idPor,
                          QWidget *parent)
     : QDialog(parent), prompt_(prompt), settings_(settings), folder_(templateFolder), footer_(printFooter),
-      order_(loadOrderData(db, idPor)), shop_(loadShopData(db)), matrix_(matrixMode(settings))
+      order_(loadOrderData(db, idPor)), shop_(loadShopData(db)), prefs_(std::make_unique<Preferences>(db)),
+      matrix_(matrixMode(settings))
 {
+    prefs_->load();
+    money_ = orderDocumentMoney(db, order_, prefs_.get(), QDate::currentDate());
     setObjectName(QStringLiteral("TfrmPrnCard"));
     setWindowTitle(QStringLiteral("Ремонтна карта на поръчка № %1").arg(idPor));
     Check1 = new QCheckBox(QStringLiteral("С цени"), this);
@@ -65,7 +69,7 @@ void TfrmPrnCard::initVariables()
 {
     filled_ = std::make_unique<FilledDocument>(
         fillTemplate(DocumentKind::ReadyCard, folder_, matrix_,
-                     readyCardValues(order_, shop_, Check1->isChecked()), prompt_, footer_));
+                     readyCardValues(order_, shop_, Check1->isChecked(), money_), prompt_, footer_));
     // A missing template leaves nothing to print.
     BitBtn1->setEnabled(filled_->ok);
     if (!filled_->ok)

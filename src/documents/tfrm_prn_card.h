@@ -12,6 +12,7 @@ class QTextEdit;
 namespace morlenta {
 class Prompt;
 class LocalSettings;
+class Preferences;
 namespace data {
 class Database;
 }
@@ -46,6 +47,8 @@ private:
     QString footer_;
     OrderData order_;
     ShopData shop_;
+    std::unique_ptr<Preferences> prefs_; // the shop's, for the dual display
+    DocumentMoney money_;
     bool matrix_;
     std::unique_ptr<FilledDocument> filled_;
     QTextEdit *richPane_ = nullptr;

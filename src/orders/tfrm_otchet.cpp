@@ -200,6 +200,19 @@ TfrmOtchet::TfrmOtchet(Session &session, qint64 idPor, OrderMode mode, QWidget *
         mg->addWidget(w, 1 + i / 4, (i % 4) * 2 + 1);
         ++i;
     }
+    // What the client is asked to pay: in euro with its leva beside while the dual display lasts.
+    auto *lbDual = new QLabel(money);
+    lbDual->setObjectName(QStringLiteral("lbDual"));
+    lbDual->hide();
+    mg->addWidget(lbDual, 1 + (i + 3) / 4, 0, 1, 8);
+    const Currency own = finance::ownCurrency(*session_.db, QDate::currentDate());
+    connect(eSuma, &QLineEdit::textChanged, lbDual, [this, lbDual, own] {
+        const bool shown = own == CurEur && finance::dualDisplayOn(session_.prefs);
+        lbDual->setVisible(shown);
+        lbDual->setText(shown ? QStringLiteral("Сума за плащане: ") +
+                                    finance::consumerAmountText(valueOf(eSuma), own, session_.prefs)
+                              : QString());
+    });
 
     lb = new QLabel(this);
     lb->setObjectName(QStringLiteral("lb"));

@@ -1,6 +1,7 @@
 #include "sales/goods_receipt.h"
 
 #include "common/money.h"
+#include "finance/own_currency.h"
 #include "platform/grid_print.h"
 #include "platform/print_page.h"
 
@@ -70,7 +71,11 @@ GridTable receiptTable(const GoodsReceipt &receipt)
         total.kind = GridTableLine::Total;
         total.text = QStringLiteral("Общо (%1):").arg(currencyLabel(c + 1));
         total.cells = QStringList(t.columns.size(), QString());
-        total.cells[sumColumn] = moneyText(totals[c]);
+        // The consumer's total in euro also in leva while the dual display lasts.
+        total.cells[sumColumn] =
+            c + 1 == CurEur && receipt.ownEuro && finance::dualDisplayOn(receipt.prefs, receipt.day)
+                ? finance::consumerAmountText(roundCents(totals[c]), CurEur, receipt.prefs, receipt.day)
+                : moneyText(totals[c]);
         t.lines << total;
     }
     return t;

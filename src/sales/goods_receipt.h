@@ -17,7 +17,8 @@ class QWidget;
 
 namespace morlenta {
 class Prompt;
-}
+class Preferences;
+} // namespace morlenta
 
 namespace morlenta::sales {
 
@@ -28,6 +29,9 @@ struct GoodsReceipt {
     QString recipient; // the client firm
     std::vector<ReceiptLine> lines;
     QString footer;
+    // A shop in euro on the receipt's day shows the euro total's leva until the preferences' day.
+    bool ownEuro = false;
+    const Preferences *prefs = nullptr;
 };
 
 // "№: 12/05.03.2026"

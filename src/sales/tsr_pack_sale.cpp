@@ -763,6 +763,8 @@ void TsrPackSale::mnPrintClick()
     receipt.recipient = clientName_;
     receipt.lines = receiptLines(*session_.db, session_.pcId);
     receipt.footer = session_.printFooter;
+    receipt.prefs = session_.prefs;
+    receipt.ownEuro = finance::ownCurrency(*session_.db, receipt.day) == CurEur;
     previewGoodsReceipt(this, receipt, session_.prompt);
 }
 
@@ -826,6 +828,8 @@ void TsrPackSale::btnRecClick()
         receipt.recipient = clientName_;
         receipt.lines = printed;
         receipt.footer = session_.printFooter;
+        receipt.prefs = session_.prefs;
+        receipt.ownEuro = finance::ownCurrency(*session_.db, receipt.day) == CurEur;
         previewGoodsReceipt(this, receipt, session_.prompt);
     }
     accept();

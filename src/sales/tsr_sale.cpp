@@ -5,6 +5,7 @@
 #include "common/rights.h"
 #include "common/session.h"
 #include "data/database.h"
+#include "finance/own_currency.h"
 #include "platform/data_grid.h"
 #include "platform/enter_key.h"
 #include "platform/form_widgets.h"
@@ -423,9 +424,13 @@ void TsrSale::updateTotal()
     const double price =
         QString(ePrice->text()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&okPrice);
     const int amount = eAmnt->text().trimmed().toInt(&okAmount);
-    tmpPrice->setText(okPrice && okAmount ? priceText(roundCents(price * amount)) + QLatin1Char(' ') +
-                                                currencyLabel(eVal->currentData().toInt())
-                                          : QString());
+    // What the consumer is told to pay: in a shop in euro with its leva beside while the dual display lasts.
+    const auto currency = static_cast<Currency>(eVal->currentData().toInt());
+    const bool dual = currency == CurEur && finance::ownCurrency(*session_.db, day_.day) == CurEur;
+    tmpPrice->setText(
+        !okPrice || !okAmount ? QString()
+        : dual ? finance::consumerAmountText(roundCents(price * amount), currency, session_.prefs, day_.day)
+               : priceText(roundCents(price * amount)) + QLatin1Char(' ') + currencyLabel(currency));
 }
 
 void TsrSale::btnRecClick()

@@ -8,6 +8,7 @@
 #include "data/schema.h"
 #include "data/schema_builder.h"
 #include "data/transaction.h"
+#include "finance/own_currency.h"
 #include "stock/barcode_reader.h"
 
 #include <QFileInfo>
@@ -156,6 +157,16 @@ LoadedSettings loadSettings(LocalSettings &s, Preferences &prefs)
     v.payMode = choice(Pref::PaymentWorkers, QStringLiteral("Заплащане на техниците"), 3, true);
     v.currency = choice(Pref::Currency, QStringLiteral("Валути"), 1, false);
     v.prices = choice(Pref::Prices, QStringLiteral("Продажни цени при доставка"), 1, false);
+    // Null while not set (the default day stands); a date that is no date is put right.
+    const QString dual = QLatin1String(Pref::DualUntil);
+    if (prefs.contains(dual)) {
+        v.dualUntil = QDate::fromString(prefs.str(dual), QStringLiteral("dd.MM.yyyy"));
+        if (!v.dualUntil.isValid()) {
+            v.dualUntil = finance::dualDisplayUntil(nullptr);
+            prefs.setStr(dual, dateText(v.dualUntil));
+            corrected << QStringLiteral("Двойно обозначаване до");
+        }
+    }
 
     v.baseFile = s.text(QLatin1String(Local::BaseFile));
     return out;
@@ -176,6 +187,8 @@ void saveSettings(data::Database &db, LocalSettings &s, Preferences &prefs, cons
         prefs.setInt(QLatin1String(Pref::AutoArchive), v.autoArchive ? 1 : 0);
         prefs.setInt(QLatin1String(Pref::Currency), v.currency);
         prefs.setInt(QLatin1String(Pref::Prices), v.prices);
+        if (v.dualUntil.isValid())
+            prefs.setStr(QLatin1String(Pref::DualUntil), dateText(v.dualUntil));
         tx.commit();
     } catch (const data::DbError &) {
         prefs.load(); // the store as the database still has it

@@ -5,6 +5,7 @@
 // technicians' pay mode maps onto its three controls, the currency check,
 // and the checks of another database before the program moves to it.
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,7 @@ struct SettingsValues {
     int payMode = 0;  // 0..3
     int currency = 0; // cmbVal: 0 leva only, 1 with USD and EUR
     int prices = 0;   // cmbPrices
+    QDate dualUntil; // "Двойно обозначаване до": euro amounts shown with their leva until this day
     QString baseFile; // eDatabase
     bool operator==(const SettingsValues &) const = default;
 };

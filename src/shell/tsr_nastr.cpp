@@ -5,6 +5,7 @@
 #include "common/prompt.h"
 #include "common/session.h"
 #include "data/database.h"
+#include "finance/own_currency.h"
 #include "platform/com_port_dialog.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -172,11 +174,17 @@ QWidget *TsrNastr::buildGeneralPage()
     connect(cmbPrices, &QComboBox::currentIndexChanged, this, &TsrNastr::markChanged);
     eTaksa = amountBox(page, "eTaksa");
     connect(eTaksa, &QLineEdit::textEdited, this, &TsrNastr::markChanged);
+    eDualUntil = new QDateEdit(page);
+    eDualUntil->setObjectName(QStringLiteral("eDualUntil"));
+    eDualUntil->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    eDualUntil->setCalendarPopup(true);
+    connect(eDualUntil, &QDateEdit::dateChanged, this, &TsrNastr::markChanged);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Валути:"), cmbVal);
     form->addRow(QStringLiteral("Цени при доставка:"), cmbPrices);
     form->addRow(QStringLiteral("Такса (лв.):"), eTaksa);
+    form->addRow(QStringLiteral("Двойно обозначаване до:"), eDualUntil);
 
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(printer);
@@ -392,6 +400,7 @@ void TsrNastr::showValues(const SettingsValues &v)
     chkProcent->setChecked(pay.percent);
     cmbVal->setCurrentIndex(v.currency);
     cmbPrices->setCurrentIndex(v.prices);
+    eDualUntil->setDate(v.dualUntil.isValid() ? v.dualUntil : finance::dualDisplayUntil(nullptr));
     eDatabase->setText(shownLocation(v.baseFile));
     btnDeff->setEnabled(v.barcode);
     updatePayControls();
@@ -410,6 +419,7 @@ SettingsValues TsrNastr::collect(bool *ok)
     v.payMode = payModeOf({chkAllJobs->isChecked(), cmbJobs->currentIndex(), chkProcent->isChecked()});
     v.currency = cmbVal->currentIndex();
     v.prices = cmbPrices->currentIndex();
+    v.dualUntil = eDualUntil->date();
     v.baseFile = session_.settings->text(QLatin1String(Local::BaseFile));
     const struct {
         QLineEdit *box;
@@ -698,8 +708,7 @@ void TsrNastr::btnClearClick()
         barProgress->setValue(int(std::min(done, total)));
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    const ClearOutcome outcome =
-        clearData(session_, selection_, archive, session_.templatesFolder, progress);
+    const ClearOutcome outcome = clearData(session_, selection_, archive, session_.templatesFolder, progress);
 
     barProgress->hide();
     if (outcome.archived) {

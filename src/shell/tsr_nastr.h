@@ -16,6 +16,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -64,6 +65,7 @@ public:
     QComboBox *cmbVal;
     QComboBox *cmbPrices;
     QLineEdit *eTaksa;
+    QDateEdit *eDualUntil;
     QCheckBox *chkAllJobs;
     QComboBox *cmbJobs;
     QLineEdit *eAllJobs;

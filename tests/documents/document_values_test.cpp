@@ -1,6 +1,7 @@
 #include "documents/document_values.h"
 
 #include "data/database.h"
+#include "documents/placeholders.h"
 #include "support/db_fixture.h"
 
 using namespace morlenta;
@@ -80,6 +81,33 @@ TEST(ReadyCard, PricesBoxStateAndDiscount)
         o.porState = c.state;
         EXPECT_EQ(discountText(o), QString::fromUtf8(c.discount)) << c.sumAll.toDouble();
         EXPECT_EQ(readyCardStateText(o.porState), QString::fromUtf8(c.type));
+    }
+}
+
+// An older template writes "лв." after the amount: the amount takes its own
+// label instead, in leva as it always printed, in euro with the leva beside
+// while the dual display lasts (no preferences: until 31.12.2026).
+TEST(DocumentMoney, AmountsAndBlanksCarryTheirOwnLabel)
+{
+    const ShopData shop;
+    const QString ready = QStringLiteral("Обща сума: %price% лв.|Сума: %price%");
+    const QString clima = QStringLiteral("Цена: %price% лв.");
+    ConditionerInput in;
+    const struct {
+        DocumentMoney money;
+        const char *ready, *clima;
+    } cases[] = {
+        {{}, "Обща сума:    60.50 лв.|Сума:    60.50", "Цена: ................ лв."},
+        {{CurEur, nullptr, QDate(2026, 12, 31)},
+         "Обща сума:    60.50 EUR (118.33 лв.)|Сума:    60.50 EUR (118.33 лв.)",
+         "Цена: ................ EUR (................ лв.)"},
+        {{CurEur, nullptr, QDate(2027, 1, 1)},
+         "Обща сума:    60.50 EUR|Сума:    60.50 EUR",
+         "Цена: ................ EUR"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(fillText(ready, readyCardValues(order(), shop, true, c.money)), QString::fromUtf8(c.ready));
+        EXPECT_EQ(fillText(clima, conditionerValues(in, shop, false, c.money)), QString::fromUtf8(c.clima));
     }
 }
 

@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -572,6 +573,28 @@ TEST_P(SettingsWindowTest, APortThatIsNotThereIsNamed)
         click(d->BitBtn3);
     });
     EXPECT_TRUE(w.commands().run(QStringLiteral("mnPrefsClick")));
+}
+
+TEST_P(SettingsWindowTest, TheDualDisplayDayIsTypedAndKept)
+{
+    TsrMain w(session, 3.8);
+    w.show();
+    onDialog<TsrNastr>([&](TsrNastr *d) {
+        EXPECT_EQ(d->eDualUntil->date(), QDate(2026, 12, 31)); // not set: the end of 2026
+        EXPECT_FALSE(d->BitBtn1->isEnabled());
+        d->eDualUntil->setFocus();
+        d->eDualUntil->setSelectedSection(QDateTimeEdit::DaySection);
+        // Each full section moves on to the next one.
+        QTest::keyClicks(d->eDualUntil, QStringLiteral("30062027"));
+        EXPECT_EQ(d->eDualUntil->date(), QDate(2027, 6, 30));
+        click(d->BitBtn1);
+        click(d->BitBtn3);
+    });
+    EXPECT_TRUE(w.commands().run(QStringLiteral("mnPrefsClick")));
+    Preferences stored(*session.db);
+    stored.load();
+    EXPECT_EQ(stored.str(QLatin1String(Pref::DualUntil)), QStringLiteral("30.06.2027"));
+    EXPECT_EQ(session.prefs->str(QLatin1String(Pref::DualUntil)), QStringLiteral("30.06.2027"));
 }
 
 MORLENTA_ON_BOTH_ENGINES(SettingsWindowTest);
