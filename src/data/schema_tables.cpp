@@ -425,6 +425,9 @@ constexpr ColumnDef kPayNoFact[] = {
     {"data", T::Date},
     {"opis", T::Text},
     {"suma", T::Float},
+    // Empty: the own currency of its date. Set when the changeover converted it,
+    // since the amount keeps its day of before the euro.
+    {"idVal", T::Integer, 0, true},
 };
 
 constexpr ColumnDef kPaymClerks[] = {

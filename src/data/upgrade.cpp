@@ -41,6 +41,7 @@ constexpr ColumnStep kColumnSteps[] = {
     {"FactData", "DDS"},
     {"FactData", "Printed"},
     {"FactData", "idVal"},
+    {"payNoFact", "idVal"},
     {"FactOpis", "Suma"},
     {"porychka", "idPriel"},
     {"porychka", "TimeVisit"},

@@ -67,10 +67,10 @@ QList<NoFactRow> loadNoFact(data::Database &db, qint64 idClient)
     QList<NoFactRow> list;
     for (const QVariantList &r :
          db.rows(QStringLiteral(
-                     "select id, data, opis, suma from payNoFact where idClient = ? order by data, id"),
+                     "select id, data, opis, suma, idVal from payNoFact where idClient = ? order by data, id"),
                  {idClient}))
         list.append({r[0].toLongLong(), r[1].toDate(), r[2].toString(), r[3].toDouble(),
-                     finance::ownCurrency(db, r[1].toDate())});
+                     r[4].isNull() ? int(finance::ownCurrency(db, r[1].toDate())) : r[4].toInt()});
     return list;
 }
 

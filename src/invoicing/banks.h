@@ -38,7 +38,7 @@ struct NoFactRow {
     QDate data;
     QString opis;
     double suma = 0;
-    int currency = 1; // the own currency of its day: leva before the changeover, then the euro
+    int currency = 1; // its own, or that of its day: leva before the changeover, then the euro
 };
 
 QList<NoFactRow> loadNoFact(data::Database &db, qint64 idClient);

@@ -212,7 +212,7 @@ private:
             QStringLiteral("idPor in (select idPor from porychka where payed = false or "
                            "payed is null)");
         convertRows(s, QStringLiteral("payNoFact"), QStringLiteral("id"), {{"suma", "Суми за фактуриране"}},
-                    QStringLiteral("1 = 1"));
+                    QStringLiteral("idVal is null or idVal = ?"), {int(CurLeva)}, QStringLiteral("idVal"));
         convertRows(s, QStringLiteral("paymClerks"), QStringLiteral("id"),
                     {{"suma", "Неизплатени заработки, аванси, удръжки и награди"}},
                     QStringLiteral("payed = false or payed is null"));

@@ -9,6 +9,7 @@
 #include "data/database.h"
 #include "finance/cash_ledger.h"
 #include "finance/own_currency.h"
+#include "invoicing/banks.h"
 #include "maintenance/tfrm_euro.h"
 #include "platform/data_grid.h"
 #include "platform/grid_table.h"
@@ -176,6 +177,12 @@ TEST_P(EuroCommandTest, TheAdministratorChangesOverALevaShopAndSeesTheProtocol)
     EXPECT_DOUBLE_EQ(value(QStringLiteral("select suma from paymClerks where payed = false")), 6.14);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("select suma from paymClerks where payed = true")), 7.0);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("select suma from payNoFact")), 61.36);
+    // Converted, it keeps its day of 2025 but reads as euro: an invoice never converts it twice.
+    const QList<invoicing::NoFactRow> awaiting = invoicing::loadNoFact(
+        db(), db().scalar(QStringLiteral("select idClient from payNoFact")).toLongLong());
+    ASSERT_EQ(awaiting.size(), 1);
+    EXPECT_LT(awaiting[0].data, finance::euroFrom(db()));
+    EXPECT_EQ(awaiting[0].currency, CurEur);
     EXPECT_EQ(db().firstRow(QStringLiteral("select sumParts, sumTrud, Transport from otchet_warranties where "
                                            "ready = false")),
               (QVariantList{7.67, 15.34, 2.56}));
