@@ -38,6 +38,12 @@ namespace morlenta::shell {
 
 namespace {
 
+// The fee and the fixed amounts are kept in the shop's own currency of today.
+QString ownLabel(Session &session)
+{
+    return session.db ? finance::ownCurrencyLabel(*session.db) : currencyLabel(CurLeva);
+}
+
 QLineEdit *amountBox(QWidget *parent, const char *name)
 {
     QLineEdit *e = namedLineEdit(parent, name, 13);
@@ -183,7 +189,7 @@ QWidget *TsrNastr::buildGeneralPage()
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Валути:"), cmbVal);
     form->addRow(QStringLiteral("Цени при доставка:"), cmbPrices);
-    form->addRow(QStringLiteral("Такса (лв.):"), eTaksa);
+    form->addRow(QStringLiteral("Такса (%1):").arg(ownLabel(session_)), eTaksa);
     form->addRow(QStringLiteral("Двойно обозначаване до:"), eDualUntil);
 
     auto *layout = new QVBoxLayout(page);
@@ -233,8 +239,8 @@ QWidget *TsrNastr::buildPayPage()
     auto *fixed = new QGroupBox(page);
     auto *form = new QFormLayout(fixed);
     form->addRow(chkAllJobs, cmbJobs);
-    form->addRow(QStringLiteral("Платен ремонт (лв.):"), eAllJobs);
-    form->addRow(QStringLiteral("Гаранционен ремонт (лв.):"), eWarJobs);
+    form->addRow(QStringLiteral("Платен ремонт (%1):").arg(ownLabel(session_)), eAllJobs);
+    form->addRow(QStringLiteral("Гаранционен ремонт (%1):").arg(ownLabel(session_)), eWarJobs);
 
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(intro);
