@@ -11,10 +11,12 @@
 #include "documents/document_output.h"
 #include "documents/document_templates.h"
 #include "documents/document_values.h"
+#include "finance/own_currency.h"
 #include "finance/rates.h"
 #include "orders/order_parts.h"
 #include "orders/order_register.h"
 #include "platform/form_widgets.h"
+#include "stock/posted_currency.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -368,8 +370,13 @@ void TfrmOtchet::formShow()
     a_.outer = 0;
     if (external) {
         progress(QStringLiteral("Външна поръчка..."));
+        // In the order's own currency of today: a leva price of before the
+        // changeover at the fixed rate, a foreign one at today's rate.
+        const int own = finance::ownCurrency(*session_.db, QDate::currentDate());
         a_.outer = external->price;
-        if (external->idVal > 1) {
+        if (external->idVal == CurLeva && own == CurEur) {
+            a_.outer = finance::convertFixed(external->price, CurLeva, CurEur);
+        } else if (stock::postedCurrency(external->idVal, own) != own) {
             CurrencyRates rates;
             if (requireRates(&rates, true))
                 a_.outer = external->price * rates.of(external->idVal == 2 ? 2 : 3);
