@@ -2,12 +2,13 @@
 
 #include "common/money.h"
 #include "common/preferences.h"
+#include "stock/posted_currency.h"
 
 namespace morlenta::orders {
 
 double CurrencyRates::of(int currency) const
 {
-    if (currency <= 1)
+    if (stock::postedCurrency(currency <= 1 ? own : currency, own) == own)
         return 1;
     return currency == 2 ? usd : eur;
 }
@@ -28,11 +29,14 @@ double partPrice(Basis basis, const PartPrices &part, const CurrencyRates &rates
     return 0;
 }
 
-bool partPriceNeedsRates(Basis basis, const PartPrices &part)
+bool partPriceNeedsRates(Basis basis, const PartPrices &part, int own)
 {
+    const auto foreign = [own](int currency) {
+        return stock::postedCurrency(currency <= 1 ? own : currency, own) != own;
+    };
     if (basis == Basis::Paid)
-        return part.opVal > 1;
-    return basis == Basis::Giver && part.ipVal > 1;
+        return foreign(part.opVal);
+    return basis == Basis::Giver && foreign(part.ipVal);
 }
 
 double workPrice(Basis basis, const OperationPrices &op)

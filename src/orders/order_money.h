@@ -13,11 +13,12 @@ namespace morlenta::orders {
 // porychka.TypeWarr as the order window chooses it.
 enum class Basis { Paid = 0, Own = 1, Giver = 2 };
 
-// Leva for one unit of a currency on the day of the order's work.
+// The own currency for one unit of a currency on the day of the order's work.
 struct CurrencyRates {
     double usd = 0;
     double eur = 0;
-    // 1 for leva (and any id of 1 or less), the dollar for 2, the euro otherwise.
+    int own = 1; // the own currency of that day: a price in it (or of id 1 or less) needs no rate
+    // 1 for the own currency, the dollar for 2, the euro otherwise.
     double of(int currency) const;
     bool complete() const { return usd > 0 && eur > 0; }
 };
@@ -45,8 +46,9 @@ struct PartPrices {
     int opVal = 1;
 };
 double partPrice(Basis basis, const PartPrices &part, const CurrencyRates &rates);
-// True when the part's price in this basis needs a day's rates.
-bool partPriceNeedsRates(Basis basis, const PartPrices &part);
+// True when the part's price in this basis needs a day's rates: it is not in
+// the own currency `own` of the day.
+bool partPriceNeedsRates(Basis basis, const PartPrices &part, int own = 1);
 
 // Pr1 of a work line.
 double workPrice(Basis basis, const OperationPrices &op);

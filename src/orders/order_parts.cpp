@@ -8,6 +8,7 @@
 #include "data/database.h"
 #include "data/dialect.h"
 #include "data/transaction.h"
+#include "finance/own_currency.h"
 #include "finance/rates.h"
 #include "orders/order_money.h"
 #include "stock/serial_stock.h"
@@ -74,7 +75,7 @@ std::optional<CurrencyRates> ratesForPrice(Session &session, const QDate &day)
         if (!stored)
             return std::nullopt;
     }
-    return CurrencyRates{stored->usd, stored->eur};
+    return CurrencyRates{stored->usd, stored->eur, finance::ownCurrency(*session.db, day)};
 }
 
 void addMove(data::Database &db, int clerkId, qint64 idPart, int amnt, const QString &serial, qint64 idPor,
@@ -149,7 +150,8 @@ IssueResult issuePart(Session &session, qint64 idPor, const QString &orderSerial
         result.price = line->priceLV;
     } else {
         CurrencyRates rates;
-        if (partPriceNeedsRates(Basis::Paid, part->prices)) {
+        rates.own = finance::ownCurrency(db, when.date());
+        if (partPriceNeedsRates(Basis::Paid, part->prices, rates.own)) {
             const auto dayRates = ratesForPrice(session, when.date());
             if (!dayRates)
                 return result; // the clerk gave up: nothing written

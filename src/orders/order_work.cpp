@@ -6,6 +6,7 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
+#include "finance/own_currency.h"
 
 #include <QSqlQuery>
 
@@ -149,8 +150,9 @@ void removeAllWork(Database &db, qint64 idPor)
 
 bool repriceNeedsRates(Database &db, qint64 idPor, Basis basis)
 {
+    const int own = finance::ownCurrency(db, QDate::currentDate());
     for (const PartRow &r : partPrices(db, idPor))
-        if (partPriceNeedsRates(basis, r.prices))
+        if (partPriceNeedsRates(basis, r.prices, own))
             return true;
     return false;
 }
@@ -180,8 +182,11 @@ LineSums repriceLines(const Session &session, qint64 idPor, Basis basis, const P
             removeAllWork(db, idPor);
             s.trudClient = s.trudClerk = 0;
         }
+        // Priced today, in the own currency of today.
+        CurrencyRates today = rates;
+        today.own = finance::ownCurrency(db, QDate::currentDate());
         for (const PartRow &r : partPrices(db, idPor)) {
-            const double price = partPrice(basis, r.prices, rates);
+            const double price = partPrice(basis, r.prices, today);
             db.execute(QStringLiteral("update PartsInPor set priceLV = ? where id = ?"), {price, r.line});
         }
         s.parts =

@@ -326,7 +326,7 @@ bool TfrmOtchet::requireRates(CurrencyRates *rates, bool insist)
     const QDate today = QDate::currentDate();
     for (;;) {
         if (const auto r = finance::storedRates(*session_.db, today)) {
-            *rates = {r->usd, r->eur};
+            *rates = {r->usd, r->eur, finance::ownCurrency(*session_.db, today)};
             return true;
         }
         // Without a way to ask there is nothing to wait for.
@@ -824,7 +824,7 @@ void TfrmOtchet::btnPayClick()
             progress(QString());
             return;
         }
-        in.rates = {r.rates.usd, r.rates.eur};
+        in.rates = {r.rates.usd, r.rates.eur, finance::ownCurrency(*session_.db, in.today)};
     }
     progress(QStringLiteral("Запис печалба"));
     try {
