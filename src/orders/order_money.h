@@ -13,7 +13,7 @@ namespace morlenta::orders {
 // porychka.TypeWarr as the order window chooses it.
 enum class Basis { Paid = 0, Own = 1, Giver = 2 };
 
-// Leva for one unit of a currency on the day of the order's work.
+// The own currency for one unit of a currency on the day of the order's work.
 struct CurrencyRates {
     double usd = 0; // in the own currency of the day
     double eur = 0; // in leva; unused once the euro is the own currency

@@ -8,8 +8,12 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
+#include "finance/own_currency.h"
 
+#include <QHash>
 #include <QSqlQuery>
+
+#include <vector>
 
 namespace morlenta::orders {
 
@@ -23,6 +27,39 @@ QString RegisterQuery::sql() const
     if (!condition.isEmpty())
         s += QStringLiteral("\nwhere ") + condition;
     return s;
+}
+
+int orderCurrency(data::Database &db, bool payed, const QDate &payDate, const QDate &today)
+{
+    return finance::ownCurrency(db, payed && payDate.isValid() ? payDate : today);
+}
+
+stock::MoneyTotal registerTotal(data::Database &db, const RegisterQuery &query, const QDate &today)
+{
+    QString sql = QStringLiteral("select payed, payDate, sumAll from porychka");
+    if (!query.condition.isEmpty())
+        sql += QStringLiteral(" where ") + query.condition;
+    QHash<QDate, int> own; // one look-up per day paid
+    const auto currencyOf = [&](bool payed, const QDate &payDate) {
+        const QDate day = payed && payDate.isValid() ? payDate : today;
+        auto it = own.find(day);
+        if (it == own.end())
+            it = own.insert(day, orderCurrency(db, payed, payDate, today));
+        return *it;
+    };
+    // Read whole before the look-ups: a server connection runs one statement at a time.
+    const QList<QVariantList> read = db.rows(sql, query.params);
+    std::vector<std::pair<double, int>> rows;
+    bool euro = false;
+    for (const QVariantList &r : read) {
+        const int currency = currencyOf(r.value(0).toBool(), r.value(1).toDate());
+        euro = euro || currency == CurEur;
+        rows.emplace_back(r.value(2).toDouble(), currency);
+    }
+    stock::MoneyTotal total(euro ? CurEur : CurLeva);
+    for (const auto &[amount, currency] : rows)
+        total.add(amount, currency);
+    return total;
 }
 
 namespace {

@@ -3,6 +3,8 @@
 // The order register's queries: the ready-made lists, the criteria search,
 // and the small changes made from the list (waiting for parts).
 
+#include "stock/report_totals.h"
+
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -50,6 +52,14 @@ std::optional<RegisterQuery> readyListQuery(ReadyList list, const QDate &from, c
                                             const QDate &today, Prompt &prompt);
 // The list as of `today`, never asking: a period list covers that one day.
 RegisterQuery dayListQuery(ReadyList list, const QDate &today);
+
+// The currency of an order's amounts: an order paid before the changeover
+// keeps leva; one paid since, or not paid yet (the changeover converted its
+// prices), is in the own currency of `today`.
+int orderCurrency(data::Database &db, bool payed, const QDate &payDate, const QDate &today);
+// The total (sumAll) of the query's orders: in euro once any of them is, the
+// leva ones converted at the fixed rate; in leva while all are.
+stock::MoneyTotal registerTotal(data::Database &db, const RegisterQuery &query, const QDate &today);
 
 // "Без избор" and then the technicians; one who left is listed with " - напуснал".
 struct RegisterTechnician {

@@ -182,8 +182,11 @@ LineSums repriceLines(const Session &session, qint64 idPor, Basis basis, const P
             removeAllWork(db, idPor);
             s.trudClient = s.trudClerk = 0;
         }
+        // Priced today, in the own currency of today.
+        CurrencyRates today = rates;
+        today.own = finance::ownCurrency(db, QDate::currentDate());
         for (const PartRow &r : partPrices(db, idPor)) {
-            const double price = partPrice(basis, r.prices, rates);
+            const double price = partPrice(basis, r.prices, today);
             db.execute(QStringLiteral("update PartsInPor set priceLV = ? where id = ?"), {price, r.line});
         }
         s.parts =

@@ -16,6 +16,7 @@
 #include "orders/order_parts.h"
 #include "orders/order_register.h"
 #include "platform/form_widgets.h"
+#include "stock/posted_currency.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -382,6 +383,8 @@ void TfrmOtchet::formShow()
     a_.outer = 0;
     if (external) {
         progress(QStringLiteral("Външна поръчка..."));
+        // In the order's own currency of today: a leva price of before the
+        // changeover at the fixed rate, a foreign one at today's rate.
         a_.outer = external->price;
         CurrencyRates rates;
         rates.own = finance::ownCurrency(*session_.db, QDate::currentDate());
@@ -833,7 +836,7 @@ void TfrmOtchet::btnPayClick()
             progress(QString());
             return;
         }
-        in.rates = {r.rates.usd, r.rates.eur};
+        in.rates = {r.rates.usd, r.rates.eur, finance::ownCurrency(*session_.db, in.today)};
     }
     progress(QStringLiteral("Запис печалба"));
     try {

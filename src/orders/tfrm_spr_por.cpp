@@ -17,6 +17,7 @@
 #include "orders/tfrm_edit_por.h"
 #include "platform/data_grid.h"
 #include "platform/form_widgets.h"
+#include "platform/grid_model.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -264,7 +265,7 @@ void TfrmSprPor::buildGrid()
     mnInfo->setCheckable(true);
     prnGrid = act("prnGrid", QStringLiteral("Печат"), [this] {
         dtPor->finishLoading();
-        dtPor->setPrintTitle(windowTitle(), {query_.description});
+        dtPor->setPrintTitle(windowTitle(), QStringList{query_.description} + totalLines_);
         dtPor->printPreview();
     });
     popExcel = act("popExcel", QStringLiteral("Експорт"), [this] {
@@ -312,6 +313,9 @@ void TfrmSprPor::buildGrid()
     layout->addWidget(toolBar);
     layout->addWidget(lblFilter);
     layout->addWidget(dtPor, 1);
+    lblTotal = new QLabel(this);
+    lblTotal->setObjectName(QStringLiteral("lblTotal"));
+    layout->addWidget(lblTotal);
     layout->addWidget(pnlInfo);
     layout->addLayout(bottom);
     pnlExt = new ExternalPanel(session_, this);
@@ -335,22 +339,30 @@ void TfrmSprPor::setUpColumns()
                                    return orderKindText(dtPor->gridModel()->rawValue(
                                        row, dtPor->gridModel()->columnIndex(QStringLiteral("codeGet"))));
                                });
+    dtPor->addCalculatedColumn(
+        QStringLiteral("Currency"), QStringLiteral("Валута"),
+        [this](const QAbstractItemModel &, int row) -> QVariant {
+            GridModel *m = dtPor->gridModel();
+            const bool payed = m->rawValue(row, m->columnIndex(QStringLiteral("payed"))).toBool();
+            const QDate paid = m->rawValue(row, m->columnIndex(QStringLiteral("payDate"))).toDate();
+            const QDate day = payed && paid.isValid() ? paid : QDate::currentDate();
+            auto it = ownOfDay_.find(day);
+            if (it == ownOfDay_.end())
+                it = ownOfDay_.insert(day, orderCurrency(*session_.db, payed, paid, QDate::currentDate()));
+            return currencyLabel(*it);
+        });
     dtPor->addLookupColumn(QStringLiteral("Technician"), QStringLiteral("Техник"), QStringLiteral("idClerk"),
                            [this](const QVariant &id) -> QVariant { return clerkNames_.value(id.toInt()); });
     const QList<std::pair<const char *, const char *>> captions = {
-        {"idPor", "Поръчка №"},       {"payed", "Платена"},
-        {"PorDate", "Приета"},        {"readyDate", "Готова на"},
-        {"payDate", "Платена на"},    {"ready", "Готова"},
-        {"Art", "Артикул"},           {"Marka", "Марка"},
-        {"Model", "Модел"},           {"Serial", "Сериен номер"},
-        {"taksa", "Такса"},           {"sumTrud", "Труд"},
-        {"sumParts", "Части"},        {"sumAll", "Общо"},
-        {"clientNames", "Клиент"},    {"clientAdres", "Адрес"},
-        {"clientPhones", "Телефони"}, {"Technician", nullptr},
-        {"Fiscal", "Фискална памет"}, {"External", "Външен сервиз"},
-        {"Warranty", nullptr},        {"WarName", "Гарант"},
-        {"typePor", nullptr},         {"Pech", "Печалба"},
-        {"porState", "Състояние"},    {"Transport", "Транспорт"},
+        {"idPor", "Поръчка №"},     {"payed", "Платена"},         {"PorDate", "Приета"},
+        {"readyDate", "Готова на"}, {"payDate", "Платена на"},    {"ready", "Готова"},
+        {"Art", "Артикул"},         {"Marka", "Марка"},           {"Model", "Модел"},
+        {"Serial", "Сериен номер"}, {"taksa", "Такса"},           {"sumTrud", "Труд"},
+        {"sumParts", "Части"},      {"sumAll", "Общо"},           {"Currency", nullptr},
+        {"clientNames", "Клиент"},  {"clientAdres", "Адрес"},     {"clientPhones", "Телефони"},
+        {"Technician", nullptr},    {"Fiscal", "Фискална памет"}, {"External", "Външен сервиз"},
+        {"Warranty", nullptr},      {"WarName", "Гарант"},        {"typePor", nullptr},
+        {"Pech", "Печалба"},        {"porState", "Състояние"},    {"Transport", "Транспорт"},
     };
     QStringList shown;
     for (const auto &[name, caption] : captions) {
@@ -563,7 +575,19 @@ void TfrmSprPor::runQuery(const RegisterQuery &q)
     }
     setEnabled(true);
     lblFilter->setText(q.description);
+    // The total in one currency: leva orders converted once the list reaches the euro.
+    totalLines_.clear();
+    ownOfDay_.clear();
+    bool mixed = false;
     const bool any = !dtPor->isEmpty();
+    if (any) {
+        const stock::MoneyTotal total = registerTotal(*session_.db, q, QDate::currentDate());
+        totalLines_ << total.text();
+        if (total.converted())
+            totalLines_ << total.note();
+        mixed = total.converted();
+    }
+    lblTotal->setText(totalLines_.join(QLatin1Char('\n')));
     for (QAction *a : {prnGrid, popExcel, mnInfo})
         a->setEnabled(any);
     if (!any) {
@@ -578,6 +602,12 @@ void TfrmSprPor::runQuery(const RegisterQuery &q)
         // Fitting measures many rows; after the first list the widths stay (grBestFit fits again).
         dtPor->bestFit();
     }
+    // The column sums under the grid would add leva to euro.
+    if (session_.hasRight(Right::Profit))
+        dtPor->setSummedColumns(mixed ? QStringList()
+                                      : QStringList{QStringLiteral("taksa"), QStringLiteral("sumTrud"),
+                                                    QStringLiteral("sumParts"), QStringLiteral("sumAll"),
+                                                    QStringLiteral("Pech"), QStringLiteral("Transport")});
     dtPor->fullExpand();
     currentChanged();
 }
@@ -654,6 +684,8 @@ void TfrmSprPor::done(int result)
     for (QAction *a : {prnGrid, popExcel, mnInfo})
         a->setEnabled(false);
     lblFilter->clear();
+    lblTotal->clear();
+    totalLines_.clear();
     for (QStandardItemModel *m : {extModel_, partsModel_, trudModel_})
         m->removeRows(0, m->rowCount());
     eNote->clear();

@@ -2,7 +2,9 @@
 
 #include "orders/order_register.h"
 
+#include <QDate>
 #include <QDialog>
+#include <QHash>
 
 #include <functional>
 #include <optional>
@@ -79,10 +81,11 @@ public:
     QPushButton *BitBtn1, *BitBtn2;
     // The list.
     QLabel *lblFilter;
+    QLabel *lblTotal; // the list's total and, when it converted leva, the fixed-rate note
     DataGrid *dtPor;
     QToolBar *toolBar;
-    QAction *btnOtchet, *btnPay, *btnParts, *btnExport, *TBItem2, *mnWaitPart, *prnPor, *popPrnCard, *btnEditPor,
-        *prnGrid, *popExcel, *mnInfo, *TBItem1, *TBItem11;
+    QAction *btnOtchet, *btnPay, *btnParts, *btnExport, *TBItem2, *mnWaitPart, *prnPor, *popPrnCard,
+        *btnEditPor, *prnGrid, *popExcel, *mnInfo, *TBItem1, *TBItem11;
     // The information panel and the external rows.
     QWidget *pnlInfo;
     QTableView *porParts, *porTrud, *tExt;
@@ -120,6 +123,8 @@ private:
     QDate today_;
     bool correcting_ = false;
     bool columnsReady_ = false;
+    QStringList totalLines_;     // lblTotal's lines, printed under the title
+    QHash<QDate, int> ownOfDay_; // the own currency of the days the list's orders were paid
 };
 
 } // namespace morlenta::orders

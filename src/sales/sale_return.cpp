@@ -31,6 +31,14 @@ int currencyOf(const QVariant &v)
 
 } // namespace
 
+Refund refundOf(const LoggedSale &line, int count, int own)
+{
+    const double amount = refundAmount(line.price, count);
+    if (line.currency == CurLeva && own == CurEur)
+        return {finance::convertFixed(amount, CurLeva, CurEur), CurEur};
+    return {amount, line.currency};
+}
+
 QString countText()
 {
     return QStringLiteral("Въведете положително количество!");
@@ -120,15 +128,9 @@ ReturnOutcome returnSale(Session &session, const SaleReturnEntry &e, const QDate
         if (!line->serial.isEmpty())
             serialKept = !stock::SerialStock(db).add(line->idPart, line->serial);
 
-        // A sale in leva taken back once the books are in euro is refunded in euro
-        // at the fixed rate: the lev is closed for new postings.
-        const int own = finance::postingCurrency(db, now.date());
-        double amount = -refundAmount(line->price, e.count);
-        int currency = line->currency;
-        if (currency == CurLeva && own == CurEur) {
-            amount = finance::convertFixed(amount, CurLeva, CurEur);
-            currency = CurEur;
-        }
+        const Refund refund = refundOf(*line, e.count, finance::postingCurrency(db, now.date()));
+        const double amount = -refund.amount;
+        const int currency = refund.currency;
         const QString note = refundNote(line->date);
         if (e.refundTo == RefundTo::Till) {
             finance::postCash(db, session.clerkId, {amount, currency, note, finance::CashRounding::Cents},

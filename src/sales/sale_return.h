@@ -47,6 +47,14 @@ struct SaleReturnEntry {
 
 // What the pieces were sold for: count x price, to the cent.
 double refundAmount(double price, int count);
+// What a return pays back on a day whose own currency is `own`: the pieces'
+// price in the sale's currency, or, for a sale in leva taken back once the
+// books are in euro, that amount in euro at the fixed rate (the lev is closed).
+struct Refund {
+    double amount = 0;
+    int currency = 1;
+};
+Refund refundOf(const LoggedSale &line, int count, int own);
 // The note of the money posting: "Анулирана продажба от " + the sale's date.
 QString refundNote(const QDate &saleDate);
 

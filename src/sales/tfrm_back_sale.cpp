@@ -23,7 +23,8 @@ QString refundText(double amount, int currency)
            QString::fromUtf8(kUnits[c - 1]);
 }
 
-TfrmBackSale::TfrmBackSale(const LoggedSale &line, QWidget *parent) : QDialog(parent), line_(line)
+TfrmBackSale::TfrmBackSale(const LoggedSale &line, int own, QWidget *parent)
+    : QDialog(parent), line_(line), own_(own)
 {
     setObjectName(QStringLiteral("TfrmBackSale"));
     setWindowTitle(QStringLiteral("Връщане на продадена стока"));
@@ -98,7 +99,8 @@ RefundTo TfrmBackSale::refundTo() const
 
 void TfrmBackSale::showSum()
 {
-    eSuma->setText(refundText(refundAmount(line_.price, eAmnt->value()), line_.currency));
+    const Refund refund = refundOf(line_, eAmnt->value(), own_);
+    eSuma->setText(refundText(refund.amount, refund.currency));
 }
 
 } // namespace morlenta::sales

@@ -17,7 +17,8 @@ namespace morlenta::sales {
 class TfrmBackSale : public QDialog {
     Q_OBJECT
 public:
-    TfrmBackSale(const LoggedSale &line, QWidget *parent = nullptr);
+    // `own`: the own currency of today, which a leva sale is refunded in once the books are in euro.
+    TfrmBackSale(const LoggedSale &line, int own = 1, QWidget *parent = nullptr);
 
     int count() const;
     RefundTo refundTo() const;
@@ -32,6 +33,7 @@ private:
     void showSum();
 
     LoggedSale line_;
+    int own_;
 };
 
 // The amount in the sale's currency as the dialog shows it ("1 234,50 лв").

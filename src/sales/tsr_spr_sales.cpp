@@ -5,6 +5,7 @@
 #include "common/prompt.h"
 #include "common/session.h"
 #include "data/database.h"
+#include "finance/own_currency.h"
 #include "finance/party_account.h"
 #include "platform/data_grid.h"
 #include "platform/enter_key.h"
@@ -324,7 +325,7 @@ void TsrSprSales::btnBackClick()
     if (!line) {
         session_.prompt->warning(saleGoneText());
     } else {
-        TfrmBackSale dialog(*line, this);
+        TfrmBackSale dialog(*line, finance::ownCurrency(*session_.db, QDate::currentDate()), this);
         if (dialog.exec() != QDialog::Accepted)
             return;
         try {

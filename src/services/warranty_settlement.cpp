@@ -84,7 +84,7 @@ double Accepted::total() const
     return roundCents(parts + labour + transport);
 }
 
-std::optional<WarrantyClaim> loadClaim(data::Database &db, qint64 claimId)
+std::optional<WarrantyClaim> loadClaim(data::Database &db, qint64 claimId, const QDate &day)
 {
     const QVariantList r =
         db.firstRow(QStringLiteral("select id, idPor, idDost, sumParts, sumTrud, Transport, ready "
@@ -92,13 +92,24 @@ std::optional<WarrantyClaim> loadClaim(data::Database &db, qint64 claimId)
                     {claimId});
     if (r.isEmpty())
         return std::nullopt;
-    return WarrantyClaim{r[0].toLongLong(),
-                         r[1].toLongLong(),
-                         r[2].toLongLong(),
-                         roundCents(r[3].toDouble()),
-                         roundCents(r[4].toDouble()),
-                         roundCents(r[5].toDouble()),
-                         r[6].toBool()};
+    WarrantyClaim claim{r[0].toLongLong(),
+                        r[1].toLongLong(),
+                        r[2].toLongLong(),
+                        roundCents(r[3].toDouble()),
+                        roundCents(r[4].toDouble()),
+                        roundCents(r[5].toDouble()),
+                        r[6].toBool()};
+    if (day.isValid()) {
+        // Claimed at the order's completion, in the own currency of that day.
+        const QDate claimed =
+            db.scalar(QStringLiteral("select readyDate from porychka where idPor = ?"), {claim.idPor})
+                .toDate();
+        const Currency from = finance::ownCurrency(db, claimed.isValid() ? claimed : day);
+        const Currency to = finance::ownCurrency(db, day);
+        for (double *v : {&claim.parts, &claim.labour, &claim.transport})
+            *v = finance::convertFixed(*v, from, to);
+    }
+    return claim;
 }
 
 SettleOutcome settleClaim(const Session &session, int clerkId, qint64 claimId, const Accepted &in,
@@ -114,7 +125,7 @@ SettleOutcome settleClaim(const Session &session, int clerkId, qint64 claimId, c
     // The till, the warrantor's account and the profit in the own currency of
     // the day; closed leva books refuse before anything is written.
     const int own = finance::postingCurrency(db, now.date());
-    const std::optional<WarrantyClaim> claim = loadClaim(db, claimId);
+    const std::optional<WarrantyClaim> claim = loadClaim(db, claimId, now.date());
     if (!claim) {
         tx.commit();
         return {SettleResult::NoClaim};

@@ -46,7 +46,10 @@ struct WarrantyClaim {
     bool ready = false;
     double total() const;
 };
-std::optional<WarrantyClaim> loadClaim(data::Database &db, qint64 claimId);
+// With a `day`, the claimed amounts in the own currency of that day: a claim
+// made in leva before the changeover and settled after it is converted at the
+// fixed rate. Without one, as stored.
+std::optional<WarrantyClaim> loadClaim(data::Database &db, qint64 claimId, const QDate &day = {});
 
 struct Accepted {
     double parts = 0, labour = 0, transport = 0;
@@ -56,8 +59,8 @@ struct Accepted {
 enum class SettleResult { Settled, Negative, AlreadySettled, NoClaim };
 struct SettleOutcome {
     SettleResult result = SettleResult::NoClaim;
-    double labourTerm = 0;  // what the accepted labour leaves to the shop
-    double correction = 0;  // added to the technician's share (may be below 0)
+    double labourTerm = 0; // what the accepted labour leaves to the shop
+    double correction = 0; // added to the technician's share (may be below 0)
 };
 // Records the settlement of a claim not yet settled; a second settlement of the
 // same claim (from another computer meanwhile) is refused with nothing written.

@@ -73,8 +73,8 @@ TfrmAddWarr::TfrmAddWarr(Session &session, double parts, double labour, double t
     auto *g = new QGridLayout;
     g->addWidget(new QLabel(QStringLiteral("<b>Претендирано</b>"), this), 0, 1);
     g->addWidget(new QLabel(QStringLiteral("<b>Прието</b>"), this), 0, 2);
-    const QString captions[] = {QStringLiteral("Части:"), QStringLiteral("Труд:"), QStringLiteral("Транспорт:"),
-                                QStringLiteral("Общо:")};
+    const QString captions[] = {QStringLiteral("Части:"), QStringLiteral("Труд:"),
+                                QStringLiteral("Транспорт:"), QStringLiteral("Общо:")};
     QLineEdit *claimed[] = {sPart, sTrud, sTrans, sAll};
     QLineEdit *accepted[] = {oPart, oTrud, oTrans, oAll};
     for (int r = 0; r < 4; ++r) {
@@ -284,7 +284,8 @@ void TfrmOtchWarr::load()
                                                               : ClaimFilter::All;
     if (filter == ClaimFilter::SettledInPeriod && !dateOf(date2).isValid())
         setDateOf(date2, today_);
-    const qint64 current = grid->currentSourceRow() >= 0 ? grid->currentValue(QStringLiteral("id")).toLongLong() : 0;
+    const qint64 current =
+        grid->currentSourceRow() >= 0 ? grid->currentValue(QStringLiteral("id")).toLongLong() : 0;
     const Statement s = warrantyClaims(cmbGarant->currentData().toLongLong(), filter, dateOf(date1),
                                        dateOf(date2), settledHere_);
     try {
@@ -294,21 +295,24 @@ void TfrmOtchWarr::load()
         return;
     }
     const std::pair<const char *, const char *> captions[] = {
-        {"idPor", "Поръчка №"},     {"sumParts", "Части"},       {"sumTrud", "Труд"},
-        {"Transport", "Транспорт"}, {"Suma", "Претендирано"},    {"otchParts", "Приети части"},
-        {"otchTrud", "Приет труд"}, {"otchTrans", "Приет транспорт"}, {"Otchet", "Отчетено"},
-        {"Razlika", "Разлика"},     {"otchDate", "Дата на отчет"}, {"ready", "Отчетена"}};
+        {"idPor", "Поръчка №"},        {"sumParts", "Части"},
+        {"sumTrud", "Труд"},           {"Transport", "Транспорт"},
+        {"Suma", "Претендирано"},      {"otchParts", "Приети части"},
+        {"otchTrud", "Приет труд"},    {"otchTrans", "Приет транспорт"},
+        {"Otchet", "Отчетено"},        {"Razlika", "Разлика"},
+        {"otchDate", "Дата на отчет"}, {"ready", "Отчетена"}};
     for (const auto &[column, caption] : captions)
         grid->setColumnCaption(QLatin1String(column), QString::fromUtf8(caption));
     grid->setColumnVisible(QStringLiteral("id"), false);
-    for (const char *c : {"sumParts", "sumTrud", "Transport", "Suma", "otchParts", "otchTrud", "otchTrans", "Otchet",
-                          "Razlika"})
-        grid->setColumnFormatter(QLatin1String(c),
-                                 [](const QVariant &v) { return v.isNull() ? QString() : money(v.toDouble()); });
+    for (const char *c : {"sumParts", "sumTrud", "Transport", "Suma", "otchParts", "otchTrud", "otchTrans",
+                          "Otchet", "Razlika"})
+        grid->setColumnFormatter(
+            QLatin1String(c), [](const QVariant &v) { return v.isNull() ? QString() : money(v.toDouble()); });
     grid->setColumnFormatter(QStringLiteral("otchDate"),
                              [](const QVariant &v) { return dateText(v.toDateTime().date()); });
-    grid->setColumnFormatter(QStringLiteral("ready"),
-                             [](const QVariant &v) { return v.toBool() ? QStringLiteral("да") : QStringLiteral("не"); });
+    grid->setColumnFormatter(QStringLiteral("ready"), [](const QVariant &v) {
+        return v.toBool() ? QStringLiteral("да") : QStringLiteral("не");
+    });
     grid->setPrintTitle(QStringLiteral("Отчети по гаранции"), {cmbGarant->currentText(), filterCaption()});
     if (!grid->isEmpty()) {
         const int at = current ? grid->sourceRowWhere(QStringLiteral("id"), current) : -1;
@@ -331,7 +335,7 @@ void TfrmOtchWarr::btnShowOtchetClick()
     if (!btnShowOtchet->isEnabled())
         return;
     const qint64 id = grid->currentValue(QStringLiteral("id")).toLongLong();
-    const std::optional<WarrantyClaim> claim = loadClaim(*session_.db, id);
+    const std::optional<WarrantyClaim> claim = loadClaim(*session_.db, id, QDate::currentDate());
     if (!claim)
         return;
     TfrmAddWarr dialog(session_, claim->parts, claim->labour, claim->transport, this);

@@ -19,6 +19,7 @@
 #include "common/session.h"
 #include "common/state_change.h"
 #include "data/database.h"
+#include "finance/own_currency.h"
 #include "finance/rates.h"
 #include "invoicing/banks.h"
 #include "invoicing/firms.h"
@@ -79,12 +80,16 @@ public:
         session_.rights = QString(Right::Count + 13, QLatin1Char('1'));
         session_.pcId = kPc;
         today_ = QDate::currentDate();
-        // Leva articles without serial numbers, each with the supplier that brought it last.
-        for (const QVariantList &r : db_.rows(QStringLiteral(
-                 "select p.id, max(d.idDost), max(d.Price) from parts p join sprDost d on d.partID = p.id "
-                 "where p.salePrice > 0 and coalesce(p.ipVal, 1) = 1 and coalesce(p.opVal, 1) = 1 "
-                 "and not exists (select 1 from sprDost s where s.partID = p.id and s.serial <> '') "
-                 "group by p.id order by p.id")))
+        // Articles priced in the shop's own currency, without serial numbers, each with
+        // the supplier that brought it last and its purchase price.
+        const int own = finance::ownCurrency(db_, today_);
+        for (const QVariantList &r : db_.rows(
+                 QStringLiteral(
+                     "select p.id, max(d.idDost), max(p.inPrice) from parts p join sprDost d on d.partID = p.id "
+                     "where p.salePrice > 0 and coalesce(p.ipVal, 1) = ? and coalesce(p.opVal, 1) = ? "
+                     "and not exists (select 1 from sprDost s where s.partID = p.id and s.serial <> '') "
+                     "group by p.id order by p.id"),
+                 {own, own}))
             articles_.push_back({r[0].toLongLong(), r[1].toLongLong(), std::max(1.0, r[2].toDouble())});
         for (const QVariantList &r :
              db_.rows(QStringLiteral("select id from Operations where workerPrice > 0 "
@@ -171,6 +176,7 @@ private:
             invoicing::loadNoFact(db_, client.toLongLong()).mid(0, invoicing::kMaxInvoiceLines);
         invoicing::InvoiceHeader h;
         h.date = h.dateNa = today_;
+        h.currency = finance::ownCurrency(db_, today_);
         h.vat = true;
         h.clientId = client.toInt();
         h.name = firm ? firm->name : QStringLiteral("Клиент");

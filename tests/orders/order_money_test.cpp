@@ -1,5 +1,7 @@
 #include "orders/order_money.h"
 
+#include "common/money.h"
+
 #include <gtest/gtest.h>
 
 using namespace morlenta::orders;
@@ -58,6 +60,18 @@ TEST(OrderMoney, PartAndWorkPricesByBasis)
     EXPECT_TRUE(partPriceNeedsRates(Basis::Paid, dollarPart));
     EXPECT_FALSE(partPriceNeedsRates(Basis::Own, dollarPart));
     EXPECT_FALSE(partPriceNeedsRates(Basis::Paid, PartPrices{1, 2, 5, 1}));
+
+    // From the changeover the euro is the own currency: its prices need no rate,
+    // the dollar's rate is given in euro.
+    const CurrencyRates euro{1.1, 0, morlenta::CurEur};
+    EXPECT_FALSE(partPriceNeedsRates(Basis::Paid, dollarPart, morlenta::CurEur));
+    EXPECT_DOUBLE_EQ(partPrice(Basis::Paid, dollarPart, euro), 12.34); // 12.345 EUR as it is
+    EXPECT_DOUBLE_EQ(partPrice(Basis::Paid, PartPrices{1, 0, 7.5, 3}, euro), 7.5);
+    // A leva price left in the catalogue converts at the fixed rate, never at a day's.
+    EXPECT_FALSE(partPriceNeedsRates(Basis::Paid, PartPrices{1, 0, 7.5, 1}, morlenta::CurEur));
+    EXPECT_DOUBLE_EQ(partPrice(Basis::Paid, PartPrices{1, 0, 7.5, 1}, euro), 3.83);
+    EXPECT_TRUE(partPriceNeedsRates(Basis::Giver, dollarPart, morlenta::CurEur));
+    EXPECT_DOUBLE_EQ(partPrice(Basis::Giver, dollarPart, euro), 11.0);
 
     const OperationPrices op{30, 8, 12, 25};
     EXPECT_DOUBLE_EQ(workPrice(Basis::Paid, op), 30.0);

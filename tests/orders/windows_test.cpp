@@ -11,6 +11,7 @@
 #include "orders/tfrm_symp.h"
 #include "orders/tsr_por.h"
 #include "platform/data_grid.h"
+#include "platform/grid_model.h"
 #include "shell/tsr_main.h"
 #include "support/modal.h"
 #include "support/session_fixture.h"
@@ -287,6 +288,38 @@ TEST_P(OrderWindows, RegisterListsMarksSendsAndPrints)
     w.BitBtn2Click();
     EXPECT_EQ(prompt.texts().last(), QStringLiteral("Няма намерени данни по зададените критерии!"));
     EXPECT_FALSE(w.prnPor->isEnabled());
+}
+
+// The register's total: an order paid in leva before the changeover converted
+// at the fixed rate beside one still open in euro, with the note; the column
+// sums that would add leva to euro are not shown.
+TEST_P(OrderWindows, RegisterTotalsOrdersAcrossTheChangeoverInEuro)
+{
+    const qint64 paid = addOrder(QStringLiteral("Иван Иванов"));
+    const qint64 open = addOrder(QStringLiteral("Иван Петров"));
+    db().execute(
+        QStringLiteral("update porychka set ready = ?, payed = ?, payDate = ?, sumAll = ? where idPor = ?"),
+        {true, true, QDate(2025, 12, 20), 100.0, paid});
+    db().execute(QStringLiteral("update porychka set sumAll = ? where idPor = ?"), {20.0, open});
+    db().insert(
+        QStringLiteral("changeover"),
+        {{QStringLiteral("id"), 1}, {QStringLiteral("Day"), QDate(2026, 1, 1)}, {QStringLiteral("Kind"), 1}});
+    TfrmSprPor w(session);
+    w.show();
+    test::typeKeys(w.eNames, QStringLiteral("Иван"));
+    test::click(w.BitBtn2);
+    ASSERT_EQ(w.dtPor->rowCount(), 2);
+    EXPECT_EQ(w.lblTotal->text(),
+              QStringLiteral("Общо: 71.13 EUR\nСумите в лв. са превърнати в EUR по фиксирания курс 1.95583"));
+    const GridModel *m = w.dtPor->gridModel();
+    EXPECT_FALSE(m->isSummed(m->columnIndex(QStringLiteral("sumAll"))));
+    QStringList currencies;
+    for (int row = 0; row < 2; ++row) {
+        w.dtPor->setCurrentSourceRow(row);
+        currencies << w.dtPor->currentValue(QStringLiteral("Currency")).toString();
+    }
+    currencies.sort();
+    EXPECT_EQ(currencies, (QStringList{QStringLiteral("EUR"), QStringLiteral("лв.")}));
 }
 
 TEST_P(OrderWindows, ProfitColumnOnlyWithItsRight)

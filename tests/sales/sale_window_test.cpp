@@ -1,4 +1,5 @@
 #include "common/money.h"
+#include "common/preferences.h"
 #include "common/rights.h"
 #include "data/database.h"
 #include "platform/data_grid.h"
@@ -241,6 +242,7 @@ TEST_P(SaleWindowTest, InAnotherCurrencyThePanelShowsTodaysRatesAndConvertsTheLi
 TEST_P(SaleWindowTest, AfterTheChangeoverThePanelOffersEuroAndDollarsAtTheDollarsRateInEuro)
 {
     setMultiCurrency(true);
+    prefs->setStr(QLatin1String(Pref::DualUntil), QStringLiteral("31.12.2025")); // euro alone
     db().insert(
         QStringLiteral("changeover"),
         {{QStringLiteral("id"), 1}, {QStringLiteral("Day"), QDate(2026, 1, 1)}, {QStringLiteral("Kind"), 1}});

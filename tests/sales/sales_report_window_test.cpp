@@ -226,7 +226,7 @@ TEST_P(SalesReportWindow, TheTotalOfAPeriodReachingTheChangeoverIsInEuro)
     const QDate start = reportPeriodStart(today);
     const qint64 lcd = addPart(db(), QStringLiteral("LCD за N95"), addType(db(), QStringLiteral("Дисплей")),
                                addBrand(db(), QStringLiteral("Нокия")), {}, 5);
-    sell(lcd, start, 100, CurLeva, 1);
+    const qint64 leva = sell(lcd, start, 100, CurLeva, 1);
     sell(lcd, today, 10, CurEur, 2);
     sell(lcd, today, 5, CurUsd, 1);
     db().insert(QStringLiteral("changeover"),
@@ -245,12 +245,22 @@ TEST_P(SalesReportWindow, TheTotalOfAPeriodReachingTheChangeoverIsInEuro)
         db().execute(QStringLiteral("update changeover set Day = ?"), {today.addDays(1)});
         click(w->CorelButton1);
         EXPECT_EQ(w->lblTotal->text(), QStringLiteral("Общо: 100.00 лв.; 5.00 USD; 20.00 EUR"));
+
+        // The leva sale taken back in euro: the lev is closed for new postings.
+        db().execute(QStringLiteral("update changeover set Day = ?"), {today});
+        ASSERT_TRUE(focusSale(w->grid, leva));
+        onDialog<TfrmBackSale>([&](TfrmBackSale *d) {
+            EXPECT_EQ(d->eSuma->text(), QStringLiteral("51,13 EUR"));
+            click(d->btnRec);
+        });
+        click(w->btnBack);
         click(w->BitBtn4);
     });
     ASSERT_TRUE(main.commands().run(QStringLiteral("mnSalesClick")));
     const QString printed = test::pdfPages(path).join(QLatin1Char(' ')).simplified();
     EXPECT_TRUE(printed.contains(QStringLiteral("71.13 EUR"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(note)) << printed.toStdString();
+    EXPECT_EQ(db().firstRow(QStringLiteral("select Suma, idVal from kasa")), (QVariantList{-51.13, CurEur}));
 }
 
 MORLENTA_ON_BOTH_ENGINES(SalesReportWindow);

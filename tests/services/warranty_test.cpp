@@ -183,25 +183,32 @@ TEST_P(WarrantyTest, TheClerkSettlesAClaimFromTheGiversListAndConfirmsADifferent
 }
 
 // Changed over on 01.01.2026: the settlement's till, account and profit rows in
-// euro; one dated in the closed leva books is refused with the claim still open.
+// euro, the leva claim of a December order taken at the fixed rate; one dated in
+// the closed leva books is refused with the claim still open.
 TEST_P(WarrantyTest, AfterTheChangeoverASettlementPostsInEuro)
 {
     db().insert(
         QStringLiteral("changeover"),
         {{QStringLiteral("id"), 1}, {QStringLiteral("Day"), QDate(2026, 1, 1)}, {QStringLiteral("Kind"), 1}});
+    db().execute(QStringLiteral("update porychka set readyDate = ?"), {QDate(2025, 12, 20)});
     EXPECT_THROW(settleClaim(session, 1, claim, {50, 80, 0}, QDateTime(QDate(2025, 12, 31), QTime(11, 0))),
                  data::DbError);
     EXPECT_FALSE(loadClaim(db(), claim)->ready);
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from kasa")).toInt(), 0);
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from payments")).toInt(), 1);
 
-    ASSERT_EQ(settleClaim(session, 1, claim, {50, 80, 0}, QDateTime(QDate(2026, 6, 15), QTime(11, 0))).result,
-              SettleResult::Settled);
+    const QDate day(2026, 6, 15);
+    EXPECT_DOUBLE_EQ(loadClaim(db(), claim, day)->total(), 25.56 + 51.13); // 50 and 100 лв.
+    // Accepted as claimed: no correction of the account, no profit.
+    const SettleOutcome out = settleClaim(session, 1, claim, {25.56, 51.13, 0}, QDateTime(day, QTime(11, 0)));
+    ASSERT_EQ(out.result, SettleResult::Settled);
+    EXPECT_DOUBLE_EQ(out.correction, 0);
     EXPECT_EQ(db().firstRow(QStringLiteral("select count(*), max(idVal) from kasa")), (QVariantList{1, 3}));
     EXPECT_EQ(
-        db().scalar(QStringLiteral("select count(*) from payments where Suma > -150 and idVal = 3")).toInt(),
-        2);
-    EXPECT_EQ(db().firstRow(QStringLiteral("select count(*), max(idVal) from pech")), (QVariantList{1, 3}));
+        db().firstRow(QStringLiteral("select count(*), max(Suma), max(idVal) from payments where Suma > 0")),
+        (QVariantList{1, 76.69, 3}));
+    EXPECT_EQ(db().firstRow(QStringLiteral("select count(*), max(Pech), max(idVal) from pech")),
+              (QVariantList{1, 0.0, 3}));
 }
 
 MORLENTA_ON_BOTH_ENGINES(WarrantyTest);
