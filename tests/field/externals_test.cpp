@@ -81,6 +81,26 @@ TEST_P(ExternalsTest, PayingPostsTheTillAndTheExpenseTogetherAndZeroOnlyMarksItP
     EXPECT_EQ(count(QStringLiteral("select count(*) from expenses")), 1);
 }
 
+// Changed over on 01.12.2026: the single-currency window's price is in euro, and
+// so are the return's price, the till row and the expense; a payment dated in
+// the closed leva books is refused with the repair still unpaid.
+TEST_P(ExternalsTest, AfterTheChangeoverAPaymentIsInEuro)
+{
+    db().insert(QStringLiteral("changeover"), {{QStringLiteral("id"), 1},
+                                               {QStringLiteral("Day"), QDate(2026, 12, 1)},
+                                               {QStringLiteral("Kind"), 1}});
+    order(12);
+    const qint64 ext = dispatch(12, QDate(2026, 12, 2));
+    ASSERT_EQ(recordReturn(session, ext, {true, QDate(2026, 12, 8), 45.5, 1}), ReturnResult::Recorded);
+    EXPECT_EQ(loadExternal(db(), ext)->idVal, 3);
+    EXPECT_THROW(payExternal(session, ext, 45.5, 1, QDateTime(QDate(2026, 11, 30), QTime(9, 0))),
+                 data::DbError);
+    EXPECT_FALSE(loadExternal(db(), ext)->payed);
+    EXPECT_EQ(payExternal(session, ext, 45.5, 3, kNow), PayResult::Paid);
+    EXPECT_EQ(db().firstRow(QStringLiteral("select Suma, idVal from kasa")), (QVariantList{-45.5, 3}));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from kasa")), 1);
+}
+
 TEST_P(ExternalsTest, AForeignPaymentLeavesTheTillInItsCurrencyAndTheExpenseInLeva)
 {
     setMultiCurrency(true);

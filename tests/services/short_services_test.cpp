@@ -47,14 +47,15 @@ protected:
     }
     qint64 service(const QString &name, double pr1, double pr2)
     {
-        return db().insert(QStringLiteral("short_service"), {{QStringLiteral("Service"), name},
-                                                             {QStringLiteral("pr1"), pr1},
-                                                             {QStringLiteral("pr2"), pr2}});
+        return db().insert(
+            QStringLiteral("short_service"),
+            {{QStringLiteral("Service"), name}, {QStringLiteral("pr1"), pr1}, {QStringLiteral("pr2"), pr2}});
     }
     int rowsOf(const char *table, const QString &where = {})
     {
-        return db().scalar(QStringLiteral("select count(*) from ") + QLatin1String(table) +
-                           (where.isEmpty() ? QString() : QStringLiteral(" where ") + where))
+        return db()
+            .scalar(QStringLiteral("select count(*) from ") + QLatin1String(table) +
+                    (where.isEmpty() ? QString() : QStringLiteral(" where ") + where))
             .toInt();
     }
     // Selects the catalogue rows of those names, as a clerk does with Ctrl.
@@ -66,7 +67,8 @@ protected:
         for (const QString &name : names)
             for (int r = 0; r < w->grid->rowCount(); ++r)
                 if (m->rawValue(r, m->columnIndex(QStringLiteral("Service"))).toString() == name)
-                    sel->select(m->indexOfSourceRow(r), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                    sel->select(m->indexOfSourceRow(r),
+                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     static QList<BatchJob> jobsOf(qint64 clerk, const QList<std::pair<QString, double>> &prices)
     {
@@ -122,18 +124,21 @@ TEST_P(ShortServicesTest, ABatchPicksJobsPerTechnicianAndPostsTheTillIncomeShare
 
     EXPECT_EQ(db().firstRow(QStringLiteral("select Suma, idVal, Notes from kasa")),
               (QVariantList{70.0, 1, QStringLiteral("от извършени услуги")}));
-    EXPECT_EQ(db().firstRow(QStringLiteral("select p.suma, t.type from prihodi p join typepr t on t.id = p.typeid")),
+    EXPECT_EQ(db().firstRow(
+                  QStringLiteral("select p.suma, t.type from prihodi p join typepr t on t.id = p.typeid")),
               (QVariantList{70.0, QStringLiteral("Услуги")}));
     EXPECT_EQ(rowsOf("spr_shorts"), 3);
     EXPECT_EQ(rowsOf("spr_shorts", QStringLiteral("Service = 'Почистване'")), 2);
     // Shares above 0 only, each on its technician's month, unpaid.
-    EXPECT_EQ(db().scalar(QStringLiteral("select sum(suma) from paymClerks where idClerk = ? and notes = 'От услуги' "
-                                         "and payed = ?"),
+    EXPECT_EQ(db().scalar(QStringLiteral(
+                              "select sum(suma) from paymClerks where idClerk = ? and notes = 'От услуги' "
+                              "and payed = ?"),
                           {ivan, false})
                   .toDouble(),
               16.0);
-    EXPECT_EQ(db().scalar(QStringLiteral("select sum(suma) from paymClerks where idClerk = ?"), {petar}).toDouble(),
-              6.0);
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("select sum(suma) from paymClerks where idClerk = ?"), {petar}).toDouble(),
+        6.0);
 }
 
 TEST_P(ShortServicesTest, AZeroTotalIsAskedAndLeavingABatchIsAskedToo)
@@ -176,8 +181,25 @@ TEST_P(ShortServicesTest, ATechnicianWhoLeftStopsTheBatchWithNothingWritten)
     EXPECT_EQ(out.result, BatchResult::ClerkGone);
     EXPECT_EQ(out.clerk, QStringLiteral("Петър"));
     EXPECT_EQ(rowsOf("kasa") + rowsOf("prihodi") + rowsOf("paymClerks") + rowsOf("spr_shorts"), 0);
-    EXPECT_EQ(recordBatch(session, 1, jobsOf(ivan, {{QStringLiteral("Минус"), -5}}), QDateTime::currentDateTime()).result,
-              BatchResult::Negative);
+    EXPECT_EQ(
+        recordBatch(session, 1, jobsOf(ivan, {{QStringLiteral("Минус"), -5}}), QDateTime::currentDateTime())
+            .result,
+        BatchResult::Negative);
+}
+
+// Changed over on 01.01.2026: the batch's till row in euro; one dated in the
+// closed leva books is refused with nothing written.
+TEST_P(ShortServicesTest, AfterTheChangeoverABatchPostsInEuro)
+{
+    db().insert(
+        QStringLiteral("changeover"),
+        {{QStringLiteral("id"), 1}, {QStringLiteral("Day"), QDate(2026, 1, 1)}, {QStringLiteral("Kind"), 1}});
+    const QList<BatchJob> jobs = jobsOf(ivan, {{QStringLiteral("Почистване"), 20}});
+    EXPECT_THROW(recordBatch(session, 1, jobs, QDateTime(QDate(2025, 12, 31), QTime(10, 0))), data::DbError);
+    EXPECT_EQ(rowsOf("kasa") + rowsOf("prihodi") + rowsOf("paymClerks") + rowsOf("spr_shorts"), 0);
+    EXPECT_EQ(recordBatch(session, 1, jobs, QDateTime(QDate(2026, 5, 4), QTime(10, 0))).result,
+              BatchResult::Recorded);
+    EXPECT_EQ(db().firstRow(QStringLiteral("select Suma, idVal from kasa")), (QVariantList{20.0, 3}));
 }
 
 TEST_P(ShortServicesTest, ThePriceListIsEditedWithItsChecksAndSelectedRowsGoWithOneQuestion)
@@ -208,8 +230,9 @@ TEST_P(ShortServicesTest, ThePriceListIsEditedWithItsChecksAndSelectedRowsGoWith
     w.eShort->setText(QStringLiteral("  Смяна на стъкло  "));
     click(w.btnRec);
     EXPECT_FALSE(w.pAdd->isVisible());
-    EXPECT_EQ(db().firstRow(QStringLiteral("select pr1, pr2 from short_service where Service = 'Смяна на стъкло'")),
-              (QVariantList{25.5, 0.0}));
+    EXPECT_EQ(
+        db().firstRow(QStringLiteral("select pr1, pr2 from short_service where Service = 'Смяна на стъкло'")),
+        (QVariantList{25.5, 0.0}));
 
     select(&w, {QStringLiteral("Настройка"), QStringLiteral("Почистване")});
     prompt.expectQuestion(QStringLiteral("Ще изтриете всички селектирани редове"), PromptAnswer::Yes,
@@ -227,8 +250,9 @@ TEST_P(ShortServicesTest, ThePriceListIsEditedWithItsChecksAndSelectedRowsGoWith
 
 TEST_P(ShortServicesTest, TheReportTakesWholeDaysAndStartsAtTheMonthsFirst)
 {
-    for (const auto &[day, time] : {std::pair{QDate(2026, 4, 30), QTime(0, 0)}, std::pair{QDate(2026, 5, 1), QTime(0, 0)},
-                                    std::pair{QDate(2026, 5, 20), QTime(17, 30)}, std::pair{QDate(2026, 5, 21), QTime(0, 0)}})
+    for (const auto &[day, time] :
+         {std::pair{QDate(2026, 4, 30), QTime(0, 0)}, std::pair{QDate(2026, 5, 1), QTime(0, 0)},
+          std::pair{QDate(2026, 5, 20), QTime(17, 30)}, std::pair{QDate(2026, 5, 21), QTime(0, 0)}})
         db().insert(QStringLiteral("spr_shorts"), {{QStringLiteral("Service"), QStringLiteral("Почистване")},
                                                    {QStringLiteral("idClerk"), ivan},
                                                    {QStringLiteral("servDate"), QDateTime(day, time)}});
@@ -239,8 +263,10 @@ TEST_P(ShortServicesTest, TheReportTakesWholeDaysAndStartsAtTheMonthsFirst)
     for (const Case &c : {Case{QDate(2026, 5, 1), QDate(2026, 5, 20), 2}, Case{{}, QDate(2026, 5, 20), 3},
                           Case{QDate(2026, 5, 21), {}, 1}, Case{{}, {}, 4}}) {
         const Statement s = shortsReport(c.from, c.to);
-        EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from (") + s.sql + QStringLiteral(") x"), s.params).toInt(),
-                  c.rows)
+        EXPECT_EQ(
+            db().scalar(QStringLiteral("select count(*) from (") + s.sql + QStringLiteral(") x"), s.params)
+                .toInt(),
+            c.rows)
             << c.from.toString(Qt::ISODate).toStdString() << " " << c.to.toString(Qt::ISODate).toStdString();
     }
     EXPECT_EQ(reportStart(QDate(2026, 5, 20)), QDate(2026, 5, 1));
