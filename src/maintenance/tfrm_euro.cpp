@@ -7,6 +7,8 @@
 #include "maintenance/euro_changeover.h"
 #include "platform/data_grid.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QDir>
 #include <QHBoxLayout>
@@ -89,7 +91,7 @@ TfrmEuroProtocol::TfrmEuroProtocol(Session &session, QWidget *parent) : QDialog(
 {
     setObjectName(QStringLiteral("TfrmEuroProtocol"));
     setWindowTitle(QStringLiteral("Протокол за преминаване към евро"));
-    resize(900, 560);
+    resize(1120, 600);
 
     QStringList header;
     if (const auto rec = changeoverRecord(*session_.db)) {
@@ -126,6 +128,8 @@ TfrmEuroProtocol::TfrmEuroProtocol(Session &session, QWidget *parent) : QDialog(
         grid->setColumnFormatter(QLatin1String(c),
                                  [](const QVariant &v) { return QString::number(v.toDouble(), 'f', 2); });
     grid->bestFit();
+    // The longest names are a price list's columns: the sums stay in sight beside them.
+    grid->setColumnWidth(QStringLiteral("Name"), std::min(grid->columnWidth(QStringLiteral("Name")), 360));
 
     btnPrint = namedButton(this, "btnPrint", QStringLiteral("Печат"));
     btnExport = namedButton(this, "btnExport", QStringLiteral("Експорт в Excel"));
