@@ -35,8 +35,8 @@ Statement warrantyClaims(qint64 idDost, ClaimFilter filter, const QDate &from, c
         "w.sumParts + w.sumTrud + coalesce(w.Transport, 0) as Suma, w.otchParts, w.otchTrud, w.otchTrans, "
         "coalesce(w.otchParts, 0) + coalesce(w.otchTrud, 0) + coalesce(w.otchTrans, 0) as Otchet, "
         "coalesce(w.otchParts, 0) + coalesce(w.otchTrud, 0) + coalesce(w.otchTrans, 0) "
-        "- (w.sumParts + w.sumTrud + coalesce(w.Transport, 0)) as Razlika, w.otchDate, w.ready "
-        "from otchet_warranties w where w.idDost = ?");
+        "- (w.sumParts + w.sumTrud + coalesce(w.Transport, 0)) as Razlika, w.otchDate, w.ready, "
+        "w.otchDate as Valuta from otchet_warranties w where w.idDost = ?");
     s.params << idDost;
     QString rows;
     switch (filter) {

@@ -5,6 +5,7 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "finance/cash_desk.h"
+#include "finance/own_currency.h"
 #include "platform/data_grid.h"
 #include "platform/form_widgets.h"
 #include "services/warranty_settlement.h"
@@ -300,7 +301,8 @@ void TfrmOtchWarr::load()
         {"Suma", "Претендирано"},      {"otchParts", "Приети части"},
         {"otchTrud", "Приет труд"},    {"otchTrans", "Приет транспорт"},
         {"Otchet", "Отчетено"},        {"Razlika", "Разлика"},
-        {"otchDate", "Дата на отчет"}, {"ready", "Отчетена"}};
+        {"otchDate", "Дата на отчет"}, {"ready", "Отчетена"},
+        {"Valuta", "Валута"}};
     for (const auto &[column, caption] : captions)
         grid->setColumnCaption(QLatin1String(column), QString::fromUtf8(caption));
     grid->setColumnVisible(QStringLiteral("id"), false);
@@ -310,6 +312,12 @@ void TfrmOtchWarr::load()
             QLatin1String(c), [](const QVariant &v) { return v.isNull() ? QString() : money(v.toDouble()); });
     grid->setColumnFormatter(QStringLiteral("otchDate"),
                              [](const QVariant &v) { return dateText(v.toDateTime().date()); });
+    // A settled claim is in the own currency of its settlement; an open one is settled in today's.
+    grid->setColumnFormatter(QStringLiteral("Valuta"),
+                             [euro = finance::euroFrom(*session_.db), today = today_](const QVariant &v) {
+                                 const QDate day = v.isNull() ? today : v.toDateTime().date();
+                                 return currencyLabel(finance::ownCurrencyOn(euro, day));
+                             });
     grid->setColumnFormatter(QStringLiteral("ready"), [](const QVariant &v) {
         return v.toBool() ? QStringLiteral("да") : QStringLiteral("не");
     });

@@ -4,6 +4,7 @@
 #include "common/labels.h"
 #include "data/database.h"
 #include "platform/data_grid.h"
+#include "platform/grid_table.h"
 #include "shell/tsr_main.h"
 #include "support/modal.h"
 #include "support/session_fixture.h"
@@ -123,6 +124,19 @@ TEST_P(WarrantyTest, ASettlementPaysClearsTheAccountCorrectsTheShareAndBooksTheP
               SettleResult::Negative);
 }
 
+// The currency column of the list's rows, as the clerk sees it.
+QStringList shownCurrencies(const DataGrid &grid)
+{
+    const GridTable t = grid.shownTable();
+    QStringList shown;
+    for (qsizetype c = 0; c < t.columns.size(); ++c)
+        if (t.columns[c].caption == QStringLiteral("Валута"))
+            for (const GridTableLine &l : t.lines)
+                if (l.kind == GridTableLine::Row)
+                    shown << l.cells.value(c);
+    return shown;
+}
+
 TEST_P(WarrantyTest, TheClerkSettlesAClaimFromTheGiversListAndConfirmsADifferentTotal)
 {
     shell::TsrMain main(session, 3.8);
@@ -138,6 +152,7 @@ TEST_P(WarrantyTest, TheClerkSettlesAClaimFromTheGiversListAndConfirmsADifferent
         EXPECT_DOUBLE_EQ(w->grid->currentValue(QStringLiteral("Transport")).toDouble(), 0);
         // An open claim shows how far it is from being settled.
         EXPECT_DOUBLE_EQ(w->grid->currentValue(QStringLiteral("Razlika")).toDouble(), -150);
+        EXPECT_EQ(shownCurrencies(*w->grid), QStringList{QStringLiteral("лв.")});
         onDialog<TfrmAddWarr>([&](TfrmAddWarr *d) {
             settled = true;
             EXPECT_EQ(d->sAll->text(), QStringLiteral("150.00"));
@@ -209,6 +224,30 @@ TEST_P(WarrantyTest, AfterTheChangeoverASettlementPostsInEuro)
         (QVariantList{1, 76.69, 3}));
     EXPECT_EQ(db().firstRow(QStringLiteral("select count(*), max(Pech), max(idVal) from pech")),
               (QVariantList{1, 0.0, 3}));
+
+    // The list says which currency each claim is in: settled before the changeover in leva,
+    // an open one in today's, the euro.
+    db().insert(
+        QStringLiteral("otchet_warranties"),
+        {{QStringLiteral("idPor"), 1},
+         {QStringLiteral("idDost"), db().scalar(QStringLiteral("select idDost from otchet_warranties"))},
+         {QStringLiteral("sumParts"), 5.0},
+         {QStringLiteral("sumTrud"), 5.0},
+         {QStringLiteral("ready"), false}});
+    db().execute(QStringLiteral("update otchet_warranties set otchDate = ? where id = ?"),
+                 {QDateTime(QDate(2025, 12, 30), QTime(10, 0)), claim});
+    shell::TsrMain main(session, 3.8);
+    main.show();
+    QStringList shown;
+    onDialog<TfrmOtchWarr>([&](TfrmOtchWarr *w) {
+        w->cmbFilt->setCurrentIndex(2);
+        click(w->Button1);
+        shown = shownCurrencies(*w->grid);
+        click(w->BitBtn3);
+    });
+    main.findChild<QAction *>(QStringLiteral("mnOtchWarr"))->trigger();
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("EUR"), QStringLiteral("лв.")}));
 }
 
 MORLENTA_ON_BOTH_ENGINES(WarrantyTest);
