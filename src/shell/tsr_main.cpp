@@ -3,6 +3,7 @@
 #include "clima/tfrm_clima.h"
 #include "clima/tfrm_shedule.h"
 #include "common/local_settings.h"
+#include "common/preferences.h"
 #include "common/prompt.h"
 #include "common/session.h"
 #include "contracts/tfrm_abonament.h"
@@ -10,6 +11,7 @@
 #include "field/field_windows.h"
 #include "field/tfrm_exp_net.h"
 #include "finance/operation_date.h"
+#include "finance/own_currency.h"
 #include "finance/rates.h"
 #include "finance/tsr_course.h"
 #include "finance/tsr_kasa.h"
@@ -863,6 +865,11 @@ void TsrMain::buildDayPanel()
 
 void TsrMain::refreshDay()
 {
+    if (!prefsInEuro_ && session_.db && session_.prefs) {
+        prefsInEuro_ = finance::euroFrom(*session_.db).isValid();
+        if (prefsInEuro_)
+            session_.prefs->load();
+    }
     dayPanel_->refresh(session_, QDate::currentDate());
 }
 

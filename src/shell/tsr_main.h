@@ -148,6 +148,9 @@ private:
     BarcodeScanner *scanner_ = nullptr;
     TsrNastr *nastr_ = nullptr;
     bool closingConfirmed_ = false;
+    // The preferences as loaded came from a file already in euro; once another
+    // computer changes it over, its converted amounts are loaded again.
+    bool prefsInEuro_ = false;
     QHash<int, int> menuLocks_;        // locks on each menu group
     QList<QPointer<QObject>> lockers_; // the open windows holding locks
 };

@@ -10,6 +10,7 @@
 #include "finance/cash_ledger.h"
 #include "finance/own_currency.h"
 #include "invoicing/banks.h"
+#include "maintenance/euro_changeover.h"
 #include "maintenance/tfrm_euro.h"
 #include "platform/data_grid.h"
 #include "platform/grid_table.h"
@@ -256,6 +257,21 @@ TEST_P(EuroCommandTest, NotBesideASaleOrASalaryWindow)
         EXPECT_TRUE(euro->isEnabled()) << opener;
     }
     EXPECT_FALSE(finance::euroFrom(db()).isValid());
+}
+
+// Another computer changes the shop over while this one runs: after this
+// computer's next command its fee is the converted one, not the leva it loaded.
+TEST_P(EuroCommandTest, AComputerRunningMeanwhileTakesTheConvertedPreferences)
+{
+    prefs->setNum(QLatin1String(Pref::Taksa), 10.0);
+    shell::TsrMain w(session, 3.8);
+    w.show();
+    QCoreApplication::processEvents();
+    auto other = openAnother();
+    ASSERT_TRUE(maintenance::changeOverDemo(*other, maintenance::earliestChangeoverDay(*other)).ok);
+    EXPECT_DOUBLE_EQ(prefs->num(QLatin1String(Pref::Taksa)), 10.0); // as loaded
+    w.refreshDay();                                                 // after any command
+    EXPECT_DOUBLE_EQ(prefs->num(QLatin1String(Pref::Taksa)), 5.11);
 }
 
 TEST_P(EuroCommandTest, AFileStartedInEuroHasNothingToConvert)
