@@ -5,6 +5,7 @@
 #include "common/prompt.h"
 #include "common/session.h"
 #include "data/database.h"
+#include "finance/balance_fields.h"
 #include "finance/cash_ledger.h"
 #include "finance/own_currency.h"
 #include "finance/rates.h"
@@ -282,18 +283,7 @@ void TsrKasa::btnNalClick()
 
 void TsrKasa::showBalances(const std::array<double, 3> &b)
 {
-    eBGN->setText(amountText(b[0]).trimmed());
-    eUSD->setText(amountText(b[1]).trimmed());
-    eEUR->setText(amountText(b[2]).trimmed());
-    // Every currency that can be posted today; the lev after the changeover only while it holds money.
-    QLineEdit *const fields[] = {eBGN, eUSD, eEUR};
-    const auto shown = shownBalances(b, ownCurrency(*session_.db, QDate::currentDate()), true);
-    for (int c : {CurLeva, CurUsd, CurEur}) {
-        const bool on =
-            std::any_of(shown.begin(), shown.end(), [c](const ShownBalance &s) { return s.currency == c; });
-        fields[c - 1]->setVisible(on);
-        balanceLabels_[c - 1]->setVisible(on);
-    }
+    showBalanceFields(*session_.db, b, {eBGN, eUSD, eEUR}, balanceLabels_);
 }
 
 void TsrKasa::btnTransactClick()
