@@ -123,11 +123,11 @@ TfrmDiscounts::TfrmDiscounts(Session &session, QWidget *parent)
     setWindowTitle(QStringLiteral("Таблица с отстъпки по марки и типове части"));
     resize(720, 480);
     openBrands = [this](QWidget *p) {
-        stock::TsrPartMarka w(*session_.db, *session_.prompt, p);
+        stock::TsrPartMarka w(session_, p);
         w.exec();
     };
     openTypes = [this](QWidget *p) {
-        stock::TsrType w(*session_.db, *session_.prompt, stock::NameListKind::PartTypes, p);
+        stock::TsrType w(session_, stock::NameListKind::PartTypes, p);
         w.exec();
     };
 

@@ -339,7 +339,7 @@ void TsrMain::bindCommands()
         w.exec();
     });
     commands_.bind(QStringLiteral("TBItem7Click"), [this] {
-        stock::TfrmArtsMarks w(*session_.db, *session_.prompt, this);
+        stock::TfrmArtsMarks w(session_, this);
         w.exec();
     });
     commands_.bind(QStringLiteral("TBItem19Click"), [this] {

@@ -1,12 +1,16 @@
 #include "stock/name_list.h"
 
 #include "common/prompt.h"
+#include "common/right_check.h"
+#include "common/rights.h"
+#include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
 
 namespace morlenta::stock {
 
-NameList::NameList(data::Database &db, Prompt &prompt, NameListKind kind) : db_(db), prompt_(prompt)
+NameList::NameList(const Session &session, NameListKind kind)
+    : session_(session), db_(*session.db), prompt_(*session.prompt), kind_(kind)
 {
     switch (kind) {
     case NameListKind::PartTypes: table_ = "typeparts", key_ = "id", text_ = "Type"; break;
@@ -34,6 +38,12 @@ std::optional<qint64> NameList::save(std::optional<qint64> id, const QString &na
     bool duplicate = false;
     qint64 savedId = id.value_or(0);
     try {
+        const bool partList = kind_ == NameListKind::PartTypes || kind_ == NameListKind::PartBrands;
+        if (partList)
+            requireAnyRight(session_, {Right::PartsCatalogue, Right::Deliveries, Right::EditPriceLists});
+        else
+            requireAnyRight(session_,
+                            {Right::NewOrder, Right::MountingOrder, Right::EditOrder, Right::EditPriceLists});
         data::Transaction tx(db_);
         duplicate = !db_.scalar(QStringLiteral("select %1 from %2 where %3 and %1 <> ?")
                                     .arg(key, table, db_.likeCondition(column)),

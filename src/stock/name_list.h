@@ -13,11 +13,13 @@ enum class NameListKind { PartTypes, PartBrands, DeviceArticles, DeviceBrands };
 
 class NameList {
 public:
-    NameList(data::Database &db, Prompt &prompt, NameListKind kind);
+    NameList(const Session &session, NameListKind kind);
 
     // Writes the trimmed name as a new row (no id) or over row `id`; returns the
     // row's id. Nothing happens for an empty name; a name already in the list is
-    // refused with "Такъв вид вече е въведен!".
+    // refused with "Такъв вид вече е въведен!". The part lists are the
+    // catalogue's (rights 12, 13 or 8), the device lists the intake's look-ups
+    // (rights 18, 19, 26 or 8): a clerk with none of them is refused, nothing written.
     std::optional<qint64> save(std::optional<qint64> id, const QString &name);
     // id and name of every row, in the order they were entered.
     QList<NamedItem> items();
@@ -32,8 +34,10 @@ public:
     data::Database *db() const { return &db_; }
 
 private:
+    const Session &session_;
     data::Database &db_;
     Prompt &prompt_;
+    NameListKind kind_;
     const char *table_;
     const char *key_;
     const char *text_;

@@ -9,9 +9,9 @@
 
 namespace morlenta::stock {
 
-NameListTable::NameListTable(data::Database &db, Prompt &prompt, NameListKind kind, const QString &caption,
+NameListTable::NameListTable(const Session &session, NameListKind kind, const QString &caption,
                              QWidget *parent)
-    : QTableWidget(parent), list_(db, prompt, kind)
+    : QTableWidget(parent), list_(session, kind)
 {
     setColumnCount(1);
     setHorizontalHeaderLabels({caption});
@@ -83,14 +83,14 @@ void NameListTable::committed(QTableWidgetItem *item)
         Qt::QueuedConnection);
 }
 
-TfrmArtsMarks::TfrmArtsMarks(data::Database &db, Prompt &prompt, QWidget *parent) : QDialog(parent)
+TfrmArtsMarks::TfrmArtsMarks(const Session &session, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmArtsMarks"));
     setWindowTitle(QStringLiteral("Артикули и марки"));
     resize(620, 480);
-    dtArt = new NameListTable(db, prompt, NameListKind::DeviceArticles, QStringLiteral("Артикул"), this);
+    dtArt = new NameListTable(session, NameListKind::DeviceArticles, QStringLiteral("Артикул"), this);
     dtArt->setObjectName(QStringLiteral("dtArt"));
-    dtMarka = new NameListTable(db, prompt, NameListKind::DeviceBrands, QStringLiteral("Марка"), this);
+    dtMarka = new NameListTable(session, NameListKind::DeviceBrands, QStringLiteral("Марка"), this);
     dtMarka->setObjectName(QStringLiteral("dtMarka"));
     btnNewArt = new QPushButton(QStringLiteral("Нов артикул"), this);
     btnNewArt->setObjectName(QStringLiteral("btnNewArt"));

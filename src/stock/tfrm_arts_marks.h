@@ -16,7 +16,7 @@ namespace morlenta::stock {
 class NameListTable : public QTableWidget {
     Q_OBJECT
 public:
-    NameListTable(data::Database &db, Prompt &prompt, NameListKind kind, const QString &caption,
+    NameListTable(const Session &session, NameListKind kind, const QString &caption,
                   QWidget *parent = nullptr);
     void reload();
     // An empty row at the end, being edited.
@@ -35,7 +35,7 @@ private:
 class TfrmArtsMarks : public QDialog {
     Q_OBJECT
 public:
-    TfrmArtsMarks(data::Database &db, Prompt &prompt, QWidget *parent = nullptr);
+    explicit TfrmArtsMarks(const Session &session, QWidget *parent = nullptr);
 
     NameListTable *dtArt, *dtMarka;
     QPushButton *btnNewArt, *btnNewMarka, *btnExit;

@@ -328,7 +328,7 @@ void TsrDostParts::buildEditPanel()
     pEdit->resize(460, 330);
     pEdit->hide();
     connect(SpeedButton1, &QPushButton::clicked, this, [this] {
-        TsrType w(*session_.db, *session_.prompt, NameListKind::PartTypes, this);
+        TsrType w(session_, NameListKind::PartTypes, this);
         w.exec();
         fillNewArticleLists();
         if (w.currentId())
@@ -336,7 +336,7 @@ void TsrDostParts::buildEditPanel()
         LookType->setFocus();
     });
     connect(btnAddMarka, &QPushButton::clicked, this, [this] {
-        TsrPartMarka w(*session_.db, *session_.prompt, this);
+        TsrPartMarka w(session_, this);
         w.exec();
         fillNewArticleLists();
         if (w.currentId())

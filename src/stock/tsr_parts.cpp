@@ -516,7 +516,7 @@ void TsrParts::btnRecClick()
 
 void TsrParts::Button1Click()
 {
-    TsrType w(*session_.db, *session_.prompt, NameListKind::PartTypes, this);
+    TsrType w(session_, NameListKind::PartTypes, this);
     w.exec();
     refreshLookups();
     listsChanged_ = true;
@@ -527,7 +527,7 @@ void TsrParts::Button1Click()
 
 void TsrParts::btnAddMarkaClick()
 {
-    TsrPartMarka w(*session_.db, *session_.prompt, this);
+    TsrPartMarka w(session_, this);
     w.exec();
     refreshLookups();
     listsChanged_ = true;

@@ -1,5 +1,6 @@
 #include "stock/tsr_type.h"
 
+#include "common/session.h"
 #include "data/database.h"
 #include "platform/data_grid.h"
 #include "platform/enter_key.h"
@@ -18,8 +19,8 @@
 
 namespace morlenta::stock {
 
-TsrType::TsrType(data::Database &db, Prompt &prompt, NameListKind kind, QWidget *parent)
-    : QDialog(parent), list_(db, prompt, kind)
+TsrType::TsrType(const Session &session, NameListKind kind, QWidget *parent)
+    : QDialog(parent), list_(session, kind)
 {
     const bool brands = kind == NameListKind::PartBrands;
     setObjectName(brands ? QStringLiteral("TsrPartMarka") : QStringLiteral("TsrType"));
@@ -29,9 +30,9 @@ TsrType::TsrType(data::Database &db, Prompt &prompt, NameListKind kind, QWidget 
 
     grid = new DataGrid(this);
     grid->setObjectName(QStringLiteral("grid"));
-    grid->setPrompt(&prompt);
+    grid->setPrompt(session.prompt);
     grid->setKeyColumn(list_.keyColumn());
-    grid->setQuery(db, list_.listStatement().sql);
+    grid->setQuery(*session.db, list_.listStatement().sql);
     grid->setColumnVisible(list_.keyColumn(), false);
     grid->setColumnCaption(list_.textColumn(), brands ? QStringLiteral("Марка") : QStringLiteral("Тип"));
 
@@ -197,8 +198,8 @@ void TsrType::reject()
     QDialog::reject();
 }
 
-TsrPartMarka::TsrPartMarka(data::Database &db, Prompt &prompt, QWidget *parent)
-    : TsrType(db, prompt, NameListKind::PartBrands, parent)
+TsrPartMarka::TsrPartMarka(const Session &session, QWidget *parent)
+    : TsrType(session, NameListKind::PartBrands, parent)
 {
 }
 

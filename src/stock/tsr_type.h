@@ -22,7 +22,7 @@ namespace morlenta::stock {
 class TsrType : public QDialog {
     Q_OBJECT
 public:
-    TsrType(data::Database &db, Prompt &prompt, NameListKind kind, QWidget *parent = nullptr);
+    TsrType(const Session &session, NameListKind kind, QWidget *parent = nullptr);
 
     // The current row's id (the one just saved after a save).
     std::optional<qint64> currentId() const;
@@ -56,7 +56,7 @@ private:
 class TsrPartMarka : public TsrType {
     Q_OBJECT
 public:
-    TsrPartMarka(data::Database &db, Prompt &prompt, QWidget *parent = nullptr);
+    explicit TsrPartMarka(const Session &session, QWidget *parent = nullptr);
 };
 
 } // namespace morlenta::stock

@@ -34,6 +34,7 @@
 #include "staff/clerks.h"
 #include "staff/salaries.h"
 #include "stock/delivery.h"
+#include "stock/name_list.h"
 #include "stock/parts_catalogue.h"
 #include "stock/supplier_return.h"
 #include "stock/suppliers.h"
@@ -366,6 +367,25 @@ std::vector<Case> cases(const QString &archive)
              stock::PartsCatalogue(*s.db, *s.prompt).save(s, e);
              return false;
          }},
+        // The look-up lists: a new name each time, so that only a refusal refuses.
+        {"part type",
+         {Right::PartsCatalogue, Right::Deliveries, Right::EditPriceLists},
+         [](Session &s) {
+             static int n = 0;
+             return !stock::NameList(s, stock::NameListKind::PartTypes)
+                         .save({}, QStringLiteral("Вид %1").arg(++n))
+                         .has_value();
+         },
+         Refusal::Silent},
+        {"device brand",
+         {Right::NewOrder, Right::MountingOrder, Right::EditOrder, Right::EditPriceLists},
+         [](Session &s) {
+             static int n = 0;
+             return !stock::NameList(s, stock::NameListKind::DeviceBrands)
+                         .save({}, QStringLiteral("Марка %1").arg(++n))
+                         .has_value();
+         },
+         Refusal::Silent},
         {"supplier",
          {Right::Suppliers},
          [](Session &s) {

@@ -1,3 +1,5 @@
+#include "common/rights.h"
+#include "common/session.h"
 #include "stock/name_list.h"
 #include "stock/parts_catalogue.h"
 #include "stock/stock_quantity.h"
@@ -191,7 +193,11 @@ TEST_P(CatalogueTest, SearchTakesTheUsersWildcardAndNothingElse)
 
 TEST_P(CatalogueTest, TypesAndBrandsAreKeptOnceAndTrimmed)
 {
-    NameList types(db(), prompt, NameListKind::PartTypes);
+    Session session;
+    session.db = &db();
+    session.prompt = &prompt;
+    session.rights = administratorRights();
+    NameList types(session, NameListKind::PartTypes);
     const std::optional<qint64> lens = types.save(std::nullopt, QStringLiteral("  Обектив "));
     ASSERT_TRUE(lens.has_value());
     EXPECT_EQ(types.items().last(), NamedItem(*lens, QStringLiteral("Обектив")));
@@ -206,7 +212,7 @@ TEST_P(CatalogueTest, TypesAndBrandsAreKeptOnceAndTrimmed)
     EXPECT_EQ(types.save(lens, QStringLiteral("Обектив")), lens) << "a row does not collide with itself";
     EXPECT_FALSE(types.save(lens, QStringLiteral("Батерия")).has_value());
 
-    NameList brands(db(), prompt, NameListKind::PartBrands);
+    NameList brands(session, NameListKind::PartBrands);
     EXPECT_FALSE(brands.save(std::nullopt, QStringLiteral("samsung")).has_value());
     const std::optional<qint64> longName =
         brands.save(std::nullopt, QStringLiteral("Производител с дълго име"));
@@ -215,11 +221,11 @@ TEST_P(CatalogueTest, TypesAndBrandsAreKeptOnceAndTrimmed)
               QStringLiteral("Производител с дълго")); // the column's 20 characters
     EXPECT_EQ(test::count(db(), QStringLiteral("select count(*) from typeparts")), 3);
 
-    NameList articles(db(), prompt, NameListKind::DeviceArticles);
+    NameList articles(session, NameListKind::DeviceArticles);
     const std::optional<qint64> phone = articles.save(std::nullopt, QStringLiteral("Телефон"));
     ASSERT_TRUE(phone.has_value());
     EXPECT_FALSE(articles.save(std::nullopt, QStringLiteral("телефон")).has_value());
-    NameList makes(db(), prompt, NameListKind::DeviceBrands);
+    NameList makes(session, NameListKind::DeviceBrands);
     EXPECT_TRUE(makes.save(std::nullopt, QStringLiteral("Телефон")).has_value()) << "another list";
 }
 

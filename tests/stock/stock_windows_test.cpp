@@ -320,7 +320,7 @@ TEST_P(StockWindowsTest, ALayoutSavedByTheAdministratorDoesNotShowTheCostToACler
 
 TEST_P(StockWindowsTest, TypesWindowStartsAnEntryAndRefusesADuplicate)
 {
-    TsrType w(db(), prompt, NameListKind::PartTypes);
+    TsrType w(session, NameListKind::PartTypes);
     open(w);
     ASSERT_TRUE(w.entryOpen());
     EXPECT_TRUE(w.dbType->hasFocus());
@@ -353,7 +353,7 @@ TEST_P(StockWindowsTest, TypesWindowStartsAnEntryAndRefusesADuplicate)
 
 TEST_P(StockWindowsTest, TypesWindowFromTheKeyboardTellsADuplicateOnce)
 {
-    TsrType w(db(), prompt, NameListKind::PartTypes);
+    TsrType w(session, NameListKind::PartTypes);
     open(w);
     ASSERT_TRUE(w.entryOpen());
     ASSERT_EQ(w.focusWidget(), w.dbType);
@@ -374,7 +374,7 @@ TEST_P(StockWindowsTest, TypesWindowFromTheKeyboardTellsADuplicateOnce)
 TEST_P(StockWindowsTest, ArticlesAndBrandsAreEditedInPlace)
 {
     db().insert(QStringLiteral("art"), {{QStringLiteral("Art"), QStringLiteral("Телефон")}});
-    TfrmArtsMarks w(db(), prompt);
+    TfrmArtsMarks w(session);
     open(w);
     EXPECT_EQ(w.dtArt->currentRow(), 0);
     click(w.btnNewArt);
