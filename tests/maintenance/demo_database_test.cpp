@@ -6,7 +6,7 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "finance/cash_ledger.h"
-#include "finance/own_currency.h"
+#include "maintenance/demo_fixture.h"
 #include "orders/work_operations.h"
 #include "staff/salaries.h"
 #include "support/db_fixture.h"
@@ -21,41 +21,7 @@
 
 using namespace morlenta;
 using namespace morlenta::maintenance;
-using morlenta::test::DbTest;
-
-namespace {
-
-// Two years across the euro's first day: leva until 31.12.2025, the changeover, then euro.
-DemoOptions smallShop()
-{
-    DemoOptions o;
-    o.orders = 3000;
-    o.years = 2;
-    o.today = QDate(2026, 6, 15);
-    o.seed = 7;
-    return o;
-}
-
-// Two years of leva only: the books are checked against the catalogue's prices,
-// which the changeover converts.
-DemoOptions levaShop()
-{
-    DemoOptions o = smallShop();
-    o.today = QDate(2025, 12, 20);
-    return o;
-}
-
-const QDate kEuroDay(2026, 1, 1);
-
-} // namespace
-
-class DemoDatabaseTest : public DbTest {
-protected:
-    int count(const QString &sql, const QVariantList &params = {})
-    {
-        return db().scalar(sql, params).toInt();
-    }
-};
+using namespace morlenta::test;
 
 TEST_P(DemoDatabaseTest, OrdersAreConsistentInEveryState)
 {
@@ -801,129 +767,6 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
 }
 
 // A surname or a piece of a phone finds some orders, not most of them.
-TEST_P(DemoDatabaseTest, TheShopAddsUpAcrossTheChangeover)
-{
-    ASSERT_TRUE(fillDemoDatabase(db(), smallShop()));
-    ASSERT_EQ(finance::euroFrom(db()), kEuroDay);
-    const QString conversion = QStringLiteral("Преминаване към евро");
-    auto sum = [&](const QString &sql, const QVariantList &params = {}) {
-        return db().scalar(sql, params).toDouble();
-    };
-
-    // From the changeover on nothing is written in leva but the changeover's own rows.
-    struct Dated {
-        const char *table, *day, *currency;
-        bool notes;
-    };
-    const Dated money[] = {{"kasa", "Data", "idVal", true},      {"payments", "Data", "idVal", true},
-                           {"payClient", "data", "idVal", true}, {"pech", "Data", "idVal", false},
-                           {"sprSales", "Data", "idVal", false}, {"sprDost", "Data", "idVal", false},
-                           {"FactData", "data", "idVal", false}};
-    for (const Dated &t : money) {
-        const QString sql = QStringLiteral("select count(*) from %1 where %2 >= ? and %3 = ?")
-                                .arg(QString::fromLatin1(t.table), QString::fromLatin1(t.day),
-                                     QString::fromLatin1(t.currency)) +
-                            (t.notes ? QStringLiteral(" and Notes <> ?") : QString());
-        QVariantList params{kEuroDay, int(CurLeva)};
-        if (t.notes)
-            params << conversion;
-        EXPECT_EQ(count(sql, params), 0) << t.table;
-        EXPECT_GT(count(QStringLiteral("select count(*) from %1 where %2 >= ? and %3 = ?")
-                            .arg(QString::fromLatin1(t.table), QString::fromLatin1(t.day),
-                                 QString::fromLatin1(t.currency)),
-                        {kEuroDay, int(CurEur)}),
-                  0)
-            << t.table;
-    }
-
-    // Each balance in leva became the same balance in euro on the day, by one pair of rows:
-    // the till, each supplier's account, each firm's account.
-    struct Account {
-        const char *table, *holder;
-    };
-    const Account accounts[] = {{"kasa", nullptr}, {"payments", "idDost"}, {"payClient", "idName"}};
-    int pairs = 0;
-    for (const Account &a : accounts) {
-        const QString table = QString::fromLatin1(a.table);
-        const QString by = a.holder ? QString::fromLatin1(a.holder) : QStringLiteral("idVal");
-        QSqlQuery q = db().exec(
-            QStringLiteral("select %1, sum(Suma) from %2 where idVal = ? and Notes <> ? group by %1")
-                .arg(by, table),
-            {int(CurLeva), conversion});
-        while (q.next()) {
-            const double before = roundCents(q.value(1).toDouble());
-            const QString holder =
-                a.holder ? QStringLiteral(" and %1 = %2").arg(by, q.value(0).toString()) : QString();
-            const QString rows = QStringLiteral("from %1 where Notes = ? and Data = ?%2").arg(table, holder);
-            EXPECT_NEAR(sum(QStringLiteral("select coalesce(sum(Suma), 0) from %1 where idVal = ?%2")
-                                .arg(table, holder),
-                            {int(CurLeva)}),
-                        0, 0.005)
-                << a.table << " " << q.value(0).toInt() << ": a leva balance is left";
-            if (std::abs(before) < 0.005)
-                continue;
-            ++pairs;
-            EXPECT_EQ(count(QStringLiteral("select count(*) ") + rows + QStringLiteral(" and idVal = ?"),
-                            {conversion, kEuroDay, int(CurEur)}),
-                      1);
-            EXPECT_DOUBLE_EQ(sum(QStringLiteral("select Suma ") + rows + QStringLiteral(" and idVal = ?"),
-                                 {conversion, kEuroDay, int(CurEur)}),
-                             levaToEuro(before))
-                << a.table << " " << q.value(0).toInt();
-        }
-    }
-    EXPECT_GT(pairs, 2);
-    EXPECT_GE(finance::cashBalances(db())[2], 0.0);
-    EXPECT_NEAR(finance::cashBalances(db())[0], 0, 0.005);
-    // The protocol keeps the till's line: old in leva, new in euro.
-    EXPECT_NEAR(
-        sum(QStringLiteral("select NewAmount from changeover_lines where Name = ?"),
-            {QStringLiteral("Каса")}),
-        sum(QStringLiteral("select Suma from kasa where Notes = ? and idVal = ?"), {conversion, int(CurEur)}),
-        0.005);
-
-    // Orders paid from the changeover on: one euro row of the stored total, in the till or on the firm's
-    // account.
-    EXPECT_EQ(count(QStringLiteral(
-                        "select count(*) from porychka p where p.payed = ? and p.payDate >= ? and "
-                        "p.TypeWarr = 0 and p.sumAll > 0 and (select count(*) from kasa k where k.Notes = "
-                        "'Плащане поръчка №' || cast(p.idPor as varchar(12)) and k.idVal = ? and "
-                        "abs(k.Suma - p.sumAll) < 0.005) + (select count(*) from payClient c where c.Notes = "
-                        "'От поръчка №' || cast(p.idPor as varchar(12)) and c.idVal = ? and abs(c.Suma - "
-                        "p.sumAll) < 0.005) <> 1"),
-                    {true, kEuroDay, int(CurEur), int(CurEur)}),
-              0);
-    EXPECT_GT(count(QStringLiteral("select count(*) from porychka where payed = ? and payDate >= ?"),
-                    {true, kEuroDay}),
-              100);
-    // The counter sales' profit of a day in euro: price less the euro cost of every piece sold
-    // that day (a day with a piece taken back later keeps its profit, not its log).
-    QSet<QString> returnedDays;
-    for (QSqlQuery q =
-             db().exec(QStringLiteral("select Notes from kasa where Notes like 'Анулирана продажба от %'"));
-         q.next();)
-        returnedDays.insert(q.value(0).toString().section(QLatin1Char(' '), -1));
-    int euroDays = 0;
-    for (QSqlQuery q =
-             db().exec(QStringLiteral("select e.Data, e.Pech - (select coalesce(sum((s.Price - t.inPrice) * "
-                                      "s.amnt), 0) from sprSales s join parts t on t.id = s.idPart where "
-                                      "s.Data = e.Data) from pech e where e.idNote = ? and e.Data >= ?"),
-                       {int(ProfitShopSale), kEuroDay});
-         q.next();) {
-        if (returnedDays.contains(dateText(q.value(0).toDate())))
-            continue;
-        ++euroDays;
-        EXPECT_NEAR(q.value(1).toDouble(), 0, 0.01)
-            << q.value(0).toDate().toString(Qt::ISODate).toStdString();
-    }
-    EXPECT_GT(euroDays, 5);
-    // Open work was converted line by line: an order's sums are still those of its lines.
-    EXPECT_EQ(count(QStringLiteral(
-                  "select count(*) from porychka p where abs(p.sumTrud - (select coalesce(sum(Pr1), 0) "
-                  "from Jobs_In_Por j where j.idPor = p.idPor)) > 0.005 and p.porState in (3, 4)")),
-              0);
-}
-
 TEST_P(DemoDatabaseTest, SearchesFindARealisticShareOfOrders)
 {
     const DemoOptions o = smallShop();
