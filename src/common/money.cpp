@@ -99,4 +99,10 @@ QString currencyLabel(int currencyId)
     }
 }
 
+QString fixedRateText()
+{
+    return QStringLiteral("1 %1 = %2 %3")
+        .arg(currencyLabel(CurEur), QString::number(kLevaPerEuro, 'f', 5), currencyLabel(CurLeva));
+}
+
 } // namespace morlenta

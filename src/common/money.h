@@ -40,6 +40,8 @@ QString localSubunitLabel();
 
 // The lev's irrevocably fixed rate to the euro.
 inline constexpr double kLevaPerEuro = 1.95583;
+// "1 EUR = 1.95583 лв.": the fixed rate as every text states it.
+QString fixedRateText();
 // Leva to euro and euro to leva at the fixed rate, the final amount rounded
 // to the cent with halves away from zero (the law's rounding, not roundCents).
 double levaToEuro(double leva);

@@ -118,8 +118,8 @@ QString doubleWidth(const QString &name);
 
 Placeholders serviceCardValues(const ServiceCardInput &in, const ShopData &shop, bool matrix);
 Placeholders serviceCardValues(const OrderData &order, const ShopData &shop, bool matrix);
-// A template that writes the label after the amount ("%price% лв.") gets the
-// amount with its own label instead.
+// A template that writes the lev's label after the amount gets the amount with
+// its own label instead.
 Placeholders readyCardValues(const OrderData &order, const ShopData &shop, bool prices,
                              const DocumentMoney &money = {});
 Placeholders protocolValues(const ProtocolInput &in, const ShopData &shop);

@@ -62,8 +62,8 @@ QString fixedRateNote(Currency from, Currency to)
 {
     if (from == to || (to != CurLeva && to != CurEur) || (from != CurLeva && from != CurEur))
         return {};
-    return QStringLiteral("Сумите в %1 са превърнати в %2 по фиксирания курс 1.95583")
-        .arg(currencyLabel(from), currencyLabel(to));
+    return QStringLiteral("Сумите в %1 са превърнати в %2 по фиксирания курс %3")
+        .arg(currencyLabel(from), currencyLabel(to), QString::number(kLevaPerEuro, 'f', 5));
 }
 
 void FixedRateTotal::add(double amount, Currency currency)

@@ -36,7 +36,7 @@ Currency ownCurrencyOn(const QDate &euroFrom, const QDate &day);
 // refused (DbError with the Bulgarian reason): the leva books are closed.
 Currency postingCurrency(data::Database &db, const QDate &day = QDate::currentDate());
 
-// The label of the own currency of a day ("лв." / "EUR").
+// The label of the own currency of a day (currencyLabel of ownCurrency).
 QString ownCurrencyLabel(data::Database &db, const QDate &day = QDate::currentDate());
 
 // An amount in another currency of the two the shop has kept, at the fixed
@@ -75,8 +75,8 @@ private:
 // also carries its value in leva at the fixed rate.
 QDate dualDisplayUntil(const Preferences *prefs);
 bool dualDisplayOn(const Preferences *prefs, const QDate &day = QDate::currentDate());
-// "12.34 EUR (24.14 лв.)" while dual display is on for an amount in euro;
-// "12.34 EUR" / "12.34 лв." otherwise. The amount is written with two decimals.
+// The amount with two decimals and its currency's label; an amount in euro also
+// carries its value in leva, in brackets, while dual display is on.
 QString consumerAmountText(double amount, Currency currency, const Preferences *prefs,
                            const QDate &day = QDate::currentDate());
 

@@ -411,7 +411,7 @@ QString changeoverQuestion(const QDate &day, const QString &archivePath)
 {
     QString text =
         QStringLiteral(
-            "ВНИМАНИЕ! Магазинът ще премине към евро от %1 по фиксирания курс 1 EUR = 1.95583 лв.\n\n"
+            "ВНИМАНИЕ! Магазинът ще премине към евро от %1 по фиксирания курс %2\n\n"
             "- салдото на касата и сметките на доставчиците и клиентите в лева ще бъдат превърнати в "
             "евро с двойка редове от %1 с бележка \"Преминаване към евро\";\n"
             "- сумите за фактуриране, неизплатените заработки, неплатените вноски по договори, "
@@ -420,7 +420,7 @@ QString changeoverQuestion(const QDate &day, const QString &archivePath)
             "месечните вноски по договорите ще бъдат превърнати в евро;\n"
             "- плащания с дата преди %1 повече няма да могат да бъдат записвани.\n\n"
             "Преминаването не може да бъде отменено.")
-            .arg(dateText(day));
+            .arg(dateText(day), fixedRateText());
     if (!archivePath.isEmpty())
         text += QStringLiteral("\nПреди това програмата ще направи архив на базата данни в\n") +
                 QDir::toNativeSeparators(archivePath);

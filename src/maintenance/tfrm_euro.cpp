@@ -95,8 +95,8 @@ TfrmEuroProtocol::TfrmEuroProtocol(Session &session, QWidget *parent) : QDialog(
 
     QStringList header;
     if (const auto rec = changeoverRecord(*session_.db)) {
-        header << QStringLiteral("Преминаване към евро от %1 по фиксирания курс 1 EUR = 1.95583 лв.")
-                      .arg(dateText(rec->day));
+        header << QStringLiteral("Преминаване към евро от %1 по фиксирания курс %2")
+                      .arg(dateText(rec->day), fixedRateText());
         header << QStringLiteral("Направено на %1 от %2").arg(dateTimeText(rec->made), rec->clerk);
         if (!rec->archive.isEmpty())
             header << QStringLiteral("Архив отпреди преминаването: ") +

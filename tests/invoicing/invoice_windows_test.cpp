@@ -39,6 +39,7 @@ using namespace morlenta::invoicing;
 using morlenta::test::click;
 using morlenta::test::onDialog;
 using morlenta::test::SessionTest;
+using morlenta::test::typeInto;
 
 namespace {
 
@@ -335,7 +336,7 @@ TEST_P(InvoiceWindowsTest, NonInvoicedRowsBecomeOneInvoiceAndLeaveTheList)
     onDialog<TfmFactData>([&](TfmFactData *d) {
         EXPECT_EQ(d->eClient->text(), QStringLiteral("Бета ООД"));
         EXPECT_TRUE(d->eClient->isReadOnly());
-        d->eFNo->setText(QStringLiteral("7"));
+        typeInto(d->eFNo, QStringLiteral("7"));
         click(d->btnOk);
         onDialog<TfmFactSt>([&](TfmFactSt *st) {
             ASSERT_EQ(st->grid->rowCount(), 3);
@@ -918,7 +919,7 @@ TEST_P(InvoiceWindowsTest, AmountsAwaitingAnInvoiceAreInTheOwnCurrencyOfTheirDay
     w.grid->selectAll();
     prompt.expectQuestion(QStringLiteral("Ще се създаде фактура"), PromptAnswer::Yes);
     onDialog<TfmFactData>([&](TfmFactData *d) {
-        d->eFNo->setText(QStringLiteral("7"));
+        typeInto(d->eFNo, QStringLiteral("7"));
         d->eDate->setDate(QDate(2026, 3, 2));
         click(d->btnOk);
         onDialog<TfmFactSt>([&](TfmFactSt *st) {

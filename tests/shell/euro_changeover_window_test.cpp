@@ -110,7 +110,7 @@ TEST_P(EuroCommandTest, TheAdministratorChangesOverALevaShopAndSeesTheProtocol)
             onDialog<QFileDialog>([&](QFileDialog *f) {
                 auto *name = f->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
                 ASSERT_NE(name, nullptr);
-                name->setText(xlsx);
+                test::typeInto(name, xlsx);
                 QTest::keyClick(name, Qt::Key_Return);
             });
             test::click(p->btnExport);
