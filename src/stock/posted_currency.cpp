@@ -1,6 +1,7 @@
 #include "stock/posted_currency.h"
 
 #include "common/money.h"
+#include "finance/cash_ledger.h"
 #include "finance/rates.h"
 
 namespace morlenta::stock {
@@ -12,9 +13,10 @@ int postedCurrency(int id, int own)
 
 QList<int> offeredCurrencies(int own)
 {
-    if (own == CurEur)
-        return {CurEur, CurUsd};
-    return {CurLeva, CurUsd, CurEur};
+    QList<int> out;
+    for (const Currency c : finance::offeredCurrencies(Currency(own)))
+        out << c;
+    return out;
 }
 
 double ownCurrencyRate(const finance::DayRates &rates, int currency, int own)

@@ -19,9 +19,7 @@ namespace morlenta::stock {
 // Unknown ids count as the own currency.
 int postedCurrency(int id, int own);
 
-// The currencies a window offers for a new price or payment on a day of own
-// currency `own`: the own one first, then the foreign ones; the lev is closed
-// from the changeover on.
+// finance::offeredCurrencies as ids, for the windows that offer a price's currency.
 QList<int> offeredCurrencies(int own);
 
 // The own currency for one unit of `currency` on a day of own currency `own`:
