@@ -53,6 +53,7 @@ constexpr ColumnDef kPorychka[] = {
     {"idPriel", T::SmallInt, 0, true},
     {"TimeVisit", T::Text, 30, true},
     {"Transport", T::Single, 0, true},
+    {"Unp", T::Text, 21, true}, // the unique sale number of its fiscal receipt
 };
 
 constexpr ColumnDef kPartsInPor[] = {
@@ -167,6 +168,7 @@ constexpr ColumnDef kPayContracts[] = {
     {"data", T::DateTime},
     {"suma", T::Float},
     {"payed", T::Boolean},
+    {"Unp", T::Text, 21, true}, // the unique sale number of its fiscal receipt
 };
 
 constexpr ColumnDef kOtchetWarranties[] = {
@@ -195,6 +197,7 @@ constexpr ColumnDef kSprShorts[] = {
     {"id", T::AutoKey},
     {"idClerk", T::Integer},
     {"servDate", T::DateTime},
+    {"Unp", T::Text, 21, true}, // the unique sale number of its fiscal receipt
 };
 
 constexpr ColumnDef kOtherServices[] = {
@@ -227,6 +230,8 @@ constexpr ColumnDef kClerks[] = {
     {"Nivo", T::Integer},
     {"worker", T::Integer},
     {"preferences", T::Text, 60, true},
+    {"FpOperator", T::Integer, 0, true}, // the clerk's operator on the fiscal device
+    {"FpPassword", T::Text, 16, true},
 };
 
 constexpr ColumnDef kClients[] = {
@@ -358,6 +363,7 @@ constexpr ColumnDef kSprSales[] = {
     {"notes", T::Text},
     {"idClient", T::Integer},
     {"RazpNo", T::Integer, 0, true},
+    {"Unp", T::Text, 21, true}, // the unique sale number of its fiscal receipt
 };
 
 constexpr ColumnDef kTmpSales[] = {
@@ -417,6 +423,7 @@ constexpr ColumnDef kPayClient[] = {
     {"idVal", T::Integer},
     {"Notes", T::Text},
     {"idName", T::Integer},
+    {"Unp", T::Text, 21, true}, // the unique sale number of its fiscal receipt
 };
 
 constexpr ColumnDef kPayNoFact[] = {
@@ -576,6 +583,54 @@ constexpr ColumnDef kChangeoverLines[] = {
     {"Difference", T::Float},
 };
 
+// The fiscal device's sale numbers: the last one taken per device serial.
+constexpr ColumnDef kFiscalCounter[] = {
+    {"Serial", T::Text, 8},
+    {"Seq", T::Integer},
+};
+
+// Every receipt, reversal, deposit and withdrawal the device printed.
+constexpr ColumnDef kFiscalReceipts[] = {
+    {"id", T::AutoKey},
+    {"Kind", T::Integer}, // 1 sale, 2 reversal, 3 deposit, 4 withdrawal
+    {"Unp", T::Text, 21},
+    {"Number", T::Text, 16},
+    {"Printed", T::DateTime},
+    {"FmSerial", T::Text, 16},
+    {"Amount", T::Float},
+    {"Serial", T::Text, 8},
+    {"What", T::Text, 120},
+    {"idUser", T::Integer},
+    {"Made", T::DateTime},
+    {"Settled", T::Boolean}, // printed for a payment that was never written, and reversed
+};
+
+// A print asked for and not yet known to be written with its payment: kept
+// outside the payment's transaction so that a program that dies between the
+// receipt and the commit finds it at the next start.
+constexpr ColumnDef kFiscalPending[] = {
+    {"id", T::AutoKey},
+    {"Kind", T::Integer},
+    {"Unp", T::Text, 21},
+    {"TaskId", T::Text, 40},
+    {"Serial", T::Text, 8},
+    {"PrinterId", T::Text, 40},
+    {"Body", T::Memo},
+    {"What", T::Text, 120},
+    {"Amount", T::Float},
+    {"PcId", T::Text, 60},
+    {"idUser", T::Integer},
+    {"Made", T::DateTime},
+};
+
+// The daily reports (Z) printed per device.
+constexpr ColumnDef kFiscalZReports[] = {
+    {"id", T::AutoKey},
+    {"Serial", T::Text, 8},
+    {"Made", T::DateTime},
+    {"idUser", T::Integer},
+};
+
 // ---- our own ----
 
 // Articles offered on mounting orders, kept apart from the repair articles in `art`.
@@ -649,6 +704,10 @@ const TableDef kTables[] = {
     {"banks", kBanks},
     {"changeover", kChangeover, true},
     {"changeover_lines", kChangeoverLines, true},
+    {"fiscal_counter", kFiscalCounter, true},
+    {"fiscal_receipts", kFiscalReceipts, true},
+    {"fiscal_pending", kFiscalPending, true},
+    {"fiscal_zreports", kFiscalZReports, true},
 
     {"monArt", kMonArt, true},
     {"razpiski", kRazpiski, true},
@@ -660,6 +719,9 @@ constexpr IndexDef kIndexes[] = {
     {"ux_protokol_ka_ProtNo", "protokol_ka", "ProtNo", true},
     {"ux_FactData_FactNo", "FactData", "FactNo", true},
     {"ux_changeover_id", "changeover", "id", true}, // one changeover, whoever comes second
+    {"ux_fiscal_counter_Serial", "fiscal_counter", "Serial", true},
+    // A sale number is printed once as a sale; its reversals share it.
+    {"ux_fiscal_receipts_sale", "fiscal_receipts", "Unp", true, "Kind = 1"},
     {"ux_razpiski_RazpNo", "razpiski", "RazpNo", true, "RazpNo is not null"},
     // Empty values are common in old files and must not clash.
     {"ux_parts_barcode", "parts", "barcode", true, "barcode is not null and barcode <> ''"},

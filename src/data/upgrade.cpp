@@ -56,6 +56,13 @@ constexpr ColumnStep kColumnSteps[] = {
     {"parts", "barcode"},
     {"parts", "catalogs"},
     {"contracts", "AnulDate"},
+    {"clerks", "FpOperator"},
+    {"clerks", "FpPassword"},
+    {"porychka", "Unp"},
+    {"sprSales", "Unp"},
+    {"spr_shorts", "Unp"},
+    {"paycontracts", "Unp"},
+    {"payClient", "Unp"},
 };
 
 const ColumnDef &declared(const char *table, const char *column)
