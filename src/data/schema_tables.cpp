@@ -435,6 +435,7 @@ constexpr ColumnDef kPayNoFact[] = {
     // Empty: the own currency of its date. Set when the changeover converted it,
     // since the amount keeps its day of before the euro.
     {"idVal", T::Integer, 0, true},
+    {"Unp", T::Text, 21, true}, // the sale number of the paid amount
 };
 
 constexpr ColumnDef kPaymClerks[] = {
@@ -540,6 +541,7 @@ constexpr ColumnDef kFactData[] = {
     {"Printed", T::Boolean, 0, true},
     // The invoice's currency; an invoice stored before it was kept is in leva.
     {"idVal", T::Integer, 0, true},
+    {"Unp", T::Text, 120, true}, // the sale numbers of the amounts invoiced, as printed
 };
 
 constexpr ColumnDef kFactOpis[] = {

@@ -63,6 +63,8 @@ constexpr ColumnStep kColumnSteps[] = {
     {"spr_shorts", "Unp"},
     {"paycontracts", "Unp"},
     {"payClient", "Unp"},
+    {"payNoFact", "Unp"},
+    {"FactData", "Unp"},
 };
 
 const ColumnDef &declared(const char *table, const char *column)

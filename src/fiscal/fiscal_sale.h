@@ -55,9 +55,6 @@ struct Receipt {
 // True when this computer has a fiscal device.
 bool fiscalised(const Session &session);
 
-// The day panel's line when payments are not fiscalised; empty when they are.
-QString notFiscalisedText(const Session &session);
-
 // Runs `post(unp)` in one transaction, prints `receipt` before the commit and
 // stores it with the sale number. Without a device, or for a total of 0,
 // `post` runs with an empty number and nothing is printed. Throws a DbError
