@@ -74,7 +74,7 @@ protected:
     void completed(int idPor)
     {
         db().insert(QStringLiteral("porychka"), {{QStringLiteral("idPor"), idPor},
-                                                 {QStringLiteral("ClientName"), QStringLiteral("Иван")},
+                                                 {QStringLiteral("clientNames"), QStringLiteral("Иван")},
                                                  {QStringLiteral("ready"), true},
                                                  {QStringLiteral("payed"), false}});
     }
