@@ -2,9 +2,12 @@
 #include "common/preferences.h"
 #include "common/session.h"
 #include "data/database.h"
+#include "fiscal/fiscal_device.h"
+#include "fiscal/netfp_client.h"
 #include "orders/order_settlement.h"
 #include "orders/tfrm_otchet.h"
 #include "support/every_right.h"
+#include "support/netfp_server.h"
 #include "support/session_fixture.h"
 
 #include <QComboBox>
@@ -209,3 +212,65 @@ TEST_P(OrderWindow, AnotherComputerCompletedOrPaidTheOrderFirst)
 }
 
 MORLENTA_ON_BOTH_ENGINES(OrderWindow);
+
+// A shop in euro with its fiscal device.
+class FiscalOrderWindow : public OrderWindow {
+protected:
+    QDate createdOn() const override { return {2026, 1, 1}; }
+    void SetUp() override
+    {
+        OrderWindow::SetUp();
+        if (IsSkipped())
+            return;
+        fiscal::DeviceSettings d;
+        d.server = server.url();
+        d.printerId = QStringLiteral("dt279013");
+        d.serial = QStringLiteral("DT279013");
+        d.printTimeout = std::chrono::milliseconds(1500);
+        d.requestTimeout = std::chrono::milliseconds(700);
+        fiscal::saveDevice(settings(), d);
+        db().execute(QStringLiteral("update clerks set FpOperator = 1, FpPassword = '1' where id = 1"));
+    }
+    morlenta::test::NetFpServer server;
+};
+
+TEST_P(FiscalOrderWindow, APaymentTheDeviceRefusesStaysInTheWindowAndGoesThroughOnceItPrints)
+{
+    addOrder(31, QStringLiteral("Иван"));
+    CompletionInput done;
+    done.idPor = 31;
+    done.clerkId = technician;
+    done.amounts.trudClient = 30;
+    done.amounts.trudClerk = 12;
+    done.amounts.taksa = 10;
+    done.amounts.suma = 41;
+    done.today = QDate::currentDate();
+    done.now = QTime::currentTime();
+    completeOrder(everyRight(db()), done);
+
+    TfrmOtchet pay(session, 31, OrderMode::Pay);
+    pay.show();
+    server.failNextPrints(1, {QStringLiteral("error"), QStringLiteral("E301"), QStringLiteral("No paper")});
+    QTest::mouseClick(pay.btnPay, Qt::LeftButton);
+    ASSERT_FALSE(prompt.records().isEmpty());
+    EXPECT_EQ(prompt.records().last().icon, PromptIcon::Error);
+    EXPECT_EQ(prompt.records().last().text,
+              fiscal::deviceErrorText(
+                  {{QStringLiteral("error"), QStringLiteral("E301"), QStringLiteral("No paper")}}));
+    EXPECT_TRUE(pay.isVisible());
+    EXPECT_FALSE(db().scalar(QStringLiteral("select payed from porychka where idPor = 31")).toBool());
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from kasa")).toInt(), 0);
+    EXPECT_TRUE(server.printed().isEmpty());
+
+    // Paper in: the same button, the same amounts.
+    QTest::mouseClick(pay.btnPay, Qt::LeftButton);
+    EXPECT_EQ(pay.result(), QDialog::Accepted);
+    ASSERT_EQ(server.printed().size(), 1);
+    const double till = db().scalar(QStringLiteral("select sum(Suma) from kasa")).toDouble();
+    EXPECT_GT(till, 0);
+    EXPECT_DOUBLE_EQ(server.printed()[0].amount, till);
+    EXPECT_EQ(db().scalar(QStringLiteral("select Unp from porychka where idPor = 31")).toString(),
+              server.printed()[0].uniqueSaleNumber);
+}
+
+MORLENTA_ON_BOTH_ENGINES(FiscalOrderWindow);
