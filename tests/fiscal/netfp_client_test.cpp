@@ -3,9 +3,11 @@
 #include "support/netfp_server.h"
 #include "support/qt_print.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +200,36 @@ TEST_F(NetFpClientTest, APrintLongerThanTheAsyncTimeoutIsPolledUntilItsTaskFinis
     EXPECT_EQ(message, noConnectionText());
 }
 
+TEST_F(NetFpClientTest, AServerThatIgnoresTheCallersTaskIdIsPolledByItsOwn)
+{
+    server.ignoreCallerTaskIds(true);
+    server.setPrintDelay(400);
+    const DeviceAnswer answer = printSale("DT279013-0001-0000012"_q);
+    EXPECT_TRUE(answer.ok);
+    EXPECT_EQ(answer.receiptNumber, "0000001"_q);
+    const auto polls = server.requests("/printers/taskinfo"_q);
+    ASSERT_FALSE(polls.isEmpty());
+    EXPECT_NE(polls.last().queryValue("id"_q), taskIdFor("DT279013-0001-0000012"_q));
+}
+
+// The caller is a window's slot inside a transaction: nothing queued for its
+// thread may run before the answer is back.
+TEST_F(NetFpClientTest, TheCallersThreadRunsNoEventsWhileItWaits)
+{
+    server.setPrintDelay(300);
+    bool ran = false;
+    QTimer::singleShot(0, QCoreApplication::instance(), [&ran] { ran = true; });
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&ran] { ran = true; }, Qt::QueuedConnection);
+
+    EXPECT_TRUE(printSale("DT279013-0001-0000013"_q).ok);
+    EXPECT_TRUE(client.taskInfo("x"_q).status == TaskStatus::Unknown);
+
+    EXPECT_FALSE(ran);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
+}
+
 TEST_F(NetFpClientTest, ADeviceErrorComesInBulgarianAndNothingIsPrinted)
 {
     const struct {
@@ -317,7 +349,8 @@ TEST_F(NetFpClientTest, NoServerIsNoConnection)
     }
     EXPECT_TRUE(server.requests().isEmpty());
 
-    for (const QString &address : {"not an address"_q, ""_q, "ftp://127.0.0.1/"_q, "localhost:8001"_q}) {
+    for (const QString &address : {"not an address"_q, ""_q, "ftp://127.0.0.1/"_q, "localhost:8001"_q,
+                                   "http://no-such-host.invalid:8001"_q}) {
         SCOPED_TRACE(address.toStdString());
         NetFpClient wrong(address, quick());
         const auto [kind, message] = errorOf([&] { wrong.printers(); });
@@ -360,13 +393,16 @@ TEST_F(NetFpClientTest, TaskInfoTellsEnqueuedRunningAndUnknownWhileOtherThreadsP
     const QString first = taskIdFor("DT279013-0001-0000010"_q);
     const QString second = taskIdFor("DT279013-0001-0000011"_q);
     DeviceAnswer a1, a2;
+    const auto giveUp = std::chrono::steady_clock::now() + 5s;
     std::thread t1([&] { a1 = printSale("DT279013-0001-0000010"_q); });
     // The second print waits behind the first on the one device.
-    while (client.taskInfo(first).status != TaskStatus::Running)
-        std::this_thread::sleep_for(10ms);
+    TaskStatus firstStatus = TaskStatus::Unknown;
+    while (firstStatus != TaskStatus::Running && std::chrono::steady_clock::now() < giveUp)
+        firstStatus = client.taskInfo(first).status;
+    EXPECT_EQ(firstStatus, TaskStatus::Running);
     std::thread t2([&] { a2 = printSale("DT279013-0001-0000011"_q); });
     TaskStatus secondStatus = TaskStatus::Unknown;
-    while (secondStatus == TaskStatus::Unknown)
+    while (secondStatus == TaskStatus::Unknown && std::chrono::steady_clock::now() < giveUp)
         secondStatus = client.taskInfo(second).status;
     EXPECT_EQ(secondStatus, TaskStatus::Enqueued);
     EXPECT_EQ(client.taskInfo("bm8gc3VjaCB0YXNr"_q).status, TaskStatus::Unknown);

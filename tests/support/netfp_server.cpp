@@ -49,6 +49,7 @@ struct NetFpShared {
     int printDelay = 0;
     int silentCount = 0;
     bool loose = false;
+    bool ignoreTaskIds = false;
     quint16 port = 0;
 };
 
@@ -403,6 +404,11 @@ private:
         bool hasAsync = false;
         const int async = asyncText.toInt(&hasAsync);
         QString id = request.queryValue(QStringLiteral("taskId"));
+        {
+            QMutexLocker lock(&s->mutex);
+            if (s->ignoreTaskIds)
+                id.clear();
+        }
         if (!id.isEmpty() && tasks.contains(id)) {
             answerFor(socket, id, hasAsync ? async : -1);
             return;
@@ -857,6 +863,12 @@ void NetFpServer::setLooseTypes(bool loose)
 {
     QMutexLocker lock(&shared_->mutex);
     shared_->loose = loose;
+}
+
+void NetFpServer::ignoreCallerTaskIds(bool ignore)
+{
+    QMutexLocker lock(&shared_->mutex);
+    shared_->ignoreTaskIds = ignore;
 }
 
 void NetFpServer::forgetTasks()

@@ -120,6 +120,8 @@ public:
     // "ok" as a JSON bool and numbers as strings, where the documentation has
     // them the other way round: what a tolerant client must read as well.
     void setLooseTypes(bool loose);
+    // An older server: the caller's taskId is ignored, every print gets an id of the server's.
+    void ignoreCallerTaskIds(bool ignore);
     // A restarted server: no task is known any more.
     void forgetTasks();
     // Refuses connections until listen() again on the same port.
