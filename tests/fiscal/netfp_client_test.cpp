@@ -159,17 +159,48 @@ TEST_F(NetFpClientTest, AReceiptGoesWithItsBodyAndTaskIdAndItsAnswerIsRead)
         EXPECT_EQ(printed[0].uniqueSaleNumber, unp);
         EXPECT_EQ(printed[0].operatorCode, "1"_q);
         EXPECT_EQ(printed[0].number, answer.receiptNumber);
+        EXPECT_EQ(printed[0].dateTime, answer.receiptDateTime);
     }
 }
 
-TEST_F(NetFpClientTest, ATaskIdWithUrlCharactersArrivesAsSent)
+TEST_F(NetFpClientTest, EveryActionGoesToItsPathAndTheTaskIdArrivesAsSent)
 {
-    const QString taskId = "a+b/c=d&e f"_q;
-    client.print("dt279013"_q, PrintAction::Deposit, {{"amount"_q, 12.34}}, taskId);
-    const auto posts = server.requests("/deposit"_q);
-    ASSERT_EQ(posts.size(), 1);
-    EXPECT_EQ(posts[0].queryValue("taskId"_q), taskId);
-    EXPECT_DOUBLE_EQ(server.cash(), 12.34);
+    const DeviceAnswer sale = printSale("DT279013-0001-0000020"_q);
+    QJsonObject reversal = saleBody("DT279013-0001-0000020"_q);
+    reversal.insert("receiptNumber"_q, sale.receiptNumber);
+    reversal.insert("receiptDateTime"_q, sale.receiptDateTime.toString(Qt::ISODate));
+    reversal.insert("fiscalMemorySerialNumber"_q, sale.fiscalMemorySerialNumber);
+    reversal.insert("reason"_q, "refund"_q);
+    const struct {
+        PrintAction action;
+        const char *kind;
+        QJsonObject body;
+    } cases[] = {
+        {PrintAction::ReversalReceipt, "reversalreceipt", reversal},
+        {PrintAction::Deposit, "deposit", {{"amount"_q, 12.34}}},
+        {PrintAction::Withdraw, "withdraw", {{"amount"_q, 2.30}}},
+        {PrintAction::XReport, "xreport", {}},
+        {PrintAction::ZReport, "zreport", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        server.clearRecords();
+        // Characters a URL gives a meaning of its own.
+        const QString taskId = QStringLiteral("%1 a+b/c=d&e?f#g").arg(QLatin1String(c.kind));
+        EXPECT_TRUE(client.print("dt279013"_q, c.action, c.body, taskId).ok);
+        const auto posts = server.requests();
+        ASSERT_EQ(posts.size(), 1);
+        EXPECT_EQ(posts[0].path, QStringLiteral("/printers/dt279013/%1").arg(QLatin1String(c.kind)));
+        EXPECT_EQ(posts[0].queryValue("taskId"_q), taskId);
+        ASSERT_EQ(server.printed().size(), 1);
+        EXPECT_EQ(server.printed()[0].kind, QLatin1String(c.kind));
+    }
+    // 130.00 in cash, returned; 12.34 in, 2.30 out.
+    const auto cash = client.cash("dt279013"_q).amount;
+    ASSERT_TRUE(cash.has_value());
+    EXPECT_DOUBLE_EQ(*cash, 10.04);
+    server.setLooseTypes(true);
+    EXPECT_DOUBLE_EQ(client.cash("dt279013"_q).amount.value_or(0), 10.04);
 }
 
 TEST_F(NetFpClientTest, APrintLongerThanTheAsyncTimeoutIsPolledUntilItsTaskFinishes)

@@ -528,15 +528,14 @@ private:
             printed.body = task.body;
             printed.operatorCode = task.body.value(QStringLiteral("operator")).toString();
             printed.operatorPassword = task.body.value(QStringLiteral("operatorPassword")).toString();
+            // The device's clock, to the second.
+            printed.dateTime = QDateTime::fromString(deviceTime(), Qt::ISODate);
             checkOperator(*printer, printed);
             QJsonObject result;
             if (task.action == QLatin1String("receipt") || task.action == QLatin1String("reversalreceipt"))
                 result = receipt(*printer, task, printed);
             else
                 result = transfer(*printer, task, printed);
-            printed.dateTime = QDateTime::currentDateTime();
-            printed.dateTime.setTime(QTime(printed.dateTime.time().hour(), printed.dateTime.time().minute(),
-                                           printed.dateTime.time().second()));
             if (task.action != QLatin1String("datetime") && task.action != QLatin1String("duplicate"))
                 s->printed << printed;
             return result;
@@ -687,7 +686,7 @@ private:
         return {{QStringLiteral("ok"), s->loose ? QJsonValue(true) : QJsonValue(QStringLiteral("true"))},
                 {QStringLiteral("messages"), messages},
                 {QStringLiteral("receiptNumber"), printed.number},
-                {QStringLiteral("receiptDateTime"), deviceTime()},
+                {QStringLiteral("receiptDateTime"), printed.dateTime.toString(Qt::ISODate)},
                 {QStringLiteral("receiptAmount"),
                  s->loose ? QJsonValue(QString::number(printed.amount, 'f', 2)) : QJsonValue(printed.amount)},
                 {QStringLiteral("fiscalMemorySerialNumber"), printer.fiscalMemorySerialNumber}};
