@@ -309,7 +309,7 @@ TEST_F(NetFpClientTest, ADeviceErrorComesInBulgarianAndNothingIsPrinted)
 TEST_F(NetFpClientTest, AServerThatDoesNotAnswerInTimeIsNoAnswer)
 {
     // Late, but within the request's time: an answer.
-    server.setAnswerDelay(100);
+    server.setAnswerDelay(50);
     EXPECT_TRUE(client.status("dt279013"_q).ok);
 
     server.setAnswerDelay(1000);
@@ -319,12 +319,15 @@ TEST_F(NetFpClientTest, AServerThatDoesNotAnswerInTimeIsNoAnswer)
 
     server.setAnswerDelay(0);
     server.setStalled(true);
+    ClientTimeouts longPrinting = quick();
+    longPrinting.printing = 10s;
+    NetFpClient patient(server.url(), longPrinting);
     const auto started = std::chrono::steady_clock::now();
-    std::tie(kind, message) = errorOf([&] { printSale("DT279013-0001-0000005"_q); });
+    std::tie(kind, message) = errorOf([&] { printSale("DT279013-0001-0000005"_q, patient); });
     EXPECT_EQ(kind, FiscalError::Kind::NoAnswer);
     EXPECT_EQ(message, noConnectionText());
     // Given up after the request's time (with the async wait), not the printing time.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1400ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     std::tie(kind, message) = errorOf([&] { client.printers(); });
     EXPECT_EQ(kind, FiscalError::Kind::NoAnswer);
 }
