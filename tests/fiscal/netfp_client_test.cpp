@@ -396,10 +396,10 @@ TEST_F(NetFpClientTest, NoServerIsNoConnection)
     EXPECT_EQ(client.printers().size(), 1);
 }
 
-TEST_F(NetFpClientTest, HtmlOrGarbageIsABadAnswerAndPrintsNothing)
+TEST_F(NetFpClientTest, HtmlGarbageOrAnotherServicesJsonIsABadAnswerAndPrintsNothing)
 {
-    for (const auto answer : {Server::Answer::Html, Server::Answer::Garbage}) {
-        SCOPED_TRACE(answer == Server::Answer::Html ? "HTML" : "garbage");
+    for (const auto answer : {Server::Answer::Html, Server::Answer::Garbage, Server::Answer::ForeignJson}) {
+        SCOPED_TRACE(static_cast<int>(answer));
         server.setAnswer(answer);
         for (const auto &call : std::initializer_list<std::function<void()>>{
                  [&] { client.printers(); }, [&] { client.printer("dt279013"_q); },

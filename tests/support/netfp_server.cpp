@@ -264,6 +264,10 @@ private:
                   "text/html; charset=utf-8");
             return;
         }
+        if (answer == NetFpServer::Answer::ForeignJson) {
+            reply(socket, 200, "{\"status\":\"up\",\"version\":\"2.1.0\",\"uptime\":3600}");
+            return;
+        }
         if (answer == NetFpServer::Answer::Garbage) {
             reply(socket, 200, "{\"ok\": tru\x01\xff{[}");
             return;

@@ -109,8 +109,9 @@ public:
     void setStalled(bool stalled);
     // Every answer goes out `ms` later than it is ready (the work is done at once).
     void setAnswerDelay(int ms);
-    enum class Answer { Protocol, Html, Garbage };
-    // Answers every request with a web page or with broken JSON, printing nothing.
+    enum class Answer { Protocol, Html, Garbage, ForeignJson };
+    // Answers every request with a web page, broken JSON or JSON of another
+    // service, printing nothing.
     void setAnswer(Answer answer);
     // A print takes this long: its task is "running" meanwhile.
     void setPrintDelay(int ms);
