@@ -648,9 +648,10 @@ DeviceAnswer NetFpClient::print(const QString &printerId, PrintAction action, co
             return d->poll(taskId, deadline);
         return d->finishedPrint(*a);
     }
+    // The server's own id when it has one: an older server ignores the caller's.
     const QString serverTask = o.value(QLatin1String("taskId")).toString();
     if (!serverTask.isEmpty() && r.status < 300)
-        return d->poll(taskId.isEmpty() ? serverTask : taskId, deadline);
+        return d->poll(serverTask, deadline);
     d->badAnswer(r.status, printerId);
 }
 

@@ -114,7 +114,10 @@ public:
     // then GET /printers/taskinfo?id=taskId until the task is finished or
     // `printing` has passed (NoAnswer). A finished task with "ok": false is a
     // Device error. `taskId` is the caller's (taskIdFor), so a print can be
-    // asked about after the program died.
+    // asked about after the program died. A POST without an answer, and every
+    // failure after the server took the task (answered with its id), is
+    // NoAnswer: the device may have printed. So is a task id the server
+    // refuses as used before (E109) when the server no longer knows its task.
     DeviceAnswer print(const QString &printerId, PrintAction action, const QJsonObject &body,
                        const QString &taskId);
     // GET /printers/taskinfo?id=taskId. A finished task is forgotten by the

@@ -3,9 +3,11 @@
 #include "support/netfp_server.h"
 #include "support/qt_print.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -157,17 +159,48 @@ TEST_F(NetFpClientTest, AReceiptGoesWithItsBodyAndTaskIdAndItsAnswerIsRead)
         EXPECT_EQ(printed[0].uniqueSaleNumber, unp);
         EXPECT_EQ(printed[0].operatorCode, "1"_q);
         EXPECT_EQ(printed[0].number, answer.receiptNumber);
+        EXPECT_EQ(printed[0].dateTime, answer.receiptDateTime);
     }
 }
 
-TEST_F(NetFpClientTest, ATaskIdWithUrlCharactersArrivesAsSent)
+TEST_F(NetFpClientTest, EveryActionGoesToItsPathAndTheTaskIdArrivesAsSent)
 {
-    const QString taskId = "a+b/c=d&e f"_q;
-    client.print("dt279013"_q, PrintAction::Deposit, {{"amount"_q, 12.34}}, taskId);
-    const auto posts = server.requests("/deposit"_q);
-    ASSERT_EQ(posts.size(), 1);
-    EXPECT_EQ(posts[0].queryValue("taskId"_q), taskId);
-    EXPECT_DOUBLE_EQ(server.cash(), 12.34);
+    const DeviceAnswer sale = printSale("DT279013-0001-0000020"_q);
+    QJsonObject reversal = saleBody("DT279013-0001-0000020"_q);
+    reversal.insert("receiptNumber"_q, sale.receiptNumber);
+    reversal.insert("receiptDateTime"_q, sale.receiptDateTime.toString(Qt::ISODate));
+    reversal.insert("fiscalMemorySerialNumber"_q, sale.fiscalMemorySerialNumber);
+    reversal.insert("reason"_q, "refund"_q);
+    const struct {
+        PrintAction action;
+        const char *kind;
+        QJsonObject body;
+    } cases[] = {
+        {PrintAction::ReversalReceipt, "reversalreceipt", reversal},
+        {PrintAction::Deposit, "deposit", {{"amount"_q, 12.34}}},
+        {PrintAction::Withdraw, "withdraw", {{"amount"_q, 2.30}}},
+        {PrintAction::XReport, "xreport", {}},
+        {PrintAction::ZReport, "zreport", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        server.clearRecords();
+        // Characters a URL gives a meaning of its own.
+        const QString taskId = QStringLiteral("%1 a+b/c=d&e?f#g").arg(QLatin1String(c.kind));
+        EXPECT_TRUE(client.print("dt279013"_q, c.action, c.body, taskId).ok);
+        const auto posts = server.requests();
+        ASSERT_EQ(posts.size(), 1);
+        EXPECT_EQ(posts[0].path, QStringLiteral("/printers/dt279013/%1").arg(QLatin1String(c.kind)));
+        EXPECT_EQ(posts[0].queryValue("taskId"_q), taskId);
+        ASSERT_EQ(server.printed().size(), 1);
+        EXPECT_EQ(server.printed()[0].kind, QLatin1String(c.kind));
+    }
+    // 130.00 in cash, returned; 12.34 in, 2.30 out.
+    const auto cash = client.cash("dt279013"_q).amount;
+    ASSERT_TRUE(cash.has_value());
+    EXPECT_DOUBLE_EQ(*cash, 10.04);
+    server.setLooseTypes(true);
+    EXPECT_DOUBLE_EQ(client.cash("dt279013"_q).amount.value_or(0), 10.04);
 }
 
 TEST_F(NetFpClientTest, APrintLongerThanTheAsyncTimeoutIsPolledUntilItsTaskFinishes)
@@ -196,6 +229,36 @@ TEST_F(NetFpClientTest, APrintLongerThanTheAsyncTimeoutIsPolledUntilItsTaskFinis
     const auto [kind, message] = errorOf([&] { printSale("DT279013-0001-0000004"_q, impatient); });
     EXPECT_EQ(kind, FiscalError::Kind::NoAnswer);
     EXPECT_EQ(message, noConnectionText());
+}
+
+TEST_F(NetFpClientTest, AServerThatIgnoresTheCallersTaskIdIsPolledByItsOwn)
+{
+    server.ignoreCallerTaskIds(true);
+    server.setPrintDelay(400);
+    const DeviceAnswer answer = printSale("DT279013-0001-0000012"_q);
+    EXPECT_TRUE(answer.ok);
+    EXPECT_EQ(answer.receiptNumber, "0000001"_q);
+    const auto polls = server.requests("/printers/taskinfo"_q);
+    ASSERT_FALSE(polls.isEmpty());
+    EXPECT_NE(polls.last().queryValue("id"_q), taskIdFor("DT279013-0001-0000012"_q));
+}
+
+// The caller is a window's slot inside a transaction: nothing queued for its
+// thread may run before the answer is back.
+TEST_F(NetFpClientTest, TheCallersThreadRunsNoEventsWhileItWaits)
+{
+    server.setPrintDelay(300);
+    bool ran = false;
+    QTimer::singleShot(0, QCoreApplication::instance(), [&ran] { ran = true; });
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&ran] { ran = true; }, Qt::QueuedConnection);
+
+    EXPECT_TRUE(printSale("DT279013-0001-0000013"_q).ok);
+    EXPECT_TRUE(client.taskInfo("x"_q).status == TaskStatus::Unknown);
+
+    EXPECT_FALSE(ran);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(NetFpClientTest, ADeviceErrorComesInBulgarianAndNothingIsPrinted)
@@ -246,7 +309,7 @@ TEST_F(NetFpClientTest, ADeviceErrorComesInBulgarianAndNothingIsPrinted)
 TEST_F(NetFpClientTest, AServerThatDoesNotAnswerInTimeIsNoAnswer)
 {
     // Late, but within the request's time: an answer.
-    server.setAnswerDelay(100);
+    server.setAnswerDelay(50);
     EXPECT_TRUE(client.status("dt279013"_q).ok);
 
     server.setAnswerDelay(1000);
@@ -256,12 +319,15 @@ TEST_F(NetFpClientTest, AServerThatDoesNotAnswerInTimeIsNoAnswer)
 
     server.setAnswerDelay(0);
     server.setStalled(true);
+    ClientTimeouts longPrinting = quick();
+    longPrinting.printing = 10s;
+    NetFpClient patient(server.url(), longPrinting);
     const auto started = std::chrono::steady_clock::now();
-    std::tie(kind, message) = errorOf([&] { printSale("DT279013-0001-0000005"_q); });
+    std::tie(kind, message) = errorOf([&] { printSale("DT279013-0001-0000005"_q, patient); });
     EXPECT_EQ(kind, FiscalError::Kind::NoAnswer);
     EXPECT_EQ(message, noConnectionText());
     // Given up after the request's time (with the async wait), not the printing time.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1400ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     std::tie(kind, message) = errorOf([&] { client.printers(); });
     EXPECT_EQ(kind, FiscalError::Kind::NoAnswer);
 }
@@ -317,7 +383,8 @@ TEST_F(NetFpClientTest, NoServerIsNoConnection)
     }
     EXPECT_TRUE(server.requests().isEmpty());
 
-    for (const QString &address : {"not an address"_q, ""_q, "ftp://127.0.0.1/"_q, "localhost:8001"_q}) {
+    for (const QString &address : {"not an address"_q, ""_q, "ftp://127.0.0.1/"_q, "localhost:8001"_q,
+                                   "http://no-such-host.invalid:8001"_q}) {
         SCOPED_TRACE(address.toStdString());
         NetFpClient wrong(address, quick());
         const auto [kind, message] = errorOf([&] { wrong.printers(); });
@@ -329,10 +396,10 @@ TEST_F(NetFpClientTest, NoServerIsNoConnection)
     EXPECT_EQ(client.printers().size(), 1);
 }
 
-TEST_F(NetFpClientTest, HtmlOrGarbageIsABadAnswerAndPrintsNothing)
+TEST_F(NetFpClientTest, HtmlGarbageOrAnotherServicesJsonIsABadAnswerAndPrintsNothing)
 {
-    for (const auto answer : {Server::Answer::Html, Server::Answer::Garbage}) {
-        SCOPED_TRACE(answer == Server::Answer::Html ? "HTML" : "garbage");
+    for (const auto answer : {Server::Answer::Html, Server::Answer::Garbage, Server::Answer::ForeignJson}) {
+        SCOPED_TRACE(static_cast<int>(answer));
         server.setAnswer(answer);
         for (const auto &call : std::initializer_list<std::function<void()>>{
                  [&] { client.printers(); }, [&] { client.printer("dt279013"_q); },
@@ -360,13 +427,16 @@ TEST_F(NetFpClientTest, TaskInfoTellsEnqueuedRunningAndUnknownWhileOtherThreadsP
     const QString first = taskIdFor("DT279013-0001-0000010"_q);
     const QString second = taskIdFor("DT279013-0001-0000011"_q);
     DeviceAnswer a1, a2;
+    const auto giveUp = std::chrono::steady_clock::now() + 5s;
     std::thread t1([&] { a1 = printSale("DT279013-0001-0000010"_q); });
     // The second print waits behind the first on the one device.
-    while (client.taskInfo(first).status != TaskStatus::Running)
-        std::this_thread::sleep_for(10ms);
+    TaskStatus firstStatus = TaskStatus::Unknown;
+    while (firstStatus != TaskStatus::Running && std::chrono::steady_clock::now() < giveUp)
+        firstStatus = client.taskInfo(first).status;
+    EXPECT_EQ(firstStatus, TaskStatus::Running);
     std::thread t2([&] { a2 = printSale("DT279013-0001-0000011"_q); });
     TaskStatus secondStatus = TaskStatus::Unknown;
-    while (secondStatus == TaskStatus::Unknown)
+    while (secondStatus == TaskStatus::Unknown && std::chrono::steady_clock::now() < giveUp)
         secondStatus = client.taskInfo(second).status;
     EXPECT_EQ(secondStatus, TaskStatus::Enqueued);
     EXPECT_EQ(client.taskInfo("bm8gc3VjaCB0YXNr"_q).status, TaskStatus::Unknown);

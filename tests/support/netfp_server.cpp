@@ -49,6 +49,7 @@ struct NetFpShared {
     int printDelay = 0;
     int silentCount = 0;
     bool loose = false;
+    bool ignoreTaskIds = false;
     quint16 port = 0;
 };
 
@@ -263,6 +264,10 @@ private:
                   "text/html; charset=utf-8");
             return;
         }
+        if (answer == NetFpServer::Answer::ForeignJson) {
+            reply(socket, 200, "{\"status\":\"up\",\"version\":\"2.1.0\",\"uptime\":3600}");
+            return;
+        }
         if (answer == NetFpServer::Answer::Garbage) {
             reply(socket, 200, "{\"ok\": tru\x01\xff{[}");
             return;
@@ -403,6 +408,11 @@ private:
         bool hasAsync = false;
         const int async = asyncText.toInt(&hasAsync);
         QString id = request.queryValue(QStringLiteral("taskId"));
+        {
+            QMutexLocker lock(&s->mutex);
+            if (s->ignoreTaskIds)
+                id.clear();
+        }
         if (!id.isEmpty() && tasks.contains(id)) {
             answerFor(socket, id, hasAsync ? async : -1);
             return;
@@ -522,15 +532,14 @@ private:
             printed.body = task.body;
             printed.operatorCode = task.body.value(QStringLiteral("operator")).toString();
             printed.operatorPassword = task.body.value(QStringLiteral("operatorPassword")).toString();
+            // The device's clock, to the second.
+            printed.dateTime = QDateTime::fromString(deviceTime(), Qt::ISODate);
             checkOperator(*printer, printed);
             QJsonObject result;
             if (task.action == QLatin1String("receipt") || task.action == QLatin1String("reversalreceipt"))
                 result = receipt(*printer, task, printed);
             else
                 result = transfer(*printer, task, printed);
-            printed.dateTime = QDateTime::currentDateTime();
-            printed.dateTime.setTime(QTime(printed.dateTime.time().hour(), printed.dateTime.time().minute(),
-                                           printed.dateTime.time().second()));
             if (task.action != QLatin1String("datetime") && task.action != QLatin1String("duplicate"))
                 s->printed << printed;
             return result;
@@ -681,7 +690,7 @@ private:
         return {{QStringLiteral("ok"), s->loose ? QJsonValue(true) : QJsonValue(QStringLiteral("true"))},
                 {QStringLiteral("messages"), messages},
                 {QStringLiteral("receiptNumber"), printed.number},
-                {QStringLiteral("receiptDateTime"), deviceTime()},
+                {QStringLiteral("receiptDateTime"), printed.dateTime.toString(Qt::ISODate)},
                 {QStringLiteral("receiptAmount"),
                  s->loose ? QJsonValue(QString::number(printed.amount, 'f', 2)) : QJsonValue(printed.amount)},
                 {QStringLiteral("fiscalMemorySerialNumber"), printer.fiscalMemorySerialNumber}};
@@ -857,6 +866,12 @@ void NetFpServer::setLooseTypes(bool loose)
 {
     QMutexLocker lock(&shared_->mutex);
     shared_->loose = loose;
+}
+
+void NetFpServer::ignoreCallerTaskIds(bool ignore)
+{
+    QMutexLocker lock(&shared_->mutex);
+    shared_->ignoreTaskIds = ignore;
 }
 
 void NetFpServer::forgetTasks()

@@ -109,8 +109,9 @@ public:
     void setStalled(bool stalled);
     // Every answer goes out `ms` later than it is ready (the work is done at once).
     void setAnswerDelay(int ms);
-    enum class Answer { Protocol, Html, Garbage };
-    // Answers every request with a web page or with broken JSON, printing nothing.
+    enum class Answer { Protocol, Html, Garbage, ForeignJson };
+    // Answers every request with a web page, broken JSON or JSON of another
+    // service, printing nothing.
     void setAnswer(Answer answer);
     // A print takes this long: its task is "running" meanwhile.
     void setPrintDelay(int ms);
@@ -120,6 +121,8 @@ public:
     // "ok" as a JSON bool and numbers as strings, where the documentation has
     // them the other way round: what a tolerant client must read as well.
     void setLooseTypes(bool loose);
+    // An older server: the caller's taskId is ignored, every print gets an id of the server's.
+    void ignoreCallerTaskIds(bool ignore);
     // A restarted server: no task is known any more.
     void forgetTasks();
     // Refuses connections until listen() again on the same port.
