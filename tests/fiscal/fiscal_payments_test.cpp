@@ -20,8 +20,8 @@
 #include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QProcess>
-#include <QThread>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <thread>
 
@@ -493,4 +493,39 @@ TEST_P(FiscalPayments, AProgramKilledWhileTheDevicePrintsLeavesAReceiptThatTheNe
     EXPECT_EQ(server.printed()[1].kind, QStringLiteral("reversalreceipt"));
     EXPECT_DOUBLE_EQ(server.cash(), till());
     EXPECT_EQ(count(QStringLiteral("fiscal_pending")), 0);
+}
+
+TEST(SaleReceipt, TheTotalIsTheDevicesAndPayToBringsItToThePayment)
+{
+    struct Case {
+        const char *name;
+        QList<fiscal::ReceiptLine> lines;
+        double discount;
+        double total;
+    };
+    using fiscal::TaxKind;
+    const Case cases[] = {
+        {"cents as typed", {{QStringLiteral("а"), 2, 12.5, TaxKind::Goods}}, 0, 25},
+        // A price of more than two decimals is the device's price to the cent, line by line.
+        {"three decimals",
+         {{QStringLiteral("а"), 3, 3.336, TaxKind::Goods}, {QStringLiteral("б"), 1, 0.004}},
+         0,
+         10.02},
+        {"a discount", {{QStringLiteral("а"), 1, 30}, {QStringLiteral("б"), 1, 10}}, 4, 36},
+        {"a surcharge", {{QStringLiteral("а"), 1, 30}}, -2.5, 32.5},
+        // A line of no value or below it is no line for the device: it lowers the total.
+        {"a negative line", {{QStringLiteral("а"), 1, 30}, {QStringLiteral("б"), 1, -5}}, 0, 25},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fiscal::SaleReceipt r;
+        r.lines = c.lines;
+        r.discount = c.discount;
+        EXPECT_DOUBLE_EQ(r.total(), c.total);
+        // Whatever the lines give, the receipt takes what the till takes.
+        for (double paid : {c.total, c.total - 0.01, c.total + 0.01}) {
+            r.payTo(paid);
+            EXPECT_DOUBLE_EQ(r.total(), roundCents(paid));
+        }
+    }
 }
