@@ -4,6 +4,7 @@
 #include "common/money.h"
 #include "common/prompt.h"
 #include "common/session.h"
+#include "common/state_change.h"
 #include "data/database.h"
 #include "data/transaction.h"
 #include "finance/bookings.h"
@@ -11,6 +12,7 @@
 #include "finance/cash_ledger.h"
 #include "finance/own_currency.h"
 #include "finance/profit.h"
+#include "fiscal/fiscal_sale.h"
 #include "invoicing/firms.h"
 
 #include <QSet>
@@ -576,8 +578,13 @@ bool payNextInstalment(Session &session, int dogNo, const QDateTime &now)
     const QString period = periodText(date);
     const QDate today = now.date();
     bool paid = false;
-    {
-        data::Transaction tx(db);
+    fiscal::SaleReceipt receipt;
+    receipt.what = QStringLiteral("По абонаментен договор №") + number + QStringLiteral(", ") + client;
+    receipt.lines.append({QStringLiteral("Абонамент №") + number + QStringLiteral(" за ") + period, 1, amount,
+                          fiscal::TaxKind::Service});
+    receipt.payTo(roundCents(amount));
+    fiscal::paySale(session, receipt, [&](const QString &unp) {
+        paid = false;
         const Currency currency = finance::postingCurrency(db, today);
         // Paid once, also when two computers pay at the same moment.
         if (db.execute(QStringLiteral(
@@ -599,11 +606,16 @@ bool payNextInstalment(Session &session, int dogNo, const QDateTime &now)
                        {QStringLiteral("data"), today},
                        {QStringLiteral("opis"),
                         QStringLiteral("Плащане по договор №") + number + QStringLiteral(" - за ") + period},
-                       {QStringLiteral("suma"), amount}});
+                       {QStringLiteral("suma"), amount},
+                       {QStringLiteral("Unp"), unp.isEmpty() ? QVariant() : QVariant(unp)}});
+            if (!unp.isEmpty())
+                db.execute(QStringLiteral("update paycontracts set Unp = ? where id = ?"), {unp, id});
             paid = true;
+        } else if (!unp.isEmpty()) {
+            // Paid by another computer meanwhile: no receipt for it.
+            throw StateChanged(QStringLiteral("Тази вноска вече е платена от друг компютър!"));
         }
-        tx.commit();
-    }
+    });
     if (!paid)
         session.prompt->warning(QStringLiteral("Тази вноска вече е платена от друг компютър!"));
     return paid;

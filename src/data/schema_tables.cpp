@@ -616,7 +616,7 @@ constexpr ColumnDef kFiscalPending[] = {
     {"id", T::AutoKey},
     {"Kind", T::Integer},
     {"Unp", T::Text, 21},
-    {"TaskId", T::Text, 40},
+    {"TaskId", T::Text, 64},
     {"Serial", T::Text, 8},
     {"PrinterId", T::Text, 40},
     {"Body", T::Memo},
@@ -625,6 +625,10 @@ constexpr ColumnDef kFiscalPending[] = {
     {"PcId", T::Text, 60},
     {"idUser", T::Integer},
     {"Made", T::DateTime},
+    // Known printed (the commit failed after the receipt): what to reverse.
+    {"Number", T::Text, 16},
+    {"Printed", T::DateTime},
+    {"FmSerial", T::Text, 16},
 };
 
 // The daily reports (Z) printed per device.

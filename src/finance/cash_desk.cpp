@@ -9,6 +9,8 @@
 #include "data/transaction.h"
 #include "finance/cash_ledger.h"
 #include "finance/rates.h"
+#include "finance/own_currency.h"
+#include "fiscal/fiscal_sale.h"
 
 #include <QSqlQuery>
 
@@ -146,18 +148,30 @@ CashDesk::Result CashDesk::record(const ManualEntry &entry, const QDateTime &now
 
     data::Database &db = *session_.db;
     bool clockBehind = false;
-    {
-        data::Transaction tx(db);
-        // The latest row of the whole ledger, not only of the period shown:
-        // a clock set back must not write rows out of order anywhere.
+    // The latest row of the whole ledger, not only of the period shown:
+    // a clock set back must not write rows out of order anywhere.
+    const auto behind = [&] {
         const QDate last = db.scalar(QStringLiteral("select max(Data) from kasa")).toDate();
-        clockBehind = last.isValid() && last > now.date();
-        if (!clockBehind) {
+        return last.isValid() && last > now.date();
+    };
+    // Money in or out of the own currency goes through the fiscal device too;
+    // a foreign currency does not (the device's cash is the own currency).
+    const bool own =
+        !currencyChoice() || entry.currency == CurOwn || entry.currency == int(ownCurrency(db, now.date()));
+    if (!behind()) {
+        fiscal::moveCash(session_, own ? (entry.moneyOut ? -*amount : *amount) : 0.0, reason, [&] {
+            clockBehind = behind();
+            if (clockBehind) {
+                if (fiscal::fiscalised(session_) && own)
+                    throw data::DbError(clockText()); // nothing may be printed for it
+                return;
+            }
             const Currency currency = chosenPostingCurrency(db, now.date(), entry.currency, currencyChoice());
             postCash(db, session_.clerkId,
                      {entry.moneyOut ? -*amount : *amount, currency, reason, CashRounding::Exact}, now);
-            tx.commit();
-        }
+        });
+    } else {
+        clockBehind = true;
     }
     if (clockBehind) {
         prompt.error(clockText());

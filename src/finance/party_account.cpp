@@ -8,7 +8,9 @@
 #include "data/transaction.h"
 #include "finance/cash_desk.h"
 #include "finance/cash_ledger.h"
+#include "finance/own_currency.h"
 #include "finance/rates.h"
+#include "fiscal/fiscal_sale.h"
 
 #include <QSqlQuery>
 
@@ -178,31 +180,47 @@ PartyAccount::Result PartyAccount::book(const AccountHolder &holder, const Accou
     const double signedAmount = entry.direction == AccountDirection::Lower ? -amount : amount;
     data::Database &db = *session_.db;
     const QTime time(now.time().hour(), now.time().minute(), now.time().second());
-    {
-        data::Transaction tx(db);
+    // A client firm's money into the till is a payment with its receipt.
+    fiscal::SaleReceipt receipt;
+    if (party_ == Party::Client && c.tillSign * signedAmount > 0) {
+        receipt.what = directionCaption(party_, entry.direction) + QStringLiteral(" - ") + holder.name;
+        receipt.lines.append({QStringLiteral("Плащане по сметка"), 1, amount, fiscal::TaxKind::Service});
+    }
+    bool booked = false;
+    fiscal::paySale(session_, receipt, [&](const QString &unp) {
+        booked = false;
         const Currency currency = chosenPostingCurrency(db, now.date(), entry.currency, currencyChoice());
+        // A receipt is in the own currency only.
+        if (!unp.isEmpty() && currency != postingCurrency(db, now.date()))
+            throw data::DbError(
+                QStringLiteral("Плащане във валута не може да мине през фискалното устройство: "
+                               "изберете %1.")
+                    .arg(currencyLabel(postingCurrency(db, now.date()))));
         // The name as it is now: it goes into the till's notes.
         const QVariant found = db.scalar(QStringLiteral("select coalesce(Name, '') from %1 where id = ?")
                                              .arg(QLatin1String(c.holderTable)),
                                          {holder.id});
-        if (!found.isNull()) {
-            const QString name = found.toString();
-            db.insert(QLatin1String(c.accountTable), {{QStringLiteral("Data"), now.date()},
-                                                      {QStringLiteral("Chas"), time},
-                                                      {QLatin1String(c.holderColumn), holder.id},
-                                                      {QStringLiteral("idVal"), currency},
-                                                      {QStringLiteral("Notes"), reason},
-                                                      {QStringLiteral("Suma"), signedAmount}});
-            postCash(db, session_.clerkId,
-                     {c.tillSign * signedAmount, currency,
-                      directionCaption(party_, entry.direction) + QStringLiteral(" - ") + name,
-                      CashRounding::Cents},
-                     now);
-            tx.commit();
-            return Result::Booked;
+        if (found.isNull()) {
+            if (!unp.isEmpty()) // nothing may be printed for it
+                throw data::DbError(noHolderText());
+            return; // nothing written
         }
-        tx.commit(); // nothing written
-    }
+        const QString name = found.toString();
+        data::Row row{{QStringLiteral("Data"), now.date()},       {QStringLiteral("Chas"), time},
+                      {QLatin1String(c.holderColumn), holder.id}, {QStringLiteral("idVal"), currency},
+                      {QStringLiteral("Notes"), reason},          {QStringLiteral("Suma"), signedAmount}};
+        if (!unp.isEmpty())
+            row.append({QStringLiteral("Unp"), unp});
+        db.insert(QLatin1String(c.accountTable), row);
+        postCash(db, session_.clerkId,
+                 {c.tillSign * signedAmount, currency,
+                  directionCaption(party_, entry.direction) + QStringLiteral(" - ") + name,
+                  CashRounding::Cents},
+                 now);
+        booked = true;
+    });
+    if (booked)
+        return Result::Booked;
     prompt.warning(noHolderText());
     return Result::NoHolder;
 }

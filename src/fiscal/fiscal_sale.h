@@ -41,6 +41,9 @@ struct SaleReceipt {
     // The receipt's total as the device sums it: each line's value rounded to
     // the cent, less the discount rounded to the cent.
     double total() const;
+    // Brings the total to what the payment posts: the difference from the
+    // lines becomes the discount (a surcharge when the payment is more).
+    void payTo(double paid);
 };
 
 // A printed receipt.
@@ -84,7 +87,8 @@ std::optional<QDate> zReportDue(const Session &session, const QDate &today);
 // one printed but never written is reversed on the device and the clerk is
 // told (session.prompt) to take the payment again. The server's taskinfo tells
 // which; when it does not know, `askNumber(question)` asks the clerk for the
-// receipt's number (nothing or empty: not printed). Returns how many were settled.
+// receipt's number (empty: not printed; nothing: ask again at the next start).
+// Returns how many were settled.
 using AskReceiptNumber = std::function<std::optional<QString>(const QString &question)>;
 int settlePending(const Session &session, const AskReceiptNumber &askNumber);
 

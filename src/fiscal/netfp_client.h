@@ -78,6 +78,9 @@ private:
 
 // "Няма връзка с фискалното устройство"
 QString noConnectionText();
+// One device message in Bulgarian: a known code translated, an unknown one by
+// its own text and code.
+QString deviceMessageText(const DeviceMessage &message);
 // The Bulgarian text of a device's errors (the known codes translated, the
 // others by their own text), for the message a clerk sees.
 QString deviceErrorText(const QList<DeviceMessage> &messages);
@@ -89,6 +92,9 @@ struct ClientTimeouts {
     std::chrono::milliseconds request{10000};  // one HTTP request
     std::chrono::milliseconds printing{60000}; // a print task from its start to its result
     std::chrono::milliseconds poll{250};       // between two taskinfo requests
+    // The server answers a print within this with its result, or else with
+    // the task's id (then polled); never more than `printing`.
+    std::chrono::milliseconds async{3000};
 };
 
 class NetFpClient {
@@ -111,8 +117,11 @@ public:
     // asked about after the program died.
     DeviceAnswer print(const QString &printerId, PrintAction action, const QJsonObject &body,
                        const QString &taskId);
-    // GET /printers/taskinfo?id=taskId
+    // GET /printers/taskinfo?id=taskId. A finished task is forgotten by the
+    // server once it was read as finished.
     TaskInfo taskInfo(const QString &taskId);
+    // GET /printers/{id}/cash: the device's cash in `amount`.
+    DeviceAnswer cash(const QString &printerId);
 
 private:
     struct Impl;

@@ -11,6 +11,7 @@
 #include "finance/cash_ledger.h"
 #include "finance/own_currency.h"
 #include "finance/profit.h"
+#include "fiscal/fiscal_sale.h"
 #include "stock/posted_currency.h"
 
 #include <QSqlQuery>
@@ -260,6 +261,29 @@ void completeOrder(const Session &session, const CompletionInput &in)
     });
 }
 
+fiscal::SaleReceipt paymentReceipt(const PaymentInput &in)
+{
+    fiscal::SaleReceipt r;
+    const OrderAmounts &a = in.amounts;
+    // Only money into the till takes a receipt: not a warranty repair, not the firm's account.
+    if (in.warranty || a.suma <= 0 || (in.onAccount && in.firmId > 0))
+        return r;
+    const QString number = QString::number(in.idPor);
+    r.what = QStringLiteral("Плащане поръчка №") + number;
+    const auto add = [&](double value, const QString &text, fiscal::TaxKind kind) {
+        if (roundCents(value) > 0)
+            r.lines.append({text, 1, roundCents(value), kind});
+    };
+    add(a.trudClient, QStringLiteral("Ремонт по поръчка №") + number, fiscal::TaxKind::Service);
+    add(a.parts, QStringLiteral("Части по поръчка №") + number, fiscal::TaxKind::Goods);
+    add(a.taksa, QStringLiteral("Такса"), fiscal::TaxKind::Service);
+    add(a.outer, QStringLiteral("Външен ремонт"), fiscal::TaxKind::Service);
+    add(a.trans, QStringLiteral("Транспорт"), fiscal::TaxKind::Service);
+    // The discount (or surcharge) and any rounding of the typed total.
+    r.payTo(roundCents(a.suma));
+    return r;
+}
+
 PaymentResult payOrder(const Session &session, const PaymentInput &in)
 {
     requireRight(session, Right::PayOrder);
@@ -267,7 +291,7 @@ PaymentResult payOrder(const Session &session, const PaymentInput &in)
     const OrderAmounts &a = in.amounts;
     const QString number = QString::number(in.idPor);
     PaymentResult result;
-    data::inTransaction(db, [&] {
+    fiscal::paySale(session, paymentReceipt(in), [&](const QString &unp) {
         // Every row of the payment is in the own currency of the day.
         const int own = finance::postingCurrency(db, in.today);
         // Only a completed order not yet paid: of two computers paying the same
@@ -353,7 +377,10 @@ PaymentResult payOrder(const Session &session, const PaymentInput &in)
                           {{QStringLiteral("idClient"), in.firmId},
                            {QStringLiteral("data"), in.today},
                            {QStringLiteral("opis"), QStringLiteral("Ремонт - сервизна поръчка № ") + number},
-                           {QStringLiteral("suma"), a.suma}});
+                           {QStringLiteral("suma"), a.suma},
+                           {QStringLiteral("Unp"), unp.isEmpty() ? QVariant() : QVariant(unp)}});
+            if (!unp.isEmpty())
+                db.execute(QStringLiteral("update porychka set Unp = ? where idPor = ?"), {unp, in.idPor});
         }
         if (a.otst > 0)
             addExpense(db, finance::Category::OrderDiscounts, in.today, a.otst,

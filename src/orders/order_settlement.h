@@ -22,6 +22,10 @@ namespace morlenta::data {
 class Database;
 }
 
+namespace morlenta::fiscal {
+struct SaleReceipt;
+}
+
 namespace morlenta::orders {
 
 // The three ways the order window opens.
@@ -102,6 +106,10 @@ struct PaymentInput {
 struct PaymentResult {
     double profit = 0; // P: labour, fee and parts
 };
+// The fiscal receipt of a payment: labour, parts, fee, outside repair and
+// transport as lines, the discount on the subtotal; empty when no money
+// comes into the till.
+fiscal::SaleReceipt paymentReceipt(const PaymentInput &in);
 // The order paid, the protocol closed, the profit, the money and the discount.
 // Needs the right to pay orders.
 PaymentResult payOrder(const Session &session, const PaymentInput &in);

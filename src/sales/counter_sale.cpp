@@ -9,6 +9,7 @@
 #include "finance/cash_desk.h"
 #include "finance/cash_ledger.h"
 #include "finance/own_currency.h"
+#include "fiscal/fiscal_sale.h"
 
 #include <cmath>
 
@@ -110,11 +111,19 @@ CounterSaleOutcome CounterSale::record(const CounterSaleEntry &entry, const QDat
     line.price = roundCents(*price);
     line.currency = currency;
     line.serial = entry.serial;
+    // The receipt in the own currency: a foreign price at the day's rate.
+    const double rate = line.currency == day.own ? 1.0 : day.rate(line.currency);
+    fiscal::SaleReceipt receipt;
+    receipt.what = QStringLiteral("Продажба: ") + article->part;
+    receipt.lines.append(
+        {article->part, double(line.amount), roundCents(line.price * rate), fiscal::TaxKind::Goods});
+    receipt.payTo(roundCents(roundCents(line.price * line.amount) * rate));
     try {
-        data::inTransaction(db, [&] {
+        fiscal::paySale(session_, receipt, [&](const QString &unp) {
             // The till and the sales log in the own currency of the day; closed leva books refuse.
             day.own = finance::postingCurrency(db, today);
             line.currency = day.currency(line.currency);
+            line.unp = unp;
             finance::postCash(
                 db, session_.clerkId,
                 {roundCents(line.price * line.amount), line.currency, QStringLiteral("Продажба")},

@@ -9,6 +9,7 @@
 #include "data/transaction.h"
 #include "finance/cash_ledger.h"
 #include "finance/own_currency.h"
+#include "fiscal/fiscal_sale.h"
 #include "sales/discounts.h"
 #include "sales/sale_posting.h"
 #include "stock/serial_stock.h"
@@ -245,78 +246,124 @@ QString packageClosedText()
     return QStringLiteral("Тази продажба вече е приключена от друг компютър!");
 }
 
+namespace {
+
+bool sameLines(const std::vector<PackageLine> &a, const std::vector<PackageLine> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].id != b[i].id || a[i].amount != b[i].amount || a[i].price != b[i].price ||
+            a[i].currency != b[i].currency)
+            return false;
+    return true;
+}
+
+} // namespace
+
+fiscal::SaleReceipt packageReceipt(data::Database &db, const std::vector<PackageLine> &lines,
+                                   const QString &clientName, const SaleDay &day)
+{
+    fiscal::SaleReceipt r;
+    if (lines.empty())
+        return r;
+    r.what = QStringLiteral("Продажба към ") + clientName;
+    double paid = 0;
+    for (const PackageLine &l : lines) {
+        // A foreign price at the day's rate: the receipt is in the own currency.
+        const int currency = day.currency(l.currency);
+        const double rate = currency == day.own ? 1.0 : day.rate(currency);
+        const QString part =
+            db.scalar(QStringLiteral("select Part from parts where id = ?"), {l.idPart}).toString();
+        r.lines.append({part, double(l.amount), roundCents(l.price * rate), fiscal::TaxKind::Goods});
+        paid += roundCents(l.price * l.amount) * rate;
+    }
+    r.payTo(roundCents(paid));
+    return r;
+}
+
 std::optional<PackageClose> closePackage(const Session &session, const QString &pcId, qint64 idClient,
                                          const QString &clientName, bool payNow, const SaleDay &saleDay,
                                          int clerkId, const QDateTime &now)
 {
     requireRight(session, Right::Sales);
     data::Database &db = *session.db;
-    data::Transaction tx(db);
-    // Every row in the own currency of the day; closed leva books refuse before any write.
-    SaleDay day = saleDay;
-    day.own = finance::postingCurrency(db, day.day);
-    const std::vector<PackageLine> lines = packageLines(db, pcId);
-    if (lines.empty()) {
-        tx.commit(); // nothing written: a larger action it joined goes on
-        return std::nullopt;
-    }
-    // Another currency needs the day's rates: the caller asks for them first.
-    if (packageNeedsRates(db, pcId, day) && !(day.rates.usd > 0 && day.rates.eur > 0))
-        throw data::DbError(QStringLiteral("Няма въведени валутни курсове за днес!"));
-    PackageClose c;
-    c.receiptNo = claimReceiptNumber(db, idClient, day.day);
-    for (const PackageLine &l : lines) {
-        // Each line leaves the package once: a second close of the same package
-        // (the same workstation's package from another computer) waits here and
-        // is refused whole.
-        requireChanged(db.execute(QStringLiteral("delete from tmpSales where id = ?"), {l.id}),
-                       packageClosedText());
-        SoldLine sold;
-        sold.partId = l.idPart;
-        sold.amount = l.amount;
-        sold.price = l.price;
-        sold.currency = l.currency;
-        sold.serial = l.serial;
-        sold.clientId = idClient;
-        sold.receiptNo = c.receiptNo;
-        sold.stockTaken = true; // taken when the line was added
-        postSoldLine(db, sold, day);
-        c.totals[day.currency(l.currency) - 1] += l.price * l.amount;
-    }
-    const QTime time(now.time().hour(), now.time().minute(), now.time().second());
-    for (int currency = 1; currency <= 3; ++currency) {
-        const double total = roundCents(c.totals[currency - 1]);
-        c.totals[currency - 1] = total;
-        if (!(total > 0))
-            continue;
-        if (payNow)
-            finance::postCash(
-                db, clerkId,
-                {total, currency, QStringLiteral("Продажба към ") + clientName, finance::CashRounding::Cents},
-                now);
-        else
-            db.insert(QStringLiteral("payClient"),
-                      {{QStringLiteral("data"), day.day},
-                       {QStringLiteral("chas"), time},
-                       {QStringLiteral("Suma"), total},
-                       {QStringLiteral("idVal"), currency},
-                       {QStringLiteral("Notes"), QStringLiteral("От продажба рез. части ")},
-                       {QStringLiteral("idName"), idClient}});
-    }
-    double own = 0;
-    for (int currency = 1; currency <= 3; ++currency)
-        if (c.totals[currency - 1] > 0)
-            own += c.totals[currency - 1] * day.rate(currency);
-    c.ownTotal = roundCents(own);
-    db.insert(QStringLiteral("payNoFact"),
-              {{QStringLiteral("idClient"), idClient},
-               {QStringLiteral("data"), day.day},
-               {QStringLiteral("opis"), QStringLiteral("Резервни части - стокова разп. №%1/%2")
-                                            .arg(c.receiptNo)
-                                            .arg(day.day.toString(QStringLiteral("dd.MM.yyyy")))},
-               {QStringLiteral("suma"), c.ownTotal}});
-    tx.commit();
-    return c;
+    // Paid at once, the package is the client's receipt: its lines as they are now,
+    // checked again inside the transaction before the device prints.
+    const std::vector<PackageLine> shown = payNow ? packageLines(db, pcId) : std::vector<PackageLine>{};
+    const fiscal::SaleReceipt receipt = packageReceipt(db, shown, clientName, saleDay);
+    std::optional<PackageClose> closed;
+    fiscal::paySale(session, receipt, [&](const QString &unp) {
+        closed.reset();
+        // Every row in the own currency of the day; closed leva books refuse before any write.
+        SaleDay day = saleDay;
+        day.own = finance::postingCurrency(db, day.day);
+        const std::vector<PackageLine> lines = packageLines(db, pcId);
+        // The receipt stands for the lines it lists: any other package is refused before it prints.
+        if (!unp.isEmpty() && !sameLines(lines, shown))
+            throw StateChanged(packageClosedText());
+        if (lines.empty())
+            return; // nothing written: a larger action it joined goes on
+        // Another currency needs the day's rates: the caller asks for them first.
+        if (packageNeedsRates(db, pcId, day) && !(day.rates.usd > 0 && day.rates.eur > 0))
+            throw data::DbError(QStringLiteral("Няма въведени валутни курсове за днес!"));
+        PackageClose c;
+        c.receiptNo = claimReceiptNumber(db, idClient, day.day);
+        for (const PackageLine &l : lines) {
+            // Each line leaves the package once: a second close of the same package
+            // (the same workstation's package from another computer) waits here and
+            // is refused whole.
+            requireChanged(db.execute(QStringLiteral("delete from tmpSales where id = ?"), {l.id}),
+                           packageClosedText());
+            SoldLine sold;
+            sold.partId = l.idPart;
+            sold.amount = l.amount;
+            sold.price = l.price;
+            sold.currency = l.currency;
+            sold.serial = l.serial;
+            sold.clientId = idClient;
+            sold.receiptNo = c.receiptNo;
+            sold.stockTaken = true; // taken when the line was added
+            sold.unp = unp;
+            postSoldLine(db, sold, day);
+            c.totals[day.currency(l.currency) - 1] += l.price * l.amount;
+        }
+        const QTime time(now.time().hour(), now.time().minute(), now.time().second());
+        for (int currency = 1; currency <= 3; ++currency) {
+            const double total = roundCents(c.totals[currency - 1]);
+            c.totals[currency - 1] = total;
+            if (!(total > 0))
+                continue;
+            if (payNow)
+                finance::postCash(db, clerkId,
+                                  {total, currency, QStringLiteral("Продажба към ") + clientName,
+                                   finance::CashRounding::Cents},
+                                  now);
+            else
+                db.insert(QStringLiteral("payClient"),
+                          {{QStringLiteral("data"), day.day},
+                           {QStringLiteral("chas"), time},
+                           {QStringLiteral("Suma"), total},
+                           {QStringLiteral("idVal"), currency},
+                           {QStringLiteral("Notes"), QStringLiteral("От продажба рез. части ")},
+                           {QStringLiteral("idName"), idClient}});
+        }
+        double own = 0;
+        for (int currency = 1; currency <= 3; ++currency)
+            if (c.totals[currency - 1] > 0)
+                own += c.totals[currency - 1] * day.rate(currency);
+        c.ownTotal = roundCents(own);
+        db.insert(QStringLiteral("payNoFact"),
+                  {{QStringLiteral("idClient"), idClient},
+                   {QStringLiteral("data"), day.day},
+                   {QStringLiteral("opis"), QStringLiteral("Резервни части - стокова разп. №%1/%2")
+                                                .arg(c.receiptNo)
+                                                .arg(day.day.toString(QStringLiteral("dd.MM.yyyy")))},
+                   {QStringLiteral("suma"), c.ownTotal},
+                   {QStringLiteral("Unp"), unp.isEmpty() ? QVariant() : QVariant(unp)}});
+        closed = c;
+    });
+    return closed;
 }
 
 } // namespace morlenta::sales

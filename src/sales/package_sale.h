@@ -20,6 +20,10 @@ namespace morlenta::data {
 class Database;
 }
 
+namespace morlenta::fiscal {
+struct SaleReceipt;
+}
+
 namespace morlenta::sales {
 
 struct SaleDay;
@@ -116,6 +120,9 @@ struct PackageClose {
 // asks for them first), and the right to sell.
 // The refusal of a package closed from another computer meanwhile.
 QString packageClosedText();
+// The fiscal receipt of a package paid at once: its lines in the own currency.
+fiscal::SaleReceipt packageReceipt(data::Database &db, const std::vector<PackageLine> &lines,
+                                   const QString &clientName, const SaleDay &day);
 std::optional<PackageClose> closePackage(const Session &session, const QString &pcId, qint64 idClient,
                                          const QString &clientName, bool payNow, const SaleDay &day,
                                          int clerkId, const QDateTime &now);

@@ -111,6 +111,8 @@ LinePosted postSoldLine(data::Database &db, const SoldLine &line, const SaleDay 
         row.append({QStringLiteral("idClient"), *line.clientId});
     if (line.receiptNo)
         row.append({QStringLiteral("RazpNo"), *line.receiptNo});
+    if (!line.unp.isEmpty())
+        row.append({QStringLiteral("Unp"), line.unp});
     db.insert(QStringLiteral("sprSales"), row);
     finance::addProfit(db, day.day, ProfitShopSale, posted.profitCurrency, posted.profit);
     if (line.stockTaken)

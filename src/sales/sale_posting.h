@@ -78,6 +78,7 @@ struct SoldLine {
     std::optional<qint64> clientId;  // a package sale's firm
     std::optional<qint64> receiptNo; // a package sale's goods receipt
     bool stockTaken = false;         // a package line took its pieces when it was added
+    QString unp;                     // the sale number of its fiscal receipt, empty without one
 };
 
 struct LinePosted {

@@ -9,6 +9,7 @@
 #include "finance/cash_ledger.h"
 #include "finance/own_currency.h"
 #include "finance/party_account.h"
+#include "fiscal/fiscal_sale.h"
 #include "stock/clerk_holdings.h"
 #include "stock/serial_stock.h"
 #include "stock/stock_quantity.h"
@@ -105,49 +106,65 @@ ReturnOutcome returnSale(Session &session, const SaleReturnEntry &e, const QDate
     data::Database &db = *session.db;
     bool serialKept = false;
     int remaining = 0;
-    try {
-        data::Transaction tx(db);
-        // The sold quantity first: a second computer taking back the same
-        // pieces waits here and then finds too few left.
-        if (!db.decrementIfEnough(QStringLiteral("sprSales"), QStringLiteral("amnt"), QStringLiteral("id"),
-                                  e.saleId, e.count))
-            throw Refusal{loggedSale(db, e.saleId) ? moreThanSoldText() : saleGoneText()};
-        const std::optional<LoggedSale> line = loggedSale(db, e.saleId);
-        if (!line)
-            throw Refusal{saleGoneText()};
-        remaining = line->amount;
-        // Only the sold article's stock may change; without it the pieces have nowhere to go.
-        if (db.scalar(QStringLiteral("select id from parts where id = ?"), {line->idPart}).isNull())
-            throw Refusal{stock::ClerkHoldings::noArticleText()};
-        if (e.refundTo == RefundTo::ClientAccount &&
-            (line->clientId <= 0 ||
-             db.scalar(QStringLiteral("select ID from firms where ID = ?"), {line->clientId}).isNull()))
-            throw Refusal{QString::fromUtf8(finance::partyConfig(finance::Party::Client).noHolderText)};
-
-        stock::addToStock(db, line->idPart, e.count);
-        if (!line->serial.isEmpty())
-            serialKept = !stock::SerialStock(db).add(line->idPart, line->serial);
-
-        const Refund refund = refundOf(*line, e.count, finance::postingCurrency(db, now.date()));
-        const double amount = -refund.amount;
-        const int currency = refund.currency;
-        const QString note = refundNote(line->date);
-        if (e.refundTo == RefundTo::Till) {
-            finance::postCash(db, session.clerkId, {amount, currency, note, finance::CashRounding::Cents},
-                              now);
-        } else {
-            db.insert(
-                QStringLiteral("payClient"),
-                {{QStringLiteral("Data"), now.date()},
-                 {QStringLiteral("Chas"), QTime(now.time().hour(), now.time().minute(), now.time().second())},
-                 {QStringLiteral("Suma"), finance::storedCashAmount(amount, finance::CashRounding::Cents)},
-                 {QStringLiteral("idVal"), currency},
-                 {QStringLiteral("Notes"), note},
-                 {QStringLiteral("idName"), line->clientId}});
+    // Money back from the till reverses the sale's receipt, with its sale number.
+    QString unp;
+    fiscal::SaleReceipt back;
+    if (e.refundTo == RefundTo::Till) {
+        if (const std::optional<LoggedSale> sold = loggedSale(db, e.saleId)) {
+            unp = db.scalar(QStringLiteral("select Unp from sprSales where id = ?"), {e.saleId}).toString();
+            const Refund refund = refundOf(*sold, e.count, finance::ownCurrency(db, now.date()));
+            back.what = refundNote(sold->date) + QStringLiteral(": ") + sold->partName;
+            back.lines.append({sold->partName, double(e.count), roundCents(refund.amount / e.count),
+                               fiscal::TaxKind::Goods});
+            back.payTo(roundCents(refund.amount));
         }
-        if (remaining <= 0)
-            db.execute(QStringLiteral("delete from sprSales where id = ? and amnt <= 0"), {e.saleId});
-        tx.commit();
+    }
+    try {
+        fiscal::refundSale(session, unp, back, [&] {
+            // The sold quantity first: a second computer taking back the same
+            // pieces waits here and then finds too few left.
+            if (!db.decrementIfEnough(QStringLiteral("sprSales"), QStringLiteral("amnt"),
+                                      QStringLiteral("id"), e.saleId, e.count))
+                throw Refusal{loggedSale(db, e.saleId) ? moreThanSoldText() : saleGoneText()};
+            const std::optional<LoggedSale> line = loggedSale(db, e.saleId);
+            if (!line)
+                throw Refusal{saleGoneText()};
+            remaining = line->amount;
+            // Only the sold article's stock may change; without it the pieces have nowhere to go.
+            if (db.scalar(QStringLiteral("select id from parts where id = ?"), {line->idPart}).isNull())
+                throw Refusal{stock::ClerkHoldings::noArticleText()};
+            if (e.refundTo == RefundTo::ClientAccount &&
+                (line->clientId <= 0 ||
+                 db.scalar(QStringLiteral("select ID from firms where ID = ?"), {line->clientId}).isNull()))
+                throw Refusal{QString::fromUtf8(finance::partyConfig(finance::Party::Client).noHolderText)};
+
+            stock::addToStock(db, line->idPart, e.count);
+            if (!line->serial.isEmpty())
+                serialKept = !stock::SerialStock(db).add(line->idPart, line->serial);
+
+            const Refund refund = refundOf(*line, e.count, finance::postingCurrency(db, now.date()));
+            if (!unp.isEmpty() && e.refundTo == RefundTo::Till && roundCents(refund.amount) != back.total())
+                throw Refusal{moreThanSoldText()}; // changed since the reversal was made up
+            const double amount = -refund.amount;
+            const int currency = refund.currency;
+            const QString note = refundNote(line->date);
+            if (e.refundTo == RefundTo::Till) {
+                finance::postCash(db, session.clerkId, {amount, currency, note, finance::CashRounding::Cents},
+                                  now);
+            } else {
+                db.insert(QStringLiteral("payClient"),
+                          {{QStringLiteral("Data"), now.date()},
+                           {QStringLiteral("Chas"),
+                            QTime(now.time().hour(), now.time().minute(), now.time().second())},
+                           {QStringLiteral("Suma"),
+                            finance::storedCashAmount(amount, finance::CashRounding::Cents)},
+                           {QStringLiteral("idVal"), currency},
+                           {QStringLiteral("Notes"), note},
+                           {QStringLiteral("idName"), line->clientId}});
+            }
+            if (remaining <= 0)
+                db.execute(QStringLiteral("delete from sprSales where id = ? and amnt <= 0"), {e.saleId});
+        });
     } catch (const Refusal &r) {
         prompt.show(Prompt::messageCaption(), r.text, PromptIcon::Warning);
         return {};

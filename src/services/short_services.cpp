@@ -4,11 +4,13 @@
 #include "common/right_check.h"
 #include "common/rights.h"
 #include "common/session.h"
+#include "common/state_change.h"
 #include "data/database.h"
 #include "data/transaction.h"
 #include "finance/bookings.h"
 #include "finance/cash_ledger.h"
 #include "finance/own_currency.h"
+#include "fiscal/fiscal_sale.h"
 
 #include <QSqlQuery>
 
@@ -108,37 +110,57 @@ BatchOutcome recordBatch(const Session &session, int clerkId, const QList<BatchJ
     if (total < 0)
         return {BatchResult::Negative};
     const QDate day = now.date();
-    data::Transaction tx(db);
-    // Closed leva books refuse before anything is written.
-    const int own = finance::postingCurrency(db, day);
-    // A technician who left while the batch was open gets nothing credited: the clerk picks another.
+    // Asked before the device prints; asked again inside the transaction.
     for (const BatchJob &j : jobs)
         if (db.scalar(QStringLiteral("select id from clerks where id = ? and active = ?"), {j.idClerk, true})
-                .isNull()) {
-            tx.commit();
+                .isNull())
             return {BatchResult::ClerkGone, j.clerk};
+    fiscal::SaleReceipt receipt;
+    receipt.what = QStringLiteral("Извършени услуги");
+    for (const BatchJob &j : jobs)
+        receipt.lines.append({j.service, 1, j.pr1, fiscal::TaxKind::Service});
+    receipt.payTo(total);
+    std::optional<BatchOutcome> gone;
+    fiscal::paySale(session, receipt, [&](const QString &unp) {
+        gone.reset();
+        // Closed leva books refuse before anything is written.
+        const int own = finance::postingCurrency(db, day);
+        // A technician who left while the batch was open gets nothing credited: the clerk picks another.
+        for (const BatchJob &j : jobs)
+            if (db.scalar(QStringLiteral("select id from clerks where id = ? and active = ?"),
+                          {j.idClerk, true})
+                    .isNull()) {
+                gone = BatchOutcome{BatchResult::ClerkGone, j.clerk};
+                if (!unp.isEmpty()) // nothing may be printed for it
+                    throw StateChanged(clerkGoneText(j.clerk));
+                return;
+            }
+        if (total > 0) {
+            finance::postCash(
+                db, clerkId,
+                {total, own, QStringLiteral("от извършени услуги"), finance::CashRounding::Cents}, now);
+            finance::addFixedBooking(db, finance::BookingKind::Income, finance::Category::Services, day,
+                                     total, {});
         }
-    if (total > 0) {
-        finance::postCash(db, clerkId,
-                          {total, own, QStringLiteral("от извършени услуги"), finance::CashRounding::Cents},
-                          now);
-        finance::addFixedBooking(db, finance::BookingKind::Income, finance::Category::Services, day, total,
-                                 {});
-    }
-    for (const BatchJob &j : jobs) {
-        if (roundCents(j.pr2) > 0)
-            db.insert(QStringLiteral("paymClerks"), {{QStringLiteral("idClerk"), j.idClerk},
-                                                     {QStringLiteral("data"), day},
-                                                     {QStringLiteral("mesec"), day.month()},
-                                                     {QStringLiteral("godina"), day.year()},
-                                                     {QStringLiteral("suma"), roundCents(j.pr2)},
-                                                     {QStringLiteral("payed"), false},
-                                                     {QStringLiteral("notes"), QStringLiteral("От услуги")}});
-        db.insert(QStringLiteral("spr_shorts"), {{QStringLiteral("Service"), j.service},
-                                                 {QStringLiteral("idClerk"), j.idClerk},
-                                                 {QStringLiteral("servDate"), QDateTime(day, QTime(0, 0))}});
-    }
-    tx.commit();
+        for (const BatchJob &j : jobs) {
+            if (roundCents(j.pr2) > 0)
+                db.insert(QStringLiteral("paymClerks"),
+                          {{QStringLiteral("idClerk"), j.idClerk},
+                           {QStringLiteral("data"), day},
+                           {QStringLiteral("mesec"), day.month()},
+                           {QStringLiteral("godina"), day.year()},
+                           {QStringLiteral("suma"), roundCents(j.pr2)},
+                           {QStringLiteral("payed"), false},
+                           {QStringLiteral("notes"), QStringLiteral("От услуги")}});
+            db.insert(QStringLiteral("spr_shorts"),
+                      {{QStringLiteral("Service"), j.service},
+                       {QStringLiteral("idClerk"), j.idClerk},
+                       {QStringLiteral("servDate"), QDateTime(day, QTime(0, 0))},
+                       {QStringLiteral("Unp"), unp.isEmpty() ? QVariant() : QVariant(unp)}});
+        }
+    });
+    if (gone)
+        return *gone;
     return {BatchResult::Recorded};
 }
 

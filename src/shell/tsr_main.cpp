@@ -18,6 +18,7 @@
 #include "finance/tsr_prih_razh.h"
 #include "finance/tsr_spr_pech.h"
 #include "finance/tsr_transact.h"
+#include "fiscal/pending_prints.h"
 #include "invoicing/firms.h"
 #include "invoicing/invoice_windows.h"
 #include "invoicing/tfm_bank.h"
@@ -738,6 +739,8 @@ void TsrMain::formShow()
     }
     if (settings.text(QLatin1String(Local::FirstRun)) != today)
         settings.setValue(QLatin1String(Local::FirstRun), today);
+    // Receipts printed for payments this computer never wrote (the program ended between the two).
+    fiscal::settlePendingPrints(session_, this);
     // A package this computer left open when the program ended: its pieces are still taken.
     if (session_.db && !session_.pcId.isEmpty()) {
         std::optional<qint64> client;
