@@ -14,7 +14,7 @@ void settlePendingPrints(const Session &session, QWidget *parent)
 {
     if (!session.db || !fiscalised(session))
         return;
-    const AskReceiptNumber ask = [parent](const QString &question) -> std::optional<QString> {
+    const AskReceiptNumber ask = [parent, &session](const QString &question) -> std::optional<QString> {
         for (;;) {
             bool ok = false;
             const QString number = QInputDialog::getText(parent, QStringLiteral("Касов бон"), question,
