@@ -266,4 +266,37 @@ TEST_P(FiscalSettingsWindow, AShopWithoutVatIsOfferedGroupA)
     EXPECT_TRUE(ownFirmVatRegistered(settings(), loadOwnFirm(db())));
 }
 
+// The first start of a day after a day of receipts without its Z report.
+TEST_P(FiscalSettingsWindow, TheMainWindowOffersTheZReportOfTheDayBefore)
+{
+    fiscal::DeviceSettings device;
+    device.server = server->url();
+    device.printerId = QStringLiteral("dt279013");
+    device.serial = QStringLiteral("DT279013");
+    fiscal::saveDevice(settings(), device);
+    db().execute(QStringLiteral("update clerks set FpOperator = ?, FpPassword = ? where id = ?"),
+                 {1, QStringLiteral("0001"), 1});
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    db().insert(QStringLiteral("fiscal_receipts"),
+                {{QStringLiteral("Kind"), 1},
+                 {QStringLiteral("Unp"), QStringLiteral("DT279013-0001-0000001")},
+                 {QStringLiteral("Number"), QStringLiteral("0000001")},
+                 {QStringLiteral("Amount"), 12.0},
+                 {QStringLiteral("Serial"), QStringLiteral("DT279013")},
+                 {QStringLiteral("idUser"), 1},
+                 {QStringLiteral("Made"), QDateTime(yesterday, QTime(18, 0))}});
+    prompt.expectQuestion(QStringLiteral("Дневният отчет (Z) за %1 не е отпечатан. Да го отпечатам ли сега?")
+                              .arg(yesterday.toString(QStringLiteral("dd.MM.yyyy"))),
+                          PromptAnswer::Yes);
+    TsrMain w(session, 3.8);
+    w.show();
+    w.formShow();
+    ASSERT_EQ(server->printed().size(), 1) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(server->printed().first().kind, QStringLiteral("zreport"));
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from fiscal_zreports")).toInt(), 1);
+    // Started again the same day: nothing is asked.
+    w.formShow();
+    EXPECT_EQ(server->printed().size(), 1);
+}
+
 MORLENTA_ON_BOTH_ENGINES(FiscalSettingsWindow);
