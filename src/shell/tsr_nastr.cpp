@@ -114,7 +114,7 @@ TsrNastr::TsrNastr(Session &session, BarcodeScanner *scanner, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1);
     layout->addLayout(buttons);
-    resize(640, 460);
+    resize(820, 460); // every page's tab in sight
 
     if (scanner_)
         scanner_->registerWindow(this, this);
