@@ -699,9 +699,9 @@ ListQuery visitList(int dogNo)
 
 ListQuery instalmentList(int dogNo)
 {
-    return {
-        QStringLiteral("select id, data, suma, payed from paycontracts where DogNo = ? order by data, id"),
-        {dogNo}};
+    return {QStringLiteral(
+                "select id, data, suma, payed, Unp from paycontracts where DogNo = ? order by data, id"),
+            {dogNo}};
 }
 
 bool contractRunning(const QDate &endDate, const QDate &today)

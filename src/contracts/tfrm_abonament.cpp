@@ -182,8 +182,10 @@ void TfrmAbonament::reload(int number)
     grid->setQuery(*session_.db, q.sql, q.params);
     grid->setColumnVisible(QStringLiteral("id"), false);
     const std::pair<const char *, const char *> captions[] = {
-        {"DogNo", "Договор №"}, {"DateDog", "Начало"},   {"Client", "Клиент"},  {"OpisUredi", "Обслужвани уреди"},
-        {"FreqVisit", "Посещения"}, {"endDate", "Край"}, {"Taksa", "Месечна такса"}, {"AnulDate", "Анулиран на"}};
+        {"DogNo", "Договор №"},     {"DateDog", "Начало"},
+        {"Client", "Клиент"},       {"OpisUredi", "Обслужвани уреди"},
+        {"FreqVisit", "Посещения"}, {"endDate", "Край"},
+        {"Taksa", "Месечна такса"}, {"AnulDate", "Анулиран на"}};
     for (const auto &[column, caption] : captions)
         grid->setColumnCaption(QLatin1String(column), QString::fromUtf8(caption));
     grid->setColumnFormatter(QStringLiteral("Taksa"), amountText);
@@ -194,15 +196,15 @@ void TfrmAbonament::reload(int number)
         default: return QStringLiteral("месечно");
         }
     });
-    grid->setColumnVisible(QStringLiteral("AnulDate"), ContractList(cmbSpr->currentData().toInt()) ==
-                                                              ContractList::Cancelled ||
-                                                          ContractList(cmbSpr->currentData().toInt()) ==
-                                                              ContractList::All);
+    grid->setColumnVisible(QStringLiteral("AnulDate"),
+                           ContractList(cmbSpr->currentData().toInt()) == ContractList::Cancelled ||
+                               ContractList(cmbSpr->currentData().toInt()) == ContractList::All);
     if (!grid->isEmpty()) {
         int at = 0;
         for (int r = 0; number > 0 && r < grid->rowCount(); ++r)
-            if (grid->gridModel()->rawValue(r, grid->gridModel()->columnIndex(QStringLiteral("DogNo"))).toInt() ==
-                number)
+            if (grid->gridModel()
+                    ->rawValue(r, grid->gridModel()->columnIndex(QStringLiteral("DogNo")))
+                    .toInt() == number)
                 at = r;
         if (!grid->restoreLayout())
             grid->bestFit();
@@ -227,15 +229,15 @@ void TfrmAbonament::loadDetails()
     const ListQuery v = visitList(number);
     grDates->setQuery(*session_.db, v.sql, v.params);
     const std::pair<const char *, const char *> captions[] = {
-        {"DateVisit", "Дата"},        {"visited", "Извършено"}, {"Clerk", "Служител"},
+        {"DateVisit", "Дата"},         {"visited", "Извършено"}, {"Clerk", "Служител"},
         {"DateReport", "Отчетено на"}, {"Notes", "Бележка"},     {"ClientName", "Клиент"},
         {"ClientAdres", "Адрес"}};
     for (const auto &[column, caption] : captions)
         grDates->setColumnCaption(QLatin1String(column), QString::fromUtf8(caption));
     grDates->setColumnVisible(QStringLiteral("id"), false);
     grDates->setColumnFormatter(QStringLiteral("visited"), yesText);
-    grDates->setPrintTitle(QStringLiteral("Посещения по договор №") + QString::number(number) + QStringLiteral(" - ") +
-                           client);
+    grDates->setPrintTitle(QStringLiteral("Посещения по договор №") + QString::number(number) +
+                           QStringLiteral(" - ") + client);
     if (!grDates->isEmpty()) {
         // The first visit not made yet is where the clerk goes on.
         int at = 0;
@@ -246,13 +248,15 @@ void TfrmAbonament::loadDetails()
         grDates->setCurrentSourceRow(at);
     }
     if (mnPay->isChecked()) {
-        lbPay->setText(QStringLiteral("Плащания по договор ") + QString::number(number) + QStringLiteral(" - ") + client);
+        lbPay->setText(QStringLiteral("Плащания по договор ") + QString::number(number) +
+                       QStringLiteral(" - ") + client);
         const ListQuery p = instalmentList(number);
         grPay->setQuery(*session_.db, p.sql, p.params);
         grPay->setColumnVisible(QStringLiteral("id"), false);
         grPay->setColumnCaption(QStringLiteral("data"), QStringLiteral("Падеж"));
         grPay->setColumnCaption(QStringLiteral("suma"), QStringLiteral("Сума"));
         grPay->setColumnCaption(QStringLiteral("payed"), QStringLiteral("Платена"));
+        grPay->setColumnCaption(QStringLiteral("Unp"), QStringLiteral("УНП"));
         grPay->setColumnFormatter(QStringLiteral("suma"), amountText);
         grPay->setColumnFormatter(QStringLiteral("payed"), yesText);
         grPay->setColumnFormatter(QStringLiteral("data"),

@@ -541,7 +541,9 @@ constexpr ColumnDef kFactData[] = {
     {"Printed", T::Boolean, 0, true},
     // The invoice's currency; an invoice stored before it was kept is in leva.
     {"idVal", T::Integer, 0, true},
-    {"Unp", T::Text, 120, true}, // the sale numbers of the amounts invoiced, as printed
+    // The sale numbers of the amounts invoiced, as printed: unbounded, an
+    // invoice may gather many paid amounts.
+    {"Unp", T::Text, 0, true},
 };
 
 constexpr ColumnDef kFactOpis[] = {

@@ -81,8 +81,10 @@ std::vector<AccountRow> loadAccount(data::Database &db, Party party, qint64 hold
     const PartyConfig &c = partyConfig(party);
     const QDate to = period.to.isValid() ? period.to : QDate::currentDate();
     QString sql =
-        QStringLiteral("select id, Data, Chas, Suma, idVal, Notes from %1 where %2 = ? and Data <= ?")
-            .arg(QLatin1String(c.accountTable), QLatin1String(c.holderColumn));
+        QStringLiteral("select id, Data, Chas, Suma, idVal, Notes, %3 from %1 where %2 = ? and Data <= ?")
+            .arg(QLatin1String(c.accountTable), QLatin1String(c.holderColumn),
+                 // Only a client's payments are printed on the fiscal device.
+                 party == Party::Client ? QStringLiteral("Unp") : QStringLiteral("null"));
     QVariantList params{holder, to};
     if (period.from.isValid()) {
         sql += QStringLiteral(" and Data >= ?");
@@ -102,6 +104,7 @@ std::vector<AccountRow> loadAccount(data::Database &db, Party party, qint64 hold
         r.amount = q.value(3).toDouble();
         r.currency = q.value(4).toInt();
         r.notes = q.value(5).toString();
+        r.unp = q.value(6).toString();
         rows.push_back(std::move(r));
     }
     return rows;

@@ -62,6 +62,7 @@ struct AccountRow {
     double amount = 0; // above 0 more is owed, 0 or less less is owed
     int currency = 1;
     QString notes;
+    QString unp; // a client firm's payment: the sale number of its fiscal receipt
 };
 
 // The holder's rows dated within the period, in the order they were written.

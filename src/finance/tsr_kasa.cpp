@@ -7,9 +7,11 @@
 #include "data/database.h"
 #include "finance/balance_fields.h"
 #include "finance/cash_ledger.h"
+#include "finance/fiscal_reports.h"
 #include "finance/own_currency.h"
 #include "finance/rates.h"
 #include "finance/report_total.h"
+#include "fiscal/fiscal_sale.h"
 #include "platform/data_grid.h"
 #include "platform/grid_rows_model.h"
 
@@ -78,6 +80,8 @@ TsrKasa::TsrKasa(Session &session, QWidget *parent)
     BitBtn1 = button("BitBtn1", QStringLiteral("Печат"), body_);
     BitBtn2 = button("BitBtn2", QStringLiteral("Експорт"), body_);
     btnExit = button("btnExit", QStringLiteral("Изход"), body_);
+    btnXReport = button("btnXReport", QStringLiteral("X отчет"), body_);
+    btnZReport = button("btnZReport", QStringLiteral("Z отчет"), body_);
     eBGN = balanceField("eBGN", body_);
     eUSD = balanceField("eUSD", body_);
     eEUR = balanceField("eEUR", body_);
@@ -145,6 +149,9 @@ TsrKasa::TsrKasa(Session &session, QWidget *parent)
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(btnTransact);
+    bottom->addSpacing(12);
+    bottom->addWidget(btnXReport);
+    bottom->addWidget(btnZReport);
     bottom->addStretch();
     bottom->addWidget(BitBtn1);
     bottom->addWidget(BitBtn2);
@@ -217,6 +224,12 @@ TsrKasa::TsrKasa(Session &session, QWidget *parent)
             grKasa->exportWithDialog();
     });
     connect(btnExit, &QPushButton::clicked, this, &QDialog::accept);
+    // Without a device on this computer there is nothing to report on.
+    const bool device = fiscal::fiscalised(session_);
+    btnXReport->setEnabled(device);
+    btnZReport->setEnabled(device);
+    connect(btnXReport, &QPushButton::clicked, this, [this] { printXReport(session_); });
+    connect(btnZReport, &QPushButton::clicked, this, [this] { printZReport(session_); });
     connect(Picker2, &QDateEdit::dateChanged, this, [this] { dateChanged(true); });
     connect(Picker3, &QDateEdit::dateChanged, this, [this] { dateChanged(false); });
 

@@ -35,6 +35,7 @@ public:
 
     QDateEdit *Picker2, *Picker3;
     QPushButton *btnSpr, *btnSort, *btnNal, *btnTransact, *BitBtn1, *BitBtn2, *btnExit;
+    QPushButton *btnXReport, *btnZReport; // the fiscal device's daily reports; only with a device
     DataGrid *grKasa;
     QLineEdit *eBGN, *eUSD, *eEUR;
     // Once the shop has a changeover day: the period's totals in its currency, and the note.

@@ -89,17 +89,20 @@ TsrTransact::TsrTransact(Session &session, Party party, QWidget *parent)
     rows_ = new GridRowsModel(this);
     rows_->setRows({QStringLiteral("id"), QStringLiteral("data"), QStringLiteral("chas"),
                     QStringLiteral("inpSum"), QStringLiteral("outSum"), QStringLiteral("Val"),
-                    QStringLiteral("Notes"), QStringLiteral("Suma"), QStringLiteral("idVal")},
+                    QStringLiteral("Notes"), QStringLiteral("Unp"), QStringLiteral("Suma"),
+                    QStringLiteral("idVal")},
                    {});
     grid->setModel(rows_);
     const std::pair<const char *, const char *> captions[] = {
-        {"data", "Дата"},      {"chas", "Час"},   {"inpSum", "Задължение"},
-        {"outSum", "Плащане"}, {"Val", "Валута"}, {"Notes", "Основание"},
+        {"data", "Дата"},  {"chas", "Час"},        {"inpSum", "Задължение"}, {"outSum", "Плащане"},
+        {"Val", "Валута"}, {"Notes", "Основание"}, {"Unp", "УНП"},
     };
     for (const auto &[column, caption] : captions)
         grid->setColumnCaption(QLatin1String(column), QString::fromUtf8(caption));
     for (const char *hidden : {"id", "Suma", "idVal"})
         grid->setColumnVisible(QLatin1String(hidden), false);
+    // A supplier's account has no sale numbers.
+    grid->setColumnVisible(QStringLiteral("Unp"), party == Party::Client);
     grid->setColumnFormatter(QStringLiteral("chas"), [](const QVariant &v) { return timeText(v.toTime()); });
     auto money = [](const QVariant &v) {
         return v.isNull() ? QString() : amountText(v.toDouble()).trimmed();
@@ -107,7 +110,8 @@ TsrTransact::TsrTransact(Session &session, Party party, QWidget *parent)
     grid->setColumnFormatter(QStringLiteral("inpSum"), money);
     grid->setColumnFormatter(QStringLiteral("outSum"), money);
     const std::pair<const char *, int> widths[] = {{"data", 160},   {"chas", 70}, {"inpSum", 100},
-                                                   {"outSum", 100}, {"Val", 55},  {"Notes", 380}};
+                                                   {"outSum", 100}, {"Val", 55},  {"Notes", 380},
+                                                   {"Unp", 170}};
     for (const auto &[column, width] : widths)
         grid->setColumnWidth(QLatin1String(column), width);
     grid->setGroupColumns({QStringLiteral("data")});
@@ -251,7 +255,7 @@ void TsrTransact::btnRefreshClick()
         for (const AccountRow &r : loadAccount(*session_.db, account_.party(), h->id, period())) {
             total.add(r.amount, r.currency);
             rows.push_back({r.id, r.date, r.time, kasaInSum(r.amount), kasaOutSum(r.amount),
-                            currencyLabel(r.currency), r.notes, r.amount, r.currency});
+                            currencyLabel(r.currency), r.notes, r.unp, r.amount, r.currency});
         }
     }
     rows_->setRows(rows_->fields(), std::move(rows));

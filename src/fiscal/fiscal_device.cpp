@@ -55,6 +55,12 @@ std::optional<DeviceSettings> deviceOf(const LocalSettings &s)
     return d;
 }
 
+QString notFiscalisedText(const LocalSettings &s)
+{
+    return deviceOf(s) ? QString()
+                       : QStringLiteral("Плащанията не се фискализират: няма избрано фискално устройство.");
+}
+
 QString serverOf(const LocalSettings &s)
 {
     const QString server = s.text(kServer);

@@ -38,6 +38,10 @@ QString serverOf(const LocalSettings &settings);
 // Nothing: "Без фискално устройство".
 void saveDevice(LocalSettings &settings, const std::optional<DeviceSettings> &device);
 
+// "Плащанията не се фискализират: няма избрано фискално устройство." when
+// this computer has no device; empty when it has one.
+QString notFiscalisedText(const LocalSettings &settings);
+
 // The tax group a new device setting proposes: "Б" (20 %) for a shop
 // registered for VAT, "А" for one that is not.
 int defaultTaxGroup(bool vatRegistered);

@@ -417,6 +417,18 @@ data::Row headerColumns(const InvoiceHeader &h)
 
 } // namespace
 
+QString noFactSaleNumbers(data::Database &db, const QList<qint64> &noFactIds)
+{
+    QStringList numbers;
+    for (const qint64 id : noFactIds) {
+        const QString unp =
+            db.scalar(QStringLiteral("select Unp from payNoFact where id = ?"), {id}).toString().trimmed();
+        if (!unp.isEmpty() && !numbers.contains(unp))
+            numbers << unp;
+    }
+    return numbers.join(QStringLiteral(", "));
+}
+
 QString saveInvoice(const Session &session, const InvoiceHeader &h, const Invoice &invoice,
                     const QList<qint64> &noFactIds)
 {
@@ -447,6 +459,9 @@ QString saveInvoice(const Session &session, const InvoiceHeader &h, const Invoic
             << std::pair{QStringLiteral("sumBank"), QVariant(roundCents(invoice.bankPart()))}
             << std::pair{QStringLiteral("Printed"), QVariant(false)}
             << std::pair{QStringLiteral("idVal"), QVariant(static_cast<int>(currency))};
+        // Read under the transaction, before the amounts are removed: what the invoice carries.
+        if (const QString unp = noFactSaleNumbers(db, noFactIds); !unp.isEmpty())
+            row << std::pair{QStringLiteral("Unp"), QVariant(unp)};
         db.insert(QStringLiteral("FactData"), row);
         for (const InvoiceLine &l : invoice.lines())
             db.insert(QStringLiteral("FactOpis"), {{QStringLiteral("FactNo"), stored},

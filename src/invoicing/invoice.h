@@ -69,6 +69,8 @@ struct InvoiceHeader {
     // Leva before the changeover day, the euro from it on; a stored invoice
     // keeps the currency it was issued in.
     Currency currency = CurLeva;
+    // The sale numbers of the paid amounts invoiced (FactData.Unp), as printed.
+    QString unp;
 };
 
 // "0000000012"; empty when the text is not a number of digits (at most ten).
@@ -173,6 +175,9 @@ private:
 // the right to issue invoices.
 QString saveInvoice(const Session &session, const InvoiceHeader &header, const Invoice &invoice,
                     const QList<qint64> &noFactIds = {});
+// The distinct sale numbers of amounts awaiting an invoice, in the order of
+// `noFactIds`, joined by ", "; empty when none was printed on a fiscal device.
+QString noFactSaleNumbers(data::Database &db, const QList<qint64> &noFactIds);
 // A stored invoice printed again: the header texts an older invoice lacked
 // and were typed for the reprint. Needs the right to issue invoices or to
 // the invoice register.

@@ -16,7 +16,7 @@ const QString kInvoiceColumns = QStringLiteral(
     "select id, FactNo, ClientName, ClientAdres, ClientMOL, ClientNDR, ClientBul, data, EndSum, sumBank, "
     "Deleted, "
     "ClientKind, ClientOtg, Poluchil, PoluchilLK, Place, DataNa, Systavil, OtgIzdal, Banka, BankKod, Smetka, "
-    "ddsSmetka, VatReg, SumNoDDS, DDS, Printed, idVal from FactData");
+    "ddsSmetka, VatReg, SumNoDDS, DDS, Printed, idVal, Unp from FactData");
 
 // Whether the figures were stored with the invoice; an older one's are worked out from its lines.
 struct Loaded {
@@ -57,6 +57,7 @@ Loaded fromRow(const QVariantList &r)
     s.vatSum = r[25].toDouble();
     s.printed = r[26].isNull() || r[26].toBool();
     s.currency = r[27].toInt() == CurEur ? CurEur : CurLeva;
+    s.unp = r[28].toString();
     return l;
 }
 
@@ -222,6 +223,7 @@ InvoiceHeader storedHeader(const StoredInvoice &s)
     h.account = s.account;
     h.vatAccount = s.vatAccount;
     h.currency = s.currency;
+    h.unp = s.unp;
     return h;
 }
 

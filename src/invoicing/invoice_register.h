@@ -46,6 +46,7 @@ struct StoredInvoice {
     QString bankName, bankCode, account, vatAccount;
     bool printed = true;         // went to the printer at least once
     Currency currency = CurLeva; // one stored before its currency was kept is in leva
+    QString unp;                 // the sale numbers of the paid amounts it was issued from
 
     bool cancelled() const { return !deleted.isEmpty(); }
     double sumNoDDS() const { return base; }

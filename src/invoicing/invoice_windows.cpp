@@ -57,6 +57,7 @@ bool reprintStored(Session &session, QWidget *parent, const StoredInvoice &store
         return false;
     TfmFactSt st(session, data, reprintInvoice(stored), parent);
     st.setPrintedBefore(stored.printed);
+    st.setSaleNumbers(stored.unp);
     return st.exec() == QDialog::Accepted;
 }
 

@@ -187,6 +187,8 @@ TfmFactSt::TfmFactSt(Session &session, TfmFactData &data, Invoice invoice, QWidg
 {
     setObjectName(QStringLiteral("TfmFactSt"));
     setWindowTitle(QStringLiteral("Фактура"));
+    // Read while the amounts are still there: saving removes them.
+    unp_ = noFactSaleNumbers(*session_.db, noFactIds_);
     grid = new QTableWidget(0, 5, this);
     grid->setObjectName(QStringLiteral("grid"));
     grid->setHorizontalHeaderLabels({QStringLiteral("Стока / услуга"), QStringLiteral("Кол."),
@@ -397,6 +399,7 @@ InvoicePrint TfmFactSt::printData(bool preview) const
     p.header = data_.header();
     if (!saved_.isEmpty())
         p.header.number = saved_;
+    p.header.unp = unp_;
     p.lines = invoice_.lines();
     p.sumNoDDS = invoice_.sumNoDDS();
     p.stDDS = invoice_.stDDS();

@@ -76,6 +76,8 @@ public:
     QString savedNumber() const { return saved_; }
     // A stored invoice that went to the printer before prints as its duplicate.
     void setPrintedBefore(bool printed) { printedBefore_ = printed; }
+    // A stored invoice's sale numbers, printed again as they were.
+    void setSaleNumbers(const QString &unp) { unp_ = unp; }
 
     QTableWidget *grid;
     QPushButton *btnAdd, *btnOtst, *btnDel, *Button2, *btnSlovom, *btnOk, *btnPrev, *btnExit;
@@ -102,6 +104,7 @@ private:
     Invoice invoice_;
     QList<qint64> noFactIds_;
     QString saved_;
+    QString unp_; // the sale numbers it carries: of the amounts invoiced, or as stored
     bool reprint_;
     bool printedBefore_ = false;
 };

@@ -66,6 +66,11 @@ QString TqrFact::duplicateMark()
     return QStringLiteral("ДУБЛИКАТ");
 }
 
+QString TqrFact::saleNumbersText(const QString &unp)
+{
+    return QStringLiteral("УНП: ") + unp;
+}
+
 QStringList TqrFact::marks() const
 {
     return {d_.duplicate ? duplicateMark() : originalMark(), copyMark()};
@@ -140,6 +145,8 @@ QStringList TqrFact::pageTexts(const QString &mark) const
         t << QStringLiteral("В брой: ") + Invoice::paymentText(d_.cashPart, h.currency);
     if (h.bank)
         t << QStringLiteral("По сметка: ") + Invoice::paymentText(d_.bankPart, h.currency);
+    if (!h.unp.isEmpty())
+        t << saleNumbersText(h.unp);
     return t;
 }
 
@@ -296,6 +303,14 @@ void TqrFact::paintPage(QPainter &p, QPrinter *printer, const QString &mark) con
         b.text(left, y, width, 6,
                QStringLiteral("По сметка: ") + Invoice::paymentText(d_.bankPart, h.currency));
         y += 6;
+    }
+    if (!h.unp.isEmpty()) {
+        // Many paid amounts on one invoice: their numbers wrap over the width.
+        const QRectF area = b.mm(left, y, width, 20);
+        const QRectF used =
+            p.boundingRect(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, saleNumbersText(h.unp));
+        p.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, saleNumbersText(h.unp));
+        y += std::max(6.0, used.height() / k + 1);
     }
 
     // Who received and who compiled it.

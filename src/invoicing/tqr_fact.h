@@ -38,6 +38,8 @@ public:
     static QString duplicateMark(); // "ДУБЛИКАТ"
     static QString copyMark();      // "КОПИЕ"
     static QString previewMark();   // "Преглед на фактура"
+    // "УНП: <the sale numbers of the amounts invoiced>"
+    static QString saleNumbersText(const QString &unp);
     // The original (or, printed again, the duplicate) and the copy.
     QStringList marks() const;
 

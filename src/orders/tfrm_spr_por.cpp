@@ -354,15 +354,20 @@ void TfrmSprPor::setUpColumns()
     dtPor->addLookupColumn(QStringLiteral("Technician"), QStringLiteral("Техник"), QStringLiteral("idClerk"),
                            [this](const QVariant &id) -> QVariant { return clerkNames_.value(id.toInt()); });
     const QList<std::pair<const char *, const char *>> captions = {
-        {"idPor", "Поръчка №"},     {"payed", "Платена"},         {"PorDate", "Приета"},
-        {"readyDate", "Готова на"}, {"payDate", "Платена на"},    {"ready", "Готова"},
-        {"Art", "Артикул"},         {"Marka", "Марка"},           {"Model", "Модел"},
-        {"Serial", "Сериен номер"}, {"taksa", "Такса"},           {"sumTrud", "Труд"},
-        {"sumParts", "Части"},      {"sumAll", "Общо"},           {"Currency", nullptr},
-        {"clientNames", "Клиент"},  {"clientAdres", "Адрес"},     {"clientPhones", "Телефони"},
-        {"Technician", nullptr},    {"Fiscal", "Фискална памет"}, {"External", "Външен сервиз"},
-        {"Warranty", nullptr},      {"WarName", "Гарант"},        {"typePor", nullptr},
-        {"Pech", "Печалба"},        {"porState", "Състояние"},    {"Transport", "Транспорт"},
+        {"idPor", "Поръчка №"},       {"payed", "Платена"},
+        {"PorDate", "Приета"},        {"readyDate", "Готова на"},
+        {"payDate", "Платена на"},    {"Unp", "УНП"},
+        {"ready", "Готова"},          {"Art", "Артикул"},
+        {"Marka", "Марка"},           {"Model", "Модел"},
+        {"Serial", "Сериен номер"},   {"taksa", "Такса"},
+        {"sumTrud", "Труд"},          {"sumParts", "Части"},
+        {"sumAll", "Общо"},           {"Currency", nullptr},
+        {"clientNames", "Клиент"},    {"clientAdres", "Адрес"},
+        {"clientPhones", "Телефони"}, {"Technician", nullptr},
+        {"Fiscal", "Фискална памет"}, {"External", "Външен сервиз"},
+        {"Warranty", nullptr},        {"WarName", "Гарант"},
+        {"typePor", nullptr},         {"Pech", "Печалба"},
+        {"porState", "Състояние"},    {"Transport", "Транспорт"},
     };
     QStringList shown;
     for (const auto &[name, caption] : captions) {

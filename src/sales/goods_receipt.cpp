@@ -87,7 +87,10 @@ GridPrinter receiptPrinter(const GoodsReceipt &receipt)
         receiptTable(receipt), QStringLiteral("СТОКОВА РАЗПИСКА"),
         {QStringLiteral("Издател: ") + receipt.issuer, QStringLiteral("Получател: ") + receipt.recipient},
         receipt.footer);
-    printer.setCentredHead({receiptNumberText(receipt)});
+    QStringList head{receiptNumberText(receipt)};
+    if (!receipt.unp.isEmpty())
+        head << QStringLiteral("УНП: ") + receipt.unp;
+    printer.setCentredHead(head);
     printer.setClosingLines(
         {QStringLiteral("Предал: ........................\tПриел: ........................")});
     return printer;

@@ -25,6 +25,7 @@ namespace morlenta::sales {
 struct GoodsReceipt {
     qint64 number = 0;
     QDate day;
+    QString unp;       // the sale number of its fiscal receipt, printed under the number when set
     QString issuer;    // the shop's name; its service name
     QString recipient; // the client firm
     std::vector<ReceiptLine> lines;

@@ -212,6 +212,13 @@ std::vector<ReceiptLine> receiptLines(data::Database &db, const QString &pcId)
     return lines;
 }
 
+QString receiptSaleNumber(data::Database &db, qint64 receiptNo)
+{
+    return db
+        .scalar(QStringLiteral("select max(Unp) from sprSales where RazpNo = ? and Unp <> ''"), {receiptNo})
+        .toString();
+}
+
 qint64 nextReceiptNumber(data::Database &db)
 {
     const qint64 fromLog =

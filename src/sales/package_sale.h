@@ -80,6 +80,8 @@ int releasePackage(const Session &session, const QString &pcId);
 qint64 claimReceiptNumber(data::Database &db, qint64 idClient, const QDate &day);
 
 // The receipt number a package closed now would get; nothing is claimed.
+// The sale number of a closed receipt's fiscal receipt; empty when it was not printed on the device.
+QString receiptSaleNumber(data::Database &db, qint64 receiptNo);
 qint64 nextReceiptNumber(data::Database &db);
 
 QString alreadyInPackageText(); // "Тази част вече е въведена в описа на продажбата!"

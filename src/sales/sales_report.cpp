@@ -13,7 +13,8 @@ stock::Statement salesReportStatement(const data::Database &db, const SalesRepor
     stock::Statement s;
     s.sql = QStringLiteral(
         "select s.id, s.idPart, s.Data, t.Type, p.Part, p.PartNo, p.Opis, m.Marka, s.amnt, s.Price, "
-        "s.Price * s.amnt as suma, s.idVal, s.notes, f.Name as Client, s.RazpNo, s.idClient from sprSales s "
+        "s.Price * s.amnt as suma, s.idVal, s.notes, f.Name as Client, s.RazpNo, s.Unp, s.idClient from "
+        "sprSales s "
         "left join parts p on p.id = s.idPart left join typeParts t on t.id = p.TypeID "
         "left join partMarka m on m.id = p.idMarka left join firms f on f.ID = s.idClient");
     QStringList where;

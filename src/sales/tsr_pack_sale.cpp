@@ -823,6 +823,7 @@ void TsrPackSale::btnRecClick()
         GoodsReceipt receipt;
         receipt.number = closed->receiptNo;
         receipt.day = day.day;
+        receipt.unp = receiptSaleNumber(*session_.db, closed->receiptNo);
         const shell::OwnFirm own = shell::loadOwnFirm(*session_.db);
         receipt.issuer = own.name + QStringLiteral("; ") + own.serviceName;
         receipt.recipient = clientName_;

@@ -278,11 +278,13 @@ void TsrSprSales::run(const QString &fillWait)
         for (const char *c : {"id", "idPart", "idClient"})
             grid->setColumnVisible(QLatin1String(c), false);
         const std::pair<const char *, const char *> captions[] = {
-            {"Data", "Дата"},          {"Type", "Тип"},           {"Part", "Наименование"},
-            {"PartNo", "Каталожен №"}, {"Opis", "Описание"},      {"Marka", "Марка"},
-            {"amnt", "Брой"},          {"Price", "Ед. цена"},     {"suma", "Сума"},
-            {"idVal", "Валута"},       {"notes", "Сериен номер"}, {"Client", "Клиент"},
-            {"RazpNo", "Разписка №"}};
+            {"Data", "Дата"},          {"Type", "Тип"},
+            {"Part", "Наименование"},  {"PartNo", "Каталожен №"},
+            {"Opis", "Описание"},      {"Marka", "Марка"},
+            {"amnt", "Брой"},          {"Price", "Ед. цена"},
+            {"suma", "Сума"},          {"idVal", "Валута"},
+            {"notes", "Сериен номер"}, {"Client", "Клиент"},
+            {"RazpNo", "Разписка №"},  {"Unp", "УНП"}};
         for (const auto &[column, caption] : captions)
             grid->setColumnCaption(QLatin1String(column), QString::fromUtf8(caption));
         for (const char *c : {"Price", "suma"})

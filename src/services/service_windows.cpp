@@ -596,6 +596,7 @@ void TfrmSprShorts::btnSprClick()
     Grid->setColumnCaption(QStringLiteral("Service"), QStringLiteral("Услуга"));
     Grid->setColumnCaption(QStringLiteral("servDate"), QStringLiteral("Дата"));
     Grid->setColumnCaption(QStringLiteral("Clerk"), QStringLiteral("Техник"));
+    Grid->setColumnCaption(QStringLiteral("Unp"), QStringLiteral("УНП"));
     Grid->setColumnFormatter(QStringLiteral("servDate"),
                              [](const QVariant &v) { return dateText(v.toDateTime().date()); });
     QString period;

@@ -185,7 +185,7 @@ QString clerkGoneText(const QString &clerk)
 Statement shortsReport(const QDate &from, const QDate &to)
 {
     Statement s;
-    s.sql = QStringLiteral("select s.id, s.Service, s.servDate, c.Name as Clerk from spr_shorts s "
+    s.sql = QStringLiteral("select s.id, s.Service, s.servDate, c.Name as Clerk, s.Unp from spr_shorts s "
                            "left join clerks c on c.id = s.idClerk");
     QStringList where;
     if (from.isValid()) {

@@ -7,6 +7,7 @@
 #include "finance/cash_ledger.h"
 #include "finance/own_currency.h"
 #include "finance/rates.h"
+#include "fiscal/fiscal_device.h"
 #include "shell/day_summary.h"
 
 #include <QDate>
@@ -84,6 +85,11 @@ DayPanel::DayPanel(QWidget *parent) : QWidget(parent)
     lblExport->setWordWrap(true);
     lblExport->hide();
     column->addWidget(lblExport);
+    lblFiscal = new QLabel(this);
+    lblFiscal->setObjectName(QStringLiteral("lblDayFiscal"));
+    lblFiscal->setWordWrap(true);
+    lblFiscal->hide();
+    column->addWidget(lblFiscal);
     column->addStretch(2);
 
     const std::pair<QPushButton *, orders::ReadyList> lists[] = {
@@ -120,6 +126,10 @@ void DayPanel::refresh(const Session &session, const QDate &today)
 {
     Label1->setText(QStringLiteral("Днес е ") + QLocale(QLocale::Bulgarian).dayName(today.dayOfWeek()) +
                     QStringLiteral(", ") + dateText(today));
+    // Read from this computer's settings: shown even when the counts cannot be read.
+    const QString notFiscalised = session.settings ? fiscal::notFiscalisedText(*session.settings) : QString();
+    lblFiscal->setText(notFiscalised);
+    lblFiscal->setVisible(!notFiscalised.isEmpty());
     if (!session.db)
         return;
     const bool till = session.hasRight(Right::CashDesk);

@@ -36,6 +36,7 @@ public:
     QPushButton *btnTill; // only with the till's right
     QLabel *lblError;     // the counts could not be read
     QLabel *lblExport;    // the scheduled export of ready orders failed
+    QLabel *lblFiscal;    // this computer prints no fiscal receipts
 
     // The last scheduled export's problems as one line; empty hides it.
     void setExportProblem(const QString &text);

@@ -10,6 +10,7 @@
 #include "data/database.h"
 #include "field/field_windows.h"
 #include "field/tfrm_exp_net.h"
+#include "finance/fiscal_reports.h"
 #include "finance/operation_date.h"
 #include "finance/own_currency.h"
 #include "finance/rates.h"
@@ -741,6 +742,8 @@ void TsrMain::formShow()
         settings.setValue(QLatin1String(Local::FirstRun), today);
     // Receipts printed for payments this computer never wrote (the program ended between the two).
     fiscal::settlePendingPrints(session_, this);
+    // A day of receipts whose Z report was never printed: the device wants it before the next day's.
+    finance::offerDueZReport(session_, QDate::currentDate());
     // A package this computer left open when the program ended: its pieces are still taken.
     if (session_.db && !session_.pcId.isEmpty()) {
         std::optional<qint64> client;

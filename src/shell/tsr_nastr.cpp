@@ -9,6 +9,7 @@
 #include "platform/com_port_dialog.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
+#include "shell/fiscal_page.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -90,6 +91,9 @@ TsrNastr::TsrNastr(Session &session, BarcodeScanner *scanner, QWidget *parent)
     PageControl1->addTab(buildDatabasePage(), QStringLiteral("База данни"));
     clearPage_ = PageControl1->addTab(buildClearPage(), QStringLiteral("Изтриване на данни"));
     PageControl1->setTabVisible(clearPage_, session_.hasRight(Right::Restore));
+    pgFiscal = new FiscalPage(session_);
+    connect(pgFiscal, &FiscalPage::changed, this, &TsrNastr::markChanged);
+    PageControl1->addTab(pgFiscal, QStringLiteral("Фискално устройство"));
 
     BitBtn1 = namedButton(this, "BitBtn1", QStringLiteral("Запис"));
     BitBtn2 = namedButton(this, "BitBtn2", QStringLiteral("Отказ от промените"));
@@ -110,7 +114,7 @@ TsrNastr::TsrNastr(Session &session, BarcodeScanner *scanner, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1);
     layout->addLayout(buttons);
-    resize(640, 460);
+    resize(820, 460); // every page's tab in sight
 
     if (scanner_)
         scanner_->registerWindow(this, this);
@@ -379,6 +383,7 @@ void TsrNastr::load()
         failure = e.message();
     }
     showValues(loaded.values);
+    pgFiscal->load();
     loading_ = false;
     chkListChange();
     currencyCheck();
@@ -503,6 +508,7 @@ void TsrNastr::BitBtn1Click()
         return;
     try {
         saveSettings(*session_.db, *session_.settings, *session_.prefs, v);
+        pgFiscal->save();
     } catch (const data::DbError &e) {
         session_.prompt->error(QStringLiteral("Настройките не са записани:\n") + e.message());
         return;

@@ -32,6 +32,8 @@ struct Session;
 
 namespace morlenta::shell {
 
+class FiscalPage;
+
 class TsrNastr : public QDialog, public ScanHandler {
     Q_OBJECT
 public:
@@ -87,6 +89,7 @@ public:
     QPushButton *BitBtn2; // undo
     QPushButton *BitBtn3; // close
     QPushButton *btnHelp;
+    FiscalPage *pgFiscal; // this computer's fiscal device
 
     // Moves the program to another database (a file or a server's address)
     // after the checks; the button handlers come here.

@@ -34,6 +34,18 @@ struct Clerk {
     int nivo = 2;
     int worker = KindTechnician;
     QString rights;
+    // The clerk's operator on the fiscal device (0: none) and its password.
+    int fpOperator = 0;
+    QString fpPassword;
+};
+
+inline constexpr int kFiscalOperatorMax = 9999;
+inline constexpr int kFiscalPasswordMax = 8;
+
+// What the fiscal device knows the clerk by.
+struct FiscalOperator {
+    int number;
+    QString password;
 };
 
 // "Работещ" / "Напуснал".
@@ -44,6 +56,8 @@ QString clerkKindText(const QVariant &worker);
 // A new clerk: working, level 2, the new clerk's rights.
 Clerk newClerk();
 std::optional<Clerk> loadClerk(data::Database &db, int id);
+// The clerk's operator on the fiscal device; nothing when none is set.
+std::optional<FiscalOperator> fiscalOperator(data::Database &db, int clerkId);
 
 class ClerkStore {
 public:
@@ -53,16 +67,25 @@ public:
     // Stores a new clerk (id 0) or changes a stored one. Name, login name and
     // password are trimmed (and written back into `clerk`); an empty password
     // keeps the stored one, a typed one is stored as its hash. An employee's
-    // percent is 0. False, with the message shown, for an empty or taken name.
+    // percent is 0. False, with the message shown, for an empty or taken name,
+    // an operator number out of range or given to another working clerk, or a
+    // too long operator password.
     bool save(Clerk &clerk, const QString &typedPassword);
+    // The field the last refusal was about.
+    enum class Field { Name, Operator, OperatorPassword };
+    Field refused() const { return refused_; }
 
     static QString duplicateText(); // "Служител с такова име вече е въведен!"
     static QString emptyNameText();
+    static QString operatorRangeText();
+    static QString operatorPasswordText();
+    static QString operatorTakenText(int number, const QString &clerkName);
 
 private:
     const Session &session_;
     data::Database &db_;
     Prompt &prompt_;
+    Field refused_ = Field::Name;
 };
 
 } // namespace morlenta::staff

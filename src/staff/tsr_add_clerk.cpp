@@ -13,6 +13,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIntValidator>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -46,6 +47,13 @@ TsrAddClerk::TsrAddClerk(const Session &session, Clerk clerk, QWidget *parent)
     ePass->setEchoMode(QLineEdit::Password);
     if (clerk_.id != 0)
         ePass->setPlaceholderText(QStringLiteral("без промяна"));
+    eFpOperator = edit("eFpOperator");
+    eFpOperator->setValidator(new QIntValidator(1, kFiscalOperatorMax, eFpOperator));
+    eFpOperator->setMaxLength(4);
+    eFpOperator->setPlaceholderText(QStringLiteral("няма"));
+    eFpPassword = edit("eFpPassword");
+    eFpPassword->setMaxLength(kFiscalPasswordMax);
+    eFpPassword->setEchoMode(QLineEdit::Password);
     cmbWorker = combo("cmbWorker", {QStringLiteral("Техник"), QStringLiteral("Служител")});
     cmbStatus = combo("cmbStatus", {QStringLiteral("Работещ"), QStringLiteral("Напуснал")});
     cmbPrefs = combo("cmbPrefs", {QStringLiteral("0 - всички права"), QStringLiteral("1 - ежедневна работа"),
@@ -94,6 +102,8 @@ TsrAddClerk::TsrAddClerk(const Session &session, Clerk clerk, QWidget *parent)
     form->addRow(QStringLiteral("Статус:"), cmbStatus);
     form->addRow(QStringLiteral("Потребителско име:"), eNick);
     form->addRow(QStringLiteral("Парола:"), ePass);
+    form->addRow(QStringLiteral("Оператор на фискалното устройство:"), eFpOperator);
+    form->addRow(QStringLiteral("Парола на оператора:"), eFpPassword);
     form->addRow(QStringLiteral("Ниво на правата:"), cmbPrefs);
     form->addRow(QStringLiteral("Информация:"), mInfo);
     auto *left = new QVBoxLayout;
@@ -115,6 +125,9 @@ TsrAddClerk::TsrAddClerk(const Session &session, Clerk clerk, QWidget *parent)
     eName->setText(clerk_.name);
     eNick->setText(clerk_.nick);
     mInfo->setPlainText(clerk_.info);
+    if (clerk_.fpOperator > 0)
+        eFpOperator->setText(QString::number(clerk_.fpOperator));
+    eFpPassword->setText(clerk_.fpPassword);
     ePay->setValue(clerk_.pay);
     ePerc->setValue(clerk_.percent);
     cmbStatus->setCurrentIndex(clerk_.active ? 0 : 1);
@@ -189,6 +202,13 @@ void TsrAddClerk::btnRecClick()
     c.worker = cmbWorker->currentIndex();
     c.nivo = cmbPrefs->currentIndex();
     c.active = cmbStatus->currentIndex() == 0;
+    // The validator lets a half-typed "0" stand; the store refuses it with its message.
+    const QString op = eFpOperator->text().trimmed();
+    bool number = true;
+    c.fpOperator = op.isEmpty() ? 0 : op.toInt(&number);
+    if (!number || (!op.isEmpty() && c.fpOperator == 0))
+        c.fpOperator = -1;
+    c.fpPassword = eFpPassword->text();
     if (c.id != kAdministratorId)
         c.rights = treeString();
     ClerkStore store(session_);
@@ -204,8 +224,12 @@ void TsrAddClerk::btnRecClick()
     eNick->setText(c.nick);
     ePass->setText(ePass->text().trimmed());
     if (!saved) {
-        eName->setFocus();
-        eName->selectAll();
+        // The field the refusal is about.
+        QLineEdit *field = store.refused() == ClerkStore::Field::Operator           ? eFpOperator
+                           : store.refused() == ClerkStore::Field::OperatorPassword ? eFpPassword
+                                                                                    : eName;
+        field->setFocus();
+        field->selectAll();
         return;
     }
     clerk_ = c;

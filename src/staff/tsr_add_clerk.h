@@ -29,6 +29,7 @@ public:
     QString treeString() const;
 
     QLineEdit *eName, *eNick, *ePass;
+    QLineEdit *eFpOperator, *eFpPassword; // the clerk's operator on the fiscal device
     QComboBox *cmbWorker, *cmbStatus, *cmbPrefs;
     QSpinBox *ePerc;
     QDoubleSpinBox *ePay;

@@ -10,6 +10,7 @@
 #include "shell/tsr_main.h"
 #include "support/modal.h"
 #include "support/session_fixture.h"
+#include "support/shown_column.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -40,7 +41,10 @@ protected:
         db().insert(QStringLiteral("firms"), {{QStringLiteral("Name"), QStringLiteral("Бета ЕООД")},
                                               {QStringLiteral("Adres"), QStringLiteral("Пловдив")}});
     }
-    int count(const QString &sql, const QVariantList &params = {}) { return db().scalar(sql, params).toInt(); }
+    int count(const QString &sql, const QVariantList &params = {})
+    {
+        return db().scalar(sql, params).toInt();
+    }
 };
 
 } // namespace
@@ -73,7 +77,8 @@ TEST_P(AbonamentWindowTest, AClerkMakesAContractRecordsAVisitTakesAnInstalmentAn
         ASSERT_EQ(w->grid->rowCount(), 1);
         EXPECT_EQ(w->currentNumber(), 12);
         EXPECT_TRUE(w->mnChange->isEnabled());
-        EXPECT_EQ(w->grDates->rowCount(), count(QStringLiteral("select count(*) from homevisit where idContract = 12")));
+        EXPECT_EQ(w->grDates->rowCount(),
+                  count(QStringLiteral("select count(*) from homevisit where idContract = 12")));
         EXPECT_TRUE(w->mnVisit->isEnabled()) << "the first visit is today or moved to the Monday after";
 
         onDialog<TfrmVisit>([&](TfrmVisit *v) {
@@ -89,7 +94,8 @@ TEST_P(AbonamentWindowTest, AClerkMakesAContractRecordsAVisitTakesAnInstalmentAn
         w->mnPay->trigger();
         EXPECT_TRUE(w->pnPay->isVisible());
         EXPECT_EQ(w->lbPay->text(), QStringLiteral("Плащания по договор 12 - Бета ЕООД"));
-        prompt.expectQuestion(QStringLiteral("Ще се извърши плащане за ") + dateText(today), PromptAnswer::Yes);
+        prompt.expectQuestion(QStringLiteral("Ще се извърши плащане за ") + dateText(today),
+                              PromptAnswer::Yes);
         click(w->btnPay);
 
         prompt.expectQuestion(QStringLiteral("Желаете ли да анулирате този договор?"), PromptAnswer::Yes,
@@ -107,9 +113,10 @@ TEST_P(AbonamentWindowTest, AClerkMakesAContractRecordsAVisitTakesAnInstalmentAn
                     {QStringLiteral("По абонаментен договор №12, Бета ЕООД")}),
               1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from pech where idNote = 6 and Pech = 50")), 1);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from contracts where AnulDate is not null and endDate = ?"),
-                    {today}),
-              1);
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from contracts where AnulDate is not null and endDate = ?"),
+              {today}),
+        1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from paycontracts where payed = ?"), {false}), 0);
 
     // Without right 25 the command does nothing.
@@ -202,6 +209,8 @@ TEST_P(AbonamentWindowTest, AContractEndingSoonIsChangedAndItsInstalmentsArePaid
                                                      {QStringLiteral("data"), due},
                                                      {QStringLiteral("suma"), 30.0},
                                                      {QStringLiteral("payed"), paid}});
+    db().execute(QStringLiteral("update paycontracts set Unp = ? where payed = ?"),
+                 {QStringLiteral("DT517985-0001-0000002"), true});
     shell::TsrMain main(session, 3.8);
     onDialog<TfrmAbonament>([&](TfrmAbonament *w) {
         ASSERT_EQ(w->grid->rowCount(), 1);
@@ -212,6 +221,9 @@ TEST_P(AbonamentWindowTest, AContractEndingSoonIsChangedAndItsInstalmentsArePaid
         EXPECT_TRUE(w->pnPay->isVisible());
         EXPECT_TRUE(w->mnPay->isChecked());
         ASSERT_EQ(w->grPay->rowCount(), 3);
+        // The instalment paid on the fiscal device shows its sale number.
+        EXPECT_EQ(test::shownColumn(*w->grPay, QStringLiteral("УНП")),
+                  (QStringList{QStringLiteral("DT517985-0001-0000002"), QString(), QString()}));
 
         // The clerk stands on the last instalment: the payment still goes to the earliest unpaid.
         w->grPay->setCurrentSourceRow(2);

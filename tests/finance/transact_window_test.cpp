@@ -5,6 +5,7 @@
 #include "finance/tsr_transact.h"
 #include "platform/data_grid.h"
 #include "platform/pdf_text.h"
+#include "support/shown_column.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -137,6 +138,39 @@ TEST_P(TransactWindowTest, ClerkPaysTheSupplierFromTheEntryPanel)
     EXPECT_TRUE(page.contains(session.printFooter));
     w.close();
     EXPECT_FALSE(w.isVisible());
+}
+
+// A client firm's payment printed on the fiscal device shows its sale number;
+// a supplier's account has none to show.
+TEST_P(TransactWindowTest, AClientFirmsAccountShowsTheSaleNumbersOfItsPayments)
+{
+    const qint64 firm =
+        db().insert(QStringLiteral("firms"), {{QStringLiteral("Name"), QStringLiteral("Агро ООД")}});
+    const QDate today = QDate::currentDate();
+    for (const auto &[amount, notes, unp] :
+         {std::tuple{150.0, QStringLiteral("Продажба 4"), QString()},
+          std::tuple{-150.0, QStringLiteral("Плащане от клиент"), QStringLiteral("DT517985-0003-0000020")}})
+        db().insert(QStringLiteral("payClient"),
+                    {{QStringLiteral("Data"), today},
+                     {QStringLiteral("Chas"), QTime(10, 0)},
+                     {QStringLiteral("Suma"), amount},
+                     {QStringLiteral("idVal"), 1},
+                     {QStringLiteral("Notes"), notes},
+                     {QStringLiteral("idName"), firm},
+                     {QStringLiteral("Unp"),
+                      unp.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(unp)}});
+    TsrTransact clients(session, Party::Client);
+    clients.show();
+    ASSERT_EQ(clients.cmbDost->currentText(), QStringLiteral("Агро ООД"));
+    EXPECT_EQ(notesShown(*clients.grid),
+              (QStringList{QStringLiteral("Продажба 4"), QStringLiteral("Плащане от клиент")}));
+    EXPECT_EQ(test::shownColumn(*clients.grid, QStringLiteral("УНП")),
+              (QStringList{QString(), QStringLiteral("DT517985-0003-0000020")}));
+
+    TsrTransact suppliers(session);
+    suppliers.show();
+    EXPECT_EQ(notesShown(*suppliers.grid), QStringList{QStringLiteral("Доставка днес")});
+    EXPECT_FALSE(suppliers.grid->isColumnVisible(QStringLiteral("Unp")));
 }
 
 MORLENTA_ON_BOTH_ENGINES(TransactWindowTest);

@@ -321,7 +321,8 @@ TEST(InvoicePayment, WordsAndFiguresOfAnUnroundedTotalAgree)
     // 3 x 3.33 without VAT: 9.99 and 11.988 with VAT.
     ASSERT_FALSE(inv.addLine(
         {QStringLiteral("Услуга"), QStringLiteral("ч"), QStringLiteral("3"), QStringLiteral("3.996")}));
-    EXPECT_EQ(Invoice::paymentText(inv.cashPart(), CurLeva), QStringLiteral("   11.99 - Единадесет лв. 99 ст."));
+    EXPECT_EQ(Invoice::paymentText(inv.cashPart(), CurLeva),
+              QStringLiteral("   11.99 - Единадесет лв. 99 ст."));
     EXPECT_DOUBLE_EQ(inv.printedTotal(), 11.99);
 }
 
@@ -383,6 +384,42 @@ TEST_P(InvoiceSaveTest, AnInvoiceAndItsLinesAreStoredTogether)
     EXPECT_EQ(noAccount.message, QStringLiteral("Изберете банкова сметка за плащането!"));
     again.account = QStringLiteral("1234567890");
     EXPECT_TRUE(checkHeader(db(), again, false).ok());
+}
+
+// An invoice gathering many paid amounts keeps every sale number, on either engine.
+TEST_P(InvoiceSaveTest, TheSaleNumbersOfManyAmountsAreStoredWhole)
+{
+    Invoice inv(false);
+    QList<qint64> ids;
+    QStringList numbers;
+    for (int i = 1; i <= 9; ++i) {
+        numbers << QStringLiteral("DT517985-0003-%1").arg(i, 7, 10, QLatin1Char('0'));
+        ids << db().insert(QStringLiteral("payNoFact"), {{QStringLiteral("idClient"), 1},
+                                                         {QStringLiteral("data"), QDate(2026, 3, 14)},
+                                                         {QStringLiteral("opis"), QStringLiteral("Плащане")},
+                                                         {QStringLiteral("suma"), 10.0},
+                                                         {QStringLiteral("Unp"), numbers.last()}});
+        InvoiceLine line;
+        line.stoka = QStringLiteral("Плащане");
+        line.amnt = 1;
+        line.merka = QStringLiteral("бр.");
+        line.price = 10;
+        inv.appendLine(line);
+    }
+    EXPECT_EQ(noFactSaleNumbers(db(), ids), numbers.join(QStringLiteral(", ")));
+    const QString no = saveInvoice(session, buyer(invoiceNumberText(QStringLiteral("3"))), inv, ids);
+    EXPECT_EQ(db().scalar(QStringLiteral("select Unp from FactData where FactNo = ?"), {no}).toString(),
+              numbers.join(QStringLiteral(", ")));
+    EXPECT_EQ(rowsOf("payNoFact"), 0);
+    // The stored invoice, printed again, carries them.
+    const auto stored = loadInvoices(db(), QDate(2026, 3, 1), QDate(2026, 3, 31));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(storedHeader(stored.first()).unp, numbers.join(QStringLiteral(", ")));
+    // An invoice typed by hand has none.
+    saveInvoice(session, buyer(invoiceNumberText(QStringLiteral("4"))), inv);
+    EXPECT_TRUE(db().scalar(QStringLiteral("select Unp from FactData where FactNo = ?"),
+                            {invoiceNumberText(QStringLiteral("4"))})
+                    .isNull());
 }
 
 TEST_P(InvoiceSaveTest, TheRegisterAndTheReprintCarryWhatWasPrinted)

@@ -364,6 +364,72 @@ TEST_P(InvoiceWindowsTest, NonInvoicedRowsBecomeOneInvoiceAndLeaveTheList)
     click(w.TBItem1);
 }
 
+// Amounts paid on the fiscal device carry their sale numbers onto the invoice:
+// each number once, in the order of the amounts, stored with the invoice and
+// printed on it and on its reprint; an amount without one adds nothing.
+TEST_P(InvoiceWindowsTest, AnInvoiceOfPaidAmountsPrintsTheirSaleNumbersAndSoDoesItsReprint)
+{
+    settings().setValue(QStringLiteral("DDS Registration"), false);
+    const qint64 id = firm(QStringLiteral("Бета ООД"));
+    const QString a = QStringLiteral("DT517985-0003-0000012"), b = QStringLiteral("DT517985-0001-0000015");
+    const QString unps[] = {a, QString(), b, a, QStringLiteral("DT517985-0001-0000099")};
+    for (int i = 0; i < 5; ++i)
+        db().insert(QStringLiteral("payNoFact"),
+                    {{QStringLiteral("idClient"), id},
+                     {QStringLiteral("data"), QDate::currentDate()},
+                     {QStringLiteral("opis"), QStringLiteral("Плащане %1").arg(i + 1)},
+                     {QStringLiteral("suma"), 10.0},
+                     {QStringLiteral("Unp"),
+                      unps[i].isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(unps[i])}});
+    const QString issued = tempPath(QStringLiteral("issued.pdf")),
+                  again = tempPath(QStringLiteral("again.pdf")),
+                  preview = tempPath(QStringLiteral("preview.pdf"));
+    TfrmNoFactured w(session, 0);
+    w.show();
+    ASSERT_EQ(w.grid->rowCount(), 5);
+    for (int r = 0; r < 4; ++r) // the fifth stays awaiting its invoice
+        w.grid->selectionModel()->select(w.grid->model()->index(r, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    prompt.expectQuestion(QStringLiteral("Ще се създаде фактура"), PromptAnswer::Yes);
+    onDialog<TfmFactData>([&](TfmFactData *d) {
+        typeInto(d->eFNo, QStringLiteral("9"));
+        click(d->btnOk);
+        onDialog<TfmFactSt>([&](TfmFactSt *st) {
+            ASSERT_EQ(st->grid->rowCount(), 4);
+            st->previewer = [&](const TqrFact &fact) { fact.writePdf(preview); };
+            click(st->btnPrev);
+            st->printer = [&](const TqrFact &fact) { return fact.writePdf(issued); };
+            click(st->btnOk);
+        });
+    });
+    click(w.mnNewDog);
+    ASSERT_EQ(w.grid->rowCount(), 1);
+    const QString numbers = QStringLiteral("УНП: ") + a + QStringLiteral(", ") + b;
+    EXPECT_EQ(db().scalar(QStringLiteral("select Unp from FactData")).toString(),
+              a + QStringLiteral(", ") + b);
+    for (const QString &path : {preview, issued})
+        EXPECT_TRUE(pdfText(path, true).split(QLatin1Char('\n')).contains(numbers))
+            << pdfText(path, true).toStdString();
+
+    TfmSprFact reg(session, QDate::currentDate());
+    reg.show();
+    ASSERT_EQ(reg.mView->topLevelItemCount(), 1);
+    onDialog<TfmFactData>([&](TfmFactData *d) {
+        click(d->btnOk);
+        onDialog<TfmFactSt>([&](TfmFactSt *st) {
+            st->printer = [&](const TqrFact &fact) { return fact.writePdf(again); };
+            click(st->btnOk);
+            if (st->isVisible())
+                st->done(QDialog::Rejected);
+        });
+    });
+    click(reg.Button1);
+    EXPECT_TRUE(pdfText(again, true).split(QLatin1Char('\n')).contains(numbers))
+        << pdfText(again, true).toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("select Unp from FactData")).toString(),
+              a + QStringLiteral(", ") + b);
+}
+
 TEST_P(InvoiceWindowsTest, TheRegisterCancelsWithinTwentyFiveDaysAndNeverDeletes)
 {
     const QDate today(2026, 5, 30);

@@ -15,6 +15,7 @@
 #include "shell/tsr_main.h"
 #include "support/modal.h"
 #include "support/session_fixture.h"
+#include "support/shown_column.h"
 
 #include <QAction>
 #include <QApplication>
@@ -320,6 +321,28 @@ TEST_P(OrderWindows, RegisterTotalsOrdersAcrossTheChangeoverInEuro)
     }
     currencies.sort();
     EXPECT_EQ(currencies, (QStringList{QStringLiteral("EUR"), QStringLiteral("лв.")}));
+}
+
+// The sale number of an order paid on the fiscal device stands beside its payment day.
+TEST_P(OrderWindows, RegisterShowsTheSaleNumberOfAPaidOrder)
+{
+    const qint64 paid = addOrder(QStringLiteral("Иван Иванов"));
+    addOrder(QStringLiteral("Иван Петров"));
+    db().execute(
+        QStringLiteral("update porychka set ready = ?, payed = ?, payDate = ?, Unp = ? where idPor = ?"),
+        {true, true, QDate::currentDate(), QStringLiteral("DT517985-0003-0000012"), paid});
+    TfrmSprPor w(session);
+    w.show();
+    test::typeKeys(w.eNames, QStringLiteral("Иван"));
+    test::click(w.BitBtn2);
+    ASSERT_EQ(w.dtPor->rowCount(), 2);
+    QStringList numbers = test::shownColumn(*w.dtPor, QStringLiteral("УНП"));
+    numbers.sort();
+    EXPECT_EQ(numbers, (QStringList{QString(), QStringLiteral("DT517985-0003-0000012")}));
+    // PostgreSQL gives the column names in lower case.
+    const QStringList shown =
+        w.dtPor->visibleColumns().join(QLatin1Char(',')).toLower().split(QLatin1Char(','));
+    EXPECT_EQ(shown.indexOf(QStringLiteral("unp")), shown.indexOf(QStringLiteral("paydate")) + 1);
 }
 
 TEST_P(OrderWindows, ProfitColumnOnlyWithItsRight)

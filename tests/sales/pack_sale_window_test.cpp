@@ -508,4 +508,48 @@ TEST_P(PackSaleWindowTest, TheGoodsReceiptIsWrittenAsPdf)
     EXPECT_GE(pdf.count("/Type /Page") - pdf.count("/Type /Pages"), 2);
 }
 
+// A receipt paid on the fiscal device prints its sale number under its own number.
+TEST_P(PackSaleWindowTest, TheGoodsReceiptOfAPrintedSaleCarriesItsSaleNumber)
+{
+    for (const auto &[receipt, unp] :
+         {std::pair{qint64(12), QString()}, std::pair{qint64(12), QStringLiteral("DT517985-0003-0000012")},
+          std::pair{qint64(13), QString()}})
+        db().insert(QStringLiteral("sprSales"),
+                    {{QStringLiteral("idPart"), charger},
+                     {QStringLiteral("Data"), QDate(2026, 3, 5)},
+                     {QStringLiteral("Price"), 17.0},
+                     {QStringLiteral("idVal"), CurEur},
+                     {QStringLiteral("amnt"), 1},
+                     {QStringLiteral("RazpNo"), receipt},
+                     {QStringLiteral("Unp"),
+                      unp.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(unp)}});
+    EXPECT_EQ(receiptSaleNumber(db(), 12), QStringLiteral("DT517985-0003-0000012"));
+    EXPECT_EQ(receiptSaleNumber(db(), 13), QString());
+
+    GoodsReceipt r;
+    r.number = 12;
+    r.day = QDate(2026, 3, 5);
+    r.issuer = QStringLiteral("Сервиз Тест ООД");
+    r.recipient = QStringLiteral("Агро „Юг“ ООД");
+    r.lines.push_back({QStringLiteral("Зарядни"), QStringLiteral("Зарядно"), {}, {}, {}, {}, 1, 17, CurEur});
+    QTemporaryDir dir;
+    for (const QString &unp : {receiptSaleNumber(db(), 12), QString()}) {
+        r.unp = unp;
+        const QString path = dir.filePath(QStringLiteral("r.pdf"));
+        ASSERT_TRUE(writeGoodsReceiptPdf(path, r));
+        const QStringList pages = test::pdfPages(path);
+        ASSERT_EQ(pages.size(), 1);
+        QStringList lines;
+        for (const QString &line : pages.first().split(QLatin1Char('\n')))
+            if (!line.trimmed().isEmpty())
+                lines << line.trimmed();
+        const qsizetype at = lines.indexOf(QStringLiteral("№: 12/05.03.2026"));
+        ASSERT_GE(at, 0) << lines.join(QLatin1Char('|')).toStdString();
+        if (unp.isEmpty())
+            EXPECT_FALSE(pages.first().contains(QStringLiteral("УНП")));
+        else
+            EXPECT_EQ(lines.value(at + 1), QStringLiteral("УНП: DT517985-0003-0000012"));
+    }
+}
+
 MORLENTA_ON_BOTH_ENGINES(PackSaleWindowTest);

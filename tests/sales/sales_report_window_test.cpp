@@ -13,6 +13,7 @@
 #include "support/modal.h"
 #include "support/preview_pdf.h"
 #include "support/session_fixture.h"
+#include "support/shown_column.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -180,6 +181,31 @@ TEST_P(SalesReportWindow, AClerkFindsSalesAndTakesThemBack)
     // Without the right the command does nothing.
     session.rights[Right::SalesReport - 1] = QLatin1Char('0');
     EXPECT_FALSE(main.commands().run(QStringLiteral("mnSalesClick")));
+}
+
+TEST_P(SalesReportWindow, EachSaleShowsTheSaleNumberOfItsFiscalReceipt)
+{
+    const QDate today = QDate::currentDate();
+    const qint64 lcd = addPart(db(), QStringLiteral("LCD за N95"), addType(db(), QStringLiteral("Дисплей")),
+                               addBrand(db(), QStringLiteral("Нокия")), {}, 5);
+    const qint64 printed = sell(lcd, today, 12.5, CurEur, 1);
+    sell(lcd, today, 11, CurEur, 1);
+    db().execute(QStringLiteral("update sprSales set Unp = ? where id = ?"),
+                 {QStringLiteral("DT517985-0001-0000004"), printed});
+    shell::TsrMain main(session, 3.8);
+    onDialog<TsrSprSales>([&](TsrSprSales *w) {
+        click(w->btnSpr);
+        ASSERT_EQ(w->grid->rowCount(), 2);
+        ASSERT_TRUE(focusSale(w->grid, printed));
+        QStringList numbers = test::shownColumn(*w->grid, QStringLiteral("УНП"));
+        numbers.sort();
+        EXPECT_EQ(numbers, (QStringList{QString(), QStringLiteral("DT517985-0001-0000004")}));
+        // The receipt's figures keep their places: the total still adds the sums.
+        EXPECT_TRUE(w->lblTotal->text().contains(QStringLiteral("23.50")))
+            << w->lblTotal->text().toStdString();
+        click(w->BitBtn4);
+    });
+    ASSERT_TRUE(main.commands().run(QStringLiteral("mnSalesClick")));
 }
 
 // The printed report: every date, count, price and sum whole on the page,

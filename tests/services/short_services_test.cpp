@@ -7,6 +7,7 @@
 #include "shell/tsr_main.h"
 #include "support/modal.h"
 #include "support/session_fixture.h"
+#include "support/shown_column.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -288,6 +289,24 @@ TEST_P(ShortServicesTest, TheReportTakesWholeDaysAndStartsAtTheMonthsFirst)
     w.date1->setDate(QDate(2026, 5, 15));
     EXPECT_EQ(w.date2->date(), QDate(2026, 5, 15));
     EXPECT_TRUE(w.btnSpr->isEnabled());
+}
+
+TEST_P(ShortServicesTest, TheReportShowsTheSaleNumberOfEachService)
+{
+    for (const QString &unp : {QStringLiteral("DT517985-0002-0000031"), QString()})
+        db().insert(QStringLiteral("spr_shorts"),
+                    {{QStringLiteral("Service"), QStringLiteral("Почистване")},
+                     {QStringLiteral("idClerk"), ivan},
+                     {QStringLiteral("servDate"), QDateTime(QDate(2026, 5, 20), QTime(10, 0))},
+                     {QStringLiteral("Unp"),
+                      unp.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(unp)}});
+    TfrmSprShorts w(session, QDate(2026, 5, 20));
+    w.show();
+    click(w.btnSpr);
+    ASSERT_EQ(w.Grid->rowCount(), 2);
+    QStringList numbers = test::shownColumn(*w.Grid, QStringLiteral("УНП"));
+    numbers.sort();
+    EXPECT_EQ(numbers, (QStringList{QString(), QStringLiteral("DT517985-0002-0000031")}));
 }
 
 TEST_P(ShortServicesTest, AnOutsideServiceNeedsANameOfItsOwn)

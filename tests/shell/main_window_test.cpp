@@ -7,6 +7,7 @@
 #include "common/preferences.h"
 #include "common/session.h"
 #include "data/database.h"
+#include "fiscal/fiscal_device.h"
 #include "maintenance/archive.h"
 #include "maintenance/archive_actions.h"
 #include "orders/tfrm_spr_por.h"
@@ -242,6 +243,28 @@ TEST_P(DayTest, AChangedOverShopsTillIsInEuroWithALevaRemainderApart)
     till(d.addDays(-5), 10, 1); // leva the changeover did not carry over
     w.refreshDay();
     EXPECT_EQ(w.dayPanel()->btnTill->text(), QStringLiteral("Наличност в касата: 25.00 EUR, 10.00 лв."));
+}
+
+// Without a fiscal device the day says that its payments print no receipts.
+TEST_P(DayTest, TheDaySaysWhenThisComputersPaymentsAreNotFiscalised)
+{
+    TsrMain w(session, 3.8);
+    w.show();
+    w.refreshDay();
+    const QString line = QStringLiteral("Плащанията не се фискализират: няма избрано фискално устройство.");
+    EXPECT_TRUE(w.dayPanel()->lblFiscal->isVisible());
+    EXPECT_EQ(w.dayPanel()->lblFiscal->text(), line);
+    fiscal::DeviceSettings device;
+    device.printerId = QStringLiteral("dt517985");
+    device.serial = QStringLiteral("DT517985");
+    fiscal::saveDevice(settings(), device);
+    w.refreshDay();
+    EXPECT_FALSE(w.dayPanel()->lblFiscal->isVisible());
+    EXPECT_TRUE(fiscal::notFiscalisedText(settings()).isEmpty());
+    fiscal::saveDevice(settings(), std::nullopt);
+    w.refreshDay();
+    EXPECT_TRUE(w.dayPanel()->lblFiscal->isVisible());
+    EXPECT_EQ(fiscal::notFiscalisedText(settings()), line);
 }
 
 TEST_P(DayTest, AFailedScheduledExportIsALineOfTheDayNotAMessage)

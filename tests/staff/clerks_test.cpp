@@ -164,4 +164,75 @@ TEST_P(ClerksTest, TheAdministratorKeepsStatusKindLevelAndRights)
     EXPECT_EQ(back.rights, stored.rights);
 }
 
+TEST_P(ClerksTest, TheFiscalOperatorIsStoredAndBelongsToOneWorkingClerk)
+{
+    ClerkStore store(session());
+    Clerk ivan = newClerk();
+    ivan.name = QStringLiteral("Иван");
+    ASSERT_TRUE(store.save(ivan, QString()));
+    EXPECT_FALSE(fiscalOperator(db(), ivan.id).has_value());
+    EXPECT_FALSE(fiscalOperator(db(), 999).has_value());
+
+    ivan.fpOperator = 7;
+    ivan.fpPassword = QStringLiteral("0007");
+    ASSERT_TRUE(store.save(ivan, QString()));
+    const auto op = fiscalOperator(db(), ivan.id);
+    ASSERT_TRUE(op.has_value());
+    EXPECT_EQ(op->number, 7);
+    EXPECT_EQ(op->password, QStringLiteral("0007"));
+    EXPECT_EQ(loadClerk(db(), ivan.id)->fpOperator, 7);
+    // Saving him again keeps his own number.
+    ASSERT_TRUE(store.save(ivan, QString()));
+
+    Clerk maria = newClerk();
+    maria.name = QStringLiteral("Мария");
+    maria.fpOperator = 7;
+    EXPECT_FALSE(store.save(maria, QString()));
+    EXPECT_EQ(maria.id, 0);
+    EXPECT_EQ(prompt.records().last().text,
+              QStringLiteral("Операторът на фискалното устройство 7 вече е даден на Иван!"));
+    EXPECT_EQ(store.refused(), ClerkStore::Field::Operator);
+
+    // Out of range or a too long password: refused, nothing stored.
+    struct Bad {
+        int number;
+        QString password;
+        QString message;
+        ClerkStore::Field field;
+    };
+    for (const Bad &bad :
+         {Bad{10000, QString(), ClerkStore::operatorRangeText(), ClerkStore::Field::Operator},
+          Bad{-1, QString(), ClerkStore::operatorRangeText(), ClerkStore::Field::Operator},
+          Bad{8, QStringLiteral("123456789"), ClerkStore::operatorPasswordText(),
+              ClerkStore::Field::OperatorPassword}}) {
+        maria.fpOperator = bad.number;
+        maria.fpPassword = bad.password;
+        EXPECT_FALSE(store.save(maria, QString())) << bad.number;
+        EXPECT_EQ(prompt.records().last().text, bad.message);
+        EXPECT_EQ(store.refused(), bad.field);
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from clerks")).toInt(), 2);
+    EXPECT_EQ(ClerkStore::operatorRangeText(),
+              QStringLiteral("Операторът на фискалното устройство е число от 1 до 9999!"));
+
+    // A clerk who left frees his number; taking it back to work finds it given.
+    ivan.active = false;
+    ASSERT_TRUE(store.save(ivan, QString()));
+    maria.fpOperator = 7;
+    maria.fpPassword = QStringLiteral("12345678");
+    ASSERT_TRUE(store.save(maria, QString()));
+    EXPECT_EQ(fiscalOperator(db(), maria.id)->password, QStringLiteral("12345678"));
+    ivan.active = true;
+    EXPECT_FALSE(store.save(ivan, QString()));
+    EXPECT_TRUE(prompt.records().last().text.endsWith(QStringLiteral("вече е даден на Мария!")));
+    EXPECT_FALSE(loadClerk(db(), ivan.id)->active);
+
+    // No number: none on the device, stored as nothing.
+    maria.fpOperator = 0;
+    ASSERT_TRUE(store.save(maria, QString()));
+    EXPECT_FALSE(fiscalOperator(db(), maria.id).has_value());
+    EXPECT_TRUE(
+        db().scalar(QStringLiteral("select FpOperator from clerks where id = ?"), {maria.id}).isNull());
+}
+
 MORLENTA_ON_BOTH_ENGINES(ClerksTest);

@@ -7,6 +7,7 @@
 #include "staff/rights_tree.h"
 #include "staff/tsr_add_clerk.h"
 #include "staff/tsr_clerks.h"
+#include "support/modal.h"
 #include "support/session_fixture.h"
 
 #include <QApplication>
@@ -180,6 +181,72 @@ TEST_P(ClerkWindowsTest, TheListShowsKindAndStatusAndOpensTheClerkWindow)
     EXPECT_GT(id, 0);
     EXPECT_EQ(w.grNames->rowCount(), 4);
     EXPECT_EQ(w.grNames->currentValue(QStringLiteral("Name")).toString(), QStringLiteral("Нов Техник"));
+}
+
+TEST_P(ClerkWindowsTest, TheClerksOperatorOnTheFiscalDeviceIsTypedAndKeptForOneWorkingClerk)
+{
+    const int ivan = storeClerk(QStringLiteral("Иван"));
+    const int maria = storeClerk(QStringLiteral("Мария"));
+    TsrClerks w(session);
+    w.show();
+    auto editClerk = [&](int id, const std::function<void(TsrAddClerk *)> &step) {
+        for (int row = 0; row < w.grNames->rowCount(); ++row) {
+            w.grNames->setCurrentSourceRow(row);
+            if (w.grNames->currentValue(QStringLiteral("id")).toInt() == id)
+                break;
+        }
+        test::onDialog<TsrAddClerk>(step);
+        test::click(w.btnEdit);
+    };
+
+    // Ivan gets operator 3 with its password: typed, then saved with Enter.
+    editClerk(ivan, [](TsrAddClerk *d) {
+        EXPECT_TRUE(d->eFpOperator->text().isEmpty());
+        test::typeInto(d->eFpOperator, QStringLiteral("3"));
+        QTest::keyClick(d->eFpOperator, Qt::Key_Tab);
+        EXPECT_EQ(d->focusWidget(), d->eFpPassword);
+        EXPECT_EQ(d->eFpPassword->echoMode(), QLineEdit::Password);
+        // The device takes at most 8 characters: the ninth is not typed.
+        test::typeKeys(d->eFpPassword, QStringLiteral("123456789"));
+        QTest::keyClick(d->eFpPassword, Qt::Key_Return);
+    });
+    auto op = fiscalOperator(db(), ivan);
+    ASSERT_TRUE(op.has_value());
+    EXPECT_EQ(op->number, 3);
+    EXPECT_EQ(op->password, QStringLiteral("12345678"));
+
+    // Maria cannot have the same number: the window stays on the number, nothing is stored.
+    editClerk(maria, [this](TsrAddClerk *d) {
+        test::typeInto(d->eFpOperator, QStringLiteral("3"));
+        test::click(d->btnRec);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(prompt.texts().last(),
+                  QStringLiteral("Операторът на фискалното устройство 3 вече е даден на Иван!"));
+        EXPECT_EQ(d->focusWidget(), d->eFpOperator);
+        // Nor 0, which the field lets stand while typing.
+        test::typeInto(d->eFpOperator, QStringLiteral("0"));
+        test::click(d->btnRec);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(prompt.texts().last(), ClerkStore::operatorRangeText());
+        // Letters do not go in at all.
+        test::typeInto(d->eFpOperator, QStringLiteral("4x"));
+        EXPECT_EQ(d->eFpOperator->text(), QStringLiteral("4"));
+        test::click(d->btnRec);
+    });
+    EXPECT_EQ(fiscalOperator(db(), maria)->number, 4);
+    EXPECT_EQ(fiscalOperator(db(), ivan)->number, 3);
+
+    // The stored number shows when the clerk is opened again; emptying it takes him off the device.
+    editClerk(ivan, [](TsrAddClerk *d) {
+        EXPECT_EQ(d->eFpOperator->text(), QStringLiteral("3"));
+        EXPECT_EQ(d->eFpPassword->text(), QStringLiteral("12345678"));
+        d->eFpOperator->setFocus();
+        d->eFpOperator->selectAll();
+        QTest::keyClick(d->eFpOperator, Qt::Key_Delete);
+        test::click(d->btnRec);
+    });
+    EXPECT_FALSE(fiscalOperator(db(), ivan).has_value());
+    EXPECT_EQ(prompt.texts().size(), 2);
 }
 
 MORLENTA_ON_BOTH_ENGINES(ClerkWindowsTest);
