@@ -3,6 +3,8 @@
 #include "common/local_settings.h"
 #include "common/money.h"
 #include "common/prompt.h"
+#include "common/right_check.h"
+#include "common/rights.h"
 #include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
@@ -539,6 +541,7 @@ void moveCash(const Session &session, double amount, const QString &what, const 
 
 void xReport(const Session &session)
 {
+    requireRight(session, Right::CashDesk);
     const DeviceSettings device = deviceFor(session);
     QJsonObject body;
     addOperator(body, operatorOf(*session.db, session.clerkId));
@@ -549,6 +552,7 @@ void xReport(const Session &session)
 
 void zReport(const Session &session)
 {
+    requireRight(session, Right::CashDesk);
     data::Database &db = *session.db;
     const DeviceSettings device = deviceFor(session);
     QJsonObject body;
