@@ -18,7 +18,9 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QProgressDialog>
 #include <QSet>
 #include <QSettings>
@@ -105,6 +107,8 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
             if (size > 0)
                 shownWidths_[model_->columnName(logical)] = size;
         });
+        // Enter on a row is the grid's: see eventFilter.
+        v->installEventFilter(this);
         connect(v, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
             const int row = model_->sourceRow(index);
             if (row >= 0)
@@ -116,6 +120,34 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     connect(model_, &GridModel::totalsChanged, footer_, &GridFooter::refresh);
     watchReset();
     watchSelection();
+}
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    // A view passes Enter on to its window after activating the row, so a dialog's
+    // default button would act as well (a new clerk after the one opened). A row
+    // that opens something, and a group that opens or closes, keep the key.
+    if (event->type() != QEvent::KeyPress || (watched != view_ && watched != flat_))
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    auto *v = static_cast<QAbstractItemView *>(watched);
+    const QModelIndex index = v->currentIndex();
+    if (!index.isValid())
+        return false;
+    const int row = model_->sourceRow(index);
+    if (row >= 0) {
+        if (!isSignalConnected(QMetaMethod::fromSignal(&DataGrid::rowActivated)))
+            return false; // the window's default button chooses the row
+        Q_EMIT rowActivated(row);
+        return true;
+    }
+    if (flatOn_)
+        return false;
+    view_->setExpanded(index, !view_->isExpanded(index));
+    return true;
 }
 
 void DataGrid::watchReset()

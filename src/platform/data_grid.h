@@ -154,6 +154,9 @@ public:
     QAction *action(const QString &name) const;
     QMenu *contextMenu() const { return menu_; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 Q_SIGNALS:
     void currentRecordChanged(int sourceRow);
     void columnChooserClosed();

@@ -5,14 +5,17 @@
 #include "platform/grid_rows_model.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 using namespace morlenta;
 
@@ -140,6 +143,33 @@ TEST_F(GridTest, EnterOpensTheRecordOrTogglesTheGroup)
     QTest::keyClick(view(), Qt::Key_Up);
     QTest::keyClick(view(), Qt::Key_Return);
     EXPECT_FALSE(view()->isExpanded(group(0)));
+}
+
+TEST_F(GridTest, EnterOnARowThatOpensSomethingIsNotTheDialogsDefaultButtonToo)
+{
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *list = new DataGrid(&dialog);
+    list->setModel(rows.get());
+    layout->addWidget(list);
+    auto *button = new QPushButton(QStringLiteral("Нов"), &dialog);
+    button->setDefault(true);
+    layout->addWidget(button);
+    QSignalSpy pressed(button, &QPushButton::clicked);
+    dialog.show();
+    QAbstractItemView *v = list->view();
+    v->setFocus();
+    v->setCurrentIndex(v->model()->index(1, 0));
+    ASSERT_EQ(list->currentSourceRow(), 1);
+    // A list that opens nothing on Enter leaves it to the dialog, as before.
+    QTest::keyClick(v, Qt::Key_Return);
+    EXPECT_EQ(pressed.size(), 1);
+
+    int opened = 0;
+    QObject::connect(list, &DataGrid::rowActivated, &dialog, [&] { ++opened; });
+    QTest::keyClick(v, Qt::Key_Return);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(pressed.size(), 1);
 }
 
 TEST_F(GridTest, ReloadedRowsKeepTheSameRecordCurrentByItsKey)
