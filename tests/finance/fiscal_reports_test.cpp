@@ -33,16 +33,7 @@ protected:
         db().execute(QStringLiteral("update clerks set FpOperator = ?, FpPassword = ? where id = ?"),
                      {3, QStringLiteral("0003"), 1});
     }
-    void withDevice()
-    {
-        fiscal::DeviceSettings d;
-        d.server = server.url();
-        d.printerId = QStringLiteral("dt279013");
-        d.serial = QStringLiteral("DT279013");
-        d.printTimeout = 1500ms;
-        d.requestTimeout = 700ms;
-        fiscal::saveDevice(settings(), d);
-    }
+    void withDevice() { fiscal::saveDevice(settings(), server.device()); }
     QStringList printedKinds() const
     {
         QStringList out;

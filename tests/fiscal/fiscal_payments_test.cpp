@@ -31,8 +31,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kPrinter = QStringLiteral("dt279013");
-
 class FiscalPayments : public SessionTest {
 protected:
     // A shop that keeps its books in euro, as its receipts are.
@@ -44,15 +42,7 @@ protected:
         if (IsSkipped())
             return;
         session.pcId = QStringLiteral("КАСА-1");
-        fiscal::DeviceSettings d;
-        d.server = server.url();
-        d.printerId = kPrinter;
-        d.serial = QStringLiteral("DT279013");
-        d.model = QStringLiteral("FP-2000");
-        d.itemTextMax = 22;
-        d.printTimeout = 1500ms;
-        d.requestTimeout = 700ms;
-        fiscal::saveDevice(settings(), d);
+        fiscal::saveDevice(settings(), server.device());
         db().execute(QStringLiteral("update clerks set FpOperator = ?, FpPassword = ? where id = ?"),
                      {7, QStringLiteral("0007"), 1});
     }

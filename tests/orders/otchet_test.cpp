@@ -222,13 +222,7 @@ protected:
         OrderWindow::SetUp();
         if (IsSkipped())
             return;
-        fiscal::DeviceSettings d;
-        d.server = server.url();
-        d.printerId = QStringLiteral("dt279013");
-        d.serial = QStringLiteral("DT279013");
-        d.printTimeout = std::chrono::milliseconds(1500);
-        d.requestTimeout = std::chrono::milliseconds(700);
-        fiscal::saveDevice(settings(), d);
+        fiscal::saveDevice(settings(), server.device());
         db().execute(QStringLiteral("update clerks set FpOperator = 1, FpPassword = '1' where id = 1"));
     }
     morlenta::test::NetFpServer server;

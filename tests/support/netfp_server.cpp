@@ -762,6 +762,21 @@ NetFpServer::~NetFpServer()
     core_->thread.wait();
 }
 
+fiscal::DeviceSettings NetFpServer::device() const
+{
+    const Printer first = printers().value(0);
+    fiscal::DeviceSettings d;
+    d.server = url();
+    d.printerId = first.id;
+    d.serial = first.serialNumber;
+    d.model = first.model;
+    d.taxNumber = first.taxIdentificationNumber;
+    d.itemTextMax = first.itemTextMaxLength;
+    d.printTimeout = std::chrono::milliseconds(1500);
+    d.requestTimeout = std::chrono::milliseconds(700);
+    return d;
+}
+
 QString NetFpServer::url() const
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(port());

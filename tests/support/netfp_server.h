@@ -8,6 +8,8 @@
 // still gets its answers. Every request and every printed document is
 // recorded; failures are switched on from the test's thread.
 
+#include "fiscal/fiscal_device.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -87,6 +89,8 @@ public:
 
     // "http://127.0.0.1:<port>"
     QString url() const;
+    // This computer's device on the first printer, with timeouts for the tests.
+    fiscal::DeviceSettings device() const;
     quint16 port() const;
 
     void setPrinters(QList<Printer> printers);
