@@ -370,8 +370,11 @@ void postAlone(data::Database &db, const std::function<void()> &post)
 
 void requireOutside(data::Database &db)
 {
+    // The pending record must be committed before the print: a caller's open
+    // transaction would take it along on a rollback.
     if (db.transactionDepth() > 0)
-        throw std::logic_error("a fiscal print inside a transaction");
+        throw data::DbError(
+            QStringLiteral("Касовият бон не може да се отпечата в средата на друга операция."));
 }
 
 } // namespace
