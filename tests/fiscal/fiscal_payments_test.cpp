@@ -519,3 +519,31 @@ TEST(SaleReceipt, TheTotalIsTheDevicesAndPayToBringsItToThePayment)
         }
     }
 }
+
+TEST_P(FiscalPayments, AReversalPrintedForAReturnNeverWrittenStandsForThatReturnWhenItIsWritten)
+{
+    const qint64 cable = article(QStringLiteral("Кабел"), 12.5, 5);
+    const QString unp = sold(cable, 2, 12.5);
+    const qint64 saleId = db().scalar(QStringLiteral("select id from sprSales")).toLongLong();
+    server.printWithoutAnswer(1);
+    EXPECT_THROW(sales::returnSale(session, {saleId, 1, sales::RefundTo::Till}), fiscal::FiscalError);
+    ASSERT_EQ(server.printed().size(), 2);
+    EXPECT_EQ(db().scalar(QStringLiteral("select amnt from sprSales where id = ?"), {saleId}).toInt(), 2);
+
+    // The next start: a reversal cannot be undone; it is kept for the return.
+    EXPECT_EQ(fiscal::settlePending(session, {}), 1);
+    EXPECT_EQ(server.printed().size(), 2);
+    EXPECT_TRUE(prompt.texts().join(QLatin1Char('\n')).contains(QStringLiteral("Запишете връщането отново")));
+    // Written again: the return takes the kept reversal, and no second one is printed.
+    ASSERT_EQ(sales::returnSale(session, {saleId, 1, sales::RefundTo::Till}).result,
+              sales::ReturnResult::Returned);
+    EXPECT_EQ(server.printed().size(), 2);
+    EXPECT_EQ(db().scalar(QStringLiteral("select amnt from sprSales where id = ?"), {saleId}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(server.cash(), till());
+    // The next return of the same sale prints its own.
+    ASSERT_EQ(sales::returnSale(session, {saleId, 1, sales::RefundTo::Till}).result,
+              sales::ReturnResult::Returned);
+    ASSERT_EQ(server.printed().size(), 3);
+    EXPECT_EQ(server.printed()[2].uniqueSaleNumber, unp);
+    EXPECT_DOUBLE_EQ(server.cash(), till());
+}
