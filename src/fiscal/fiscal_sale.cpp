@@ -311,6 +311,11 @@ DeviceAnswer printWith(const Session &session, const DeviceSettings &device, Pen
                        const std::function<void(const DeviceAnswer &)> &record)
 {
     data::Database &db = *session.db;
+    // Shown before any transaction: showing it paints, and painting runs the
+    // window's events, which must not run inside the payment.
+    std::optional<WaitMessage> wait;
+    if (session.prompt)
+        wait.emplace(*session.prompt, printingText(p.kind));
     writePending(db, p, session);
     std::optional<DeviceAnswer> printed;
     for (int attempt = 1;; ++attempt) {
@@ -318,12 +323,7 @@ DeviceAnswer printWith(const Session &session, const DeviceSettings &device, Pen
             data::Transaction tx(db);
             post();
             NetFpClient client(device.server, timeoutsOf(device));
-            {
-                std::optional<WaitMessage> wait;
-                if (session.prompt)
-                    wait.emplace(*session.prompt, printingText(p.kind));
-                printed = client.print(p.printerId, actionOf(p.kind), p.body, p.taskId);
-            }
+            printed = client.print(p.printerId, actionOf(p.kind), p.body, p.taskId);
             record(*printed);
             db.execute(QStringLiteral("delete from fiscal_pending where id = ?"), {p.id});
             tx.commit();
@@ -343,6 +343,7 @@ DeviceAnswer printWith(const Session &session, const DeviceSettings &device, Pen
             // Printed, and the payment could not be written: the device is put back.
             try {
                 undoPrinted(db, device, session, p, *printed);
+                wait.reset();
                 if (session.prompt)
                     session.prompt->show(Prompt::messageCaption(), undoneText(p, *printed),
                                          PromptIcon::Warning);
