@@ -2,6 +2,8 @@
 #include "common/preferences.h"
 #include "common/rights.h"
 #include "data/database.h"
+#include "fiscal/fiscal_device.h"
+#include "fiscal/netfp_client.h"
 #include "platform/data_grid.h"
 #include "platform/message_prompt.h"
 #include "sales/sale_posting.h"
@@ -11,11 +13,13 @@
 #include "stock/serial_stock.h"
 #include "stock/stock_quantity.h"
 #include "support/modal.h"
+#include "support/netfp_server.h"
 #include "support/session_fixture.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -377,3 +381,60 @@ TEST_P(SaleWindowTest, TheCountdownNeverClosesTheWindowUnderAnOpenMessage)
 }
 
 MORLENTA_ON_BOTH_ENGINES(SaleWindowTest);
+
+namespace {
+
+// The same shop in euro, with its fiscal device.
+class FiscalSaleWindowTest : public SaleWindowTest {
+protected:
+    QDate createdOn() const override { return {2026, 1, 1}; }
+    void SetUp() override
+    {
+        SaleWindowTest::SetUp();
+        if (IsSkipped())
+            return;
+        fiscal::saveDevice(settings(), server.device());
+        db().execute(QStringLiteral("update clerks set FpOperator = 3, FpPassword = '3' where id = 1"));
+    }
+    test::NetFpServer server;
+};
+
+} // namespace
+
+TEST_P(FiscalSaleWindowTest, ASaleTheDeviceRefusesStaysOnThePanelAndIsSoldOnceItPrints)
+{
+    TsrSale *w = openActiveSale();
+    ASSERT_NE(w, nullptr);
+    w->barcodeScanned(kBarcode);
+    ASSERT_TRUE(w->saleShown());
+    ASSERT_EQ(w->focusWidget(), w->eAmnt);
+    QTest::keyClick(w->eAmnt, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w->eAmnt, QStringLiteral("2"));
+    server.failNextPrints(1, {QStringLiteral("error"), QStringLiteral("E301"), QStringLiteral("No paper")});
+    click(w->btnRec);
+    ASSERT_FALSE(prompt.records().isEmpty());
+    EXPECT_EQ(prompt.records().last().icon, PromptIcon::Error);
+    EXPECT_EQ(prompt.records().last().text,
+              fiscal::deviceErrorText(
+                  {{QStringLiteral("error"), QStringLiteral("E301"), QStringLiteral("No paper")}}));
+    // Nothing sold, nothing lost: the panel keeps what was typed.
+    ASSERT_EQ(sale(), w);
+    EXPECT_TRUE(w->saleShown());
+    EXPECT_EQ(w->eAmnt->text(), QStringLiteral("2"));
+    EXPECT_EQ(rowsOf("kasa"), 0);
+    EXPECT_EQ(stock::inStock(db(), charger), 3);
+
+    click(w->btnRec);
+    EXPECT_EQ(sale(), nullptr);
+    ASSERT_EQ(server.printed().size(), 1);
+    const test::NetFpServer::Printed receipt = server.printed()[0];
+    EXPECT_EQ(receipt.uniqueSaleNumber,
+              QStringLiteral("DT279013-0003-0000002")); // the refused one's is never given again
+    EXPECT_EQ(receipt.items.at(0).toObject().value(QStringLiteral("text")).toString(),
+              QStringLiteral("Зарядно „Бързо“"));
+    EXPECT_DOUBLE_EQ(receipt.amount, db().scalar(QStringLiteral("select Suma from kasa")).toDouble());
+    EXPECT_EQ(db().scalar(QStringLiteral("select Unp from sprSales")).toString(), receipt.uniqueSaleNumber);
+    EXPECT_EQ(stock::inStock(db(), charger), 1);
+}
+
+MORLENTA_ON_BOTH_ENGINES(FiscalSaleWindowTest);
