@@ -11,6 +11,7 @@
 #include "finance/own_currency.h"
 #include "fiscal/fiscal_device.h"
 #include "fiscal/netfp_client.h"
+#include "staff/clerks.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,24 +35,14 @@ double lineValue(const ReceiptLine &l)
     return cents(l.quantity * cents(l.unitPrice));
 }
 
-struct Operator {
-    int number = 0;
-    QString password;
-};
+using Operator = staff::FiscalOperator;
 
 Operator operatorOf(data::Database &db, int clerkId)
 {
-    const QVariantList row =
-        db.firstRow(QStringLiteral("select FpOperator, FpPassword from clerks where id = ?"), {clerkId});
-    Operator op;
-    if (!row.isEmpty()) {
-        op.number = row[0].toInt();
-        op.password = row[1].toString();
-    }
-    if (op.number <= 0 || op.number > 9999)
-        throw data::DbError(QStringLiteral("Нямате оператор на фискалното устройство: въведете номера и "
-                                           "паролата му в прозореца на служителите."));
-    return op;
+    if (const std::optional<Operator> op = staff::fiscalOperator(db, clerkId))
+        return *op;
+    throw data::DbError(QStringLiteral("Нямате оператор на фискалното устройство: въведете номера и "
+                                       "паролата му в прозореца на служителите."));
 }
 
 void addOperator(QJsonObject &body, const Operator &op)
@@ -181,6 +172,21 @@ struct Pending {
     QDateTime printed;
     QString fmSerial;
 };
+
+// A print of this clerk on this computer's device, asked for now.
+Pending pendingOf(int kind, const Session &session, const DeviceSettings &device, const QString &what,
+                  double amount)
+{
+    Pending p;
+    p.kind = kind;
+    p.serial = serialOf(device);
+    p.printerId = device.printerId;
+    p.what = what;
+    p.amount = amount;
+    p.userId = session.clerkId;
+    p.made = QDateTime::currentDateTime();
+    return p;
+}
 
 // Committed before the print: the only trace of it should the program die.
 void writePending(data::Database &db, Pending &p, const Session &session)
@@ -417,16 +423,8 @@ std::optional<Receipt> paySale(const Session &session, const SaleReceipt &receip
     const DeviceSettings device = deviceFor(session);
     requireEuro(db);
     const Operator op = operatorOf(db, session.clerkId);
-    const QString serial = serialOf(device);
-
-    Pending p;
-    p.kind = KindSale;
-    p.serial = serial;
-    p.printerId = device.printerId;
-    p.what = receipt.what;
-    p.amount = total;
-    p.userId = session.clerkId;
-    p.made = QDateTime::currentDateTime();
+    Pending p = pendingOf(KindSale, session, device, receipt.what, total);
+    const QString &serial = p.serial;
     // The device's next sale number, taken and kept whatever becomes of the sale:
     // a number once printed is never given again.
     qint64 seq = 0;
@@ -490,15 +488,8 @@ std::optional<Receipt> refundSale(const Session &session, const QString &unp, co
     }
     const Operator op = operatorOf(db, session.clerkId);
 
-    Pending p;
-    p.kind = KindReversal;
+    Pending p = pendingOf(KindReversal, session, device, returned.what, total);
     p.unp = unp;
-    p.serial = serialOf(device);
-    p.printerId = device.printerId;
-    p.what = returned.what;
-    p.amount = total;
-    p.userId = session.clerkId;
-    p.made = QDateTime::currentDateTime();
     p.taskId = oneOffTaskId(unp);
     p.body.insert(QStringLiteral("uniqueSaleNumber"), unp);
     addOperator(p.body, op);
@@ -528,14 +519,7 @@ void moveCash(const Session &session, double amount, const QString &what, const 
     requireOutside(db);
     const DeviceSettings device = deviceFor(session);
     const Operator op = operatorOf(db, session.clerkId);
-    Pending p;
-    p.kind = amount > 0 ? KindDeposit : KindWithdrawal;
-    p.serial = serialOf(device);
-    p.printerId = device.printerId;
-    p.what = what;
-    p.amount = sum;
-    p.userId = session.clerkId;
-    p.made = QDateTime::currentDateTime();
+    Pending p = pendingOf(amount > 0 ? KindDeposit : KindWithdrawal, session, device, what, sum);
     p.taskId = oneOffTaskId(p.serial + (amount > 0 ? QStringLiteral("D") : QStringLiteral("W")));
     p.body.insert(QStringLiteral("amount"), sum);
     addOperator(p.body, op);
@@ -591,96 +575,119 @@ std::optional<QDate> zReportDue(const Session &session, const QDate &today)
     return last.toDateTime().date();
 }
 
+namespace {
+
+Pending pendingFromRow(const QVariantList &r)
+{
+    Pending p;
+    p.id = r[0].toLongLong();
+    p.kind = r[1].toInt();
+    p.unp = r[2].toString();
+    p.taskId = r[3].toString();
+    p.serial = r[4].toString();
+    p.printerId = r[5].toString();
+    p.body = parsed(r[6].toString());
+    p.what = r[7].toString();
+    p.amount = r[8].toDouble();
+    p.userId = r[9].toInt();
+    p.made = r[10].toDateTime();
+    p.number = r[11].toString();
+    p.printed = r[12].toDateTime();
+    p.fmSerial = r[13].toString();
+    return p;
+}
+
+// What became of a pending print: printed (its answer), not printed, or not
+// known yet (nothing: asked again at the next start).
+struct Fate {
+    bool known = false;
+    std::optional<DeviceAnswer> printed;
+};
+
+DeviceAnswer printedAs(const QString &number, const QDateTime &when, const QString &fmSerial)
+{
+    DeviceAnswer a;
+    a.ok = true;
+    a.receiptNumber = number;
+    a.receiptDateTime = when;
+    a.fiscalMemorySerialNumber = fmSerial;
+    return a;
+}
+
+Fate fateOf(const Pending &p, NetFpClient &client, const AskReceiptNumber &askNumber)
+{
+    if (!p.number.isEmpty())
+        return {true, printedAs(p.number, p.printed, p.fmSerial)};
+    TaskInfo info;
+    try {
+        info = client.taskInfo(p.taskId);
+    } catch (const FiscalError &) {
+        return {}; // the server is away
+    }
+    switch (info.status) {
+    case TaskStatus::Enqueued:
+    case TaskStatus::Running: return {};
+    case TaskStatus::Finished:
+        if (!info.result || !info.result->ok)
+            return {true, std::nullopt};
+        return {true, *info.result};
+    case TaskStatus::Unknown: break;
+    }
+    // The server no longer knows the task: the paper does.
+    const QString question =
+        QStringLiteral("Не е известно дали е отпечатан %1 за „%2“ (%3 EUR, УНП %4, %5).\n"
+                       "Въведете номера на бона от лентата на фискалното устройство или оставете "
+                       "празно, ако не е отпечатан.")
+            .arg(p.kind == KindReversal ? QStringLiteral("сторно бонът") : QStringLiteral("бонът"), p.what,
+                 amountText(p.amount).trimmed(), p.unp, p.made.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+    const std::optional<QString> number = askNumber ? askNumber(question) : std::nullopt;
+    if (!number)
+        return {};
+    if (number->trimmed().isEmpty())
+        return {true, std::nullopt};
+    try {
+        return {true,
+                printedAs(number->trimmed(), p.made, client.printer(p.printerId).fiscalMemorySerialNumber)};
+    } catch (const FiscalError &) {
+        return {};
+    }
+}
+
+} // namespace
+
 int settlePending(const Session &session, const AskReceiptNumber &askNumber)
 {
     if (!fiscalised(session))
         return 0;
     data::Database &db = *session.db;
-    const DeviceSettings device = deviceFor(session);
     const QList<QVariantList> rows = db.rows(
         QStringLiteral("select id, Kind, Unp, TaskId, Serial, PrinterId, Body, What, Amount, idUser, Made, "
                        "Number, Printed, FmSerial from fiscal_pending where PcId = ? order by id"),
         {session.pcId});
+    if (rows.isEmpty())
+        return 0;
+    const DeviceSettings device = deviceFor(session);
     NetFpClient client(device.server, timeoutsOf(device));
     int settled = 0;
     for (const QVariantList &r : rows) {
-        Pending p;
-        p.id = r[0].toLongLong();
-        p.kind = r[1].toInt();
-        p.unp = r[2].toString();
-        p.taskId = r[3].toString();
-        p.serial = r[4].toString();
-        p.printerId = r[5].toString();
-        p.body = parsed(r[6].toString());
-        p.what = r[7].toString();
-        p.amount = r[8].toDouble();
-        p.userId = r[9].toInt();
-        p.made = r[10].toDateTime();
+        const Pending p = pendingFromRow(r);
         // The sale written after all (its commit took the pending record along, so
         // this is an older file's or a hand-made record): nothing to do.
-        if (p.kind == KindSale &&
+        const bool written =
+            p.kind == KindSale &&
             !db.scalar(QStringLiteral("select id from fiscal_receipts where Kind = ? and Unp = ?"),
                        {KindSale, p.unp})
-                 .isNull()) {
+                 .isNull();
+        const Fate fate = written ? Fate{true, std::nullopt} : fateOf(p, client, askNumber);
+        if (!fate.known)
+            continue; // settled at the next start
+        if (!fate.printed) {
             dropPending(db, p.id);
             ++settled;
             continue;
         }
-        std::optional<DeviceAnswer> printed;
-        if (!r[11].toString().isEmpty()) {
-            DeviceAnswer a;
-            a.ok = true;
-            a.receiptNumber = r[11].toString();
-            a.receiptDateTime = r[12].toDateTime();
-            a.fiscalMemorySerialNumber = r[13].toString();
-            printed = a;
-        } else {
-            TaskInfo info;
-            try {
-                info = client.taskInfo(p.taskId);
-            } catch (const FiscalError &) {
-                continue; // the server is away: settled at the next start
-            }
-            if (info.status == TaskStatus::Enqueued || info.status == TaskStatus::Running)
-                continue;
-            if (info.status == TaskStatus::Finished) {
-                if (!info.result || !info.result->ok) {
-                    dropPending(db, p.id);
-                    ++settled;
-                    continue;
-                }
-                printed = *info.result;
-            } else {
-                const QString question =
-                    QStringLiteral("Не е известно дали е отпечатан %1 за „%2“ (%3 EUR, УНП %4, %5).\n"
-                                   "Въведете номера на бона от лентата на фискалното устройство или оставете "
-                                   "празно, ако не е отпечатан.")
-                        .arg(p.kind == KindReversal ? QStringLiteral("сторно бонът")
-                                                    : QStringLiteral("бонът"),
-                             p.what, amountText(p.amount).trimmed(), p.unp,
-                             p.made.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
-                const std::optional<QString> number = askNumber ? askNumber(question) : std::nullopt;
-                if (!number)
-                    continue; // asked again at the next start
-                if (number->trimmed().isEmpty()) {
-                    dropPending(db, p.id);
-                    ++settled;
-                    continue;
-                }
-                DeviceAnswer a;
-                a.ok = true;
-                a.receiptNumber = number->trimmed();
-                a.receiptDateTime = p.made;
-                try {
-                    a.fiscalMemorySerialNumber = client.printer(p.printerId).fiscalMemorySerialNumber;
-                } catch (const FiscalError &) {
-                    continue;
-                }
-                printed = a;
-            }
-        }
         try {
-            undoPrinted(db, device, session, p, *printed);
+            undoPrinted(db, device, session, p, *fate.printed);
         } catch (const data::DbError &e) {
             if (session.prompt)
                 session.prompt->show(Prompt::messageCaption(), e.message(), PromptIcon::Error);
@@ -688,7 +695,7 @@ int settlePending(const Session &session, const AskReceiptNumber &askNumber)
         }
         ++settled;
         if (session.prompt)
-            session.prompt->show(Prompt::messageCaption(), undoneText(p, *printed), PromptIcon::Warning);
+            session.prompt->show(Prompt::messageCaption(), undoneText(p, *fate.printed), PromptIcon::Warning);
     }
     return settled;
 }
