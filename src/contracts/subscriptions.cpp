@@ -105,7 +105,7 @@ TermsResult check(Session &session, const ContractTerms &t, const QDate &start, 
         }
     }
     const std::optional<double> fee = finance::parseAmount(t.fee);
-    out.fee = fee && std::isfinite(*fee) ? roundCents(*fee) : 0;
+    out.fee = fee && std::isfinite(*fee) ? Money::rounded(*fee) : 0;
     if (out.fee <= 0 || out.fee >= 1e9) {
         prompt.warning(feeText());
         return {TermsField::Fee};
@@ -582,7 +582,7 @@ bool payNextInstalment(Session &session, int dogNo, const QDateTime &now)
     receipt.what = QStringLiteral("По абонаментен договор №") + number + QStringLiteral(", ") + client;
     receipt.lines.append({QStringLiteral("Абонамент №") + number + QStringLiteral(" за ") + period, 1, amount,
                           fiscal::TaxKind::Service});
-    receipt.payTo(roundCents(amount));
+    receipt.payTo(Money::rounded(amount));
     fiscal::paySale(session, receipt, [&](const QString &unp) {
         paid = false;
         const Currency currency = finance::postingCurrency(db, today);

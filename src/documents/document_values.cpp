@@ -78,7 +78,7 @@ QString DocumentMoney::text(double amount) const
     // The figure keeps its "%8.2f" width; the one place of the dual display writes the rest.
     const QString figure = amountText(amount);
     const QString lead = figure.left(figure.size() - figure.trimmed().size());
-    return lead + finance::consumerAmountText(roundCents(amount), currency, prefs, day);
+    return lead + finance::consumerAmountText(Money::rounded(amount), currency, prefs, day);
 }
 
 QString DocumentMoney::blank(const QString &dots) const
@@ -231,7 +231,7 @@ QString discountText(const OrderData &o, const DocumentMoney &money)
     double d = amount(o.sumAll) - amount(o.taksa) - amount(o.sumParts) - amount(o.sumTrud);
     if (!o.transport.isNull())
         d -= amount(o.transport);
-    d = roundCents(d);
+    d = Money::rounded(d);
     if (d == 0)
         return {};
     return QStringLiteral("Отстъпка: ") + money.text(-d);

@@ -231,7 +231,7 @@ PayResult payExternal(Session &session, qint64 id, double amount, int currency, 
         const double rate = stock::ownCurrencyRate(rates.rates, currency, own);
         if (rates.cancelled() || !(rate > 0))
             return PayResult::Cancelled;
-        inOwn = roundCents(amount * rate);
+        inOwn = Money::rounded(amount * rate);
     }
     PayResult result = PayResult::Paid;
     data::inTransaction(db, [&] {

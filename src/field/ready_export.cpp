@@ -70,7 +70,7 @@ QStringList cells(const ReadyOrder &o)
             o.marka,
             o.model,
             o.serial,
-            QString::number(roundCents(o.sumAll), 'f', 2),
+            QString::number(Money::rounded(o.sumAll), 'f', 2),
             dateText(o.readyDate)};
 }
 

@@ -85,7 +85,7 @@ std::vector<ShownBalance> shownBalances(const std::array<double, 3> &balances, C
             continue;
         const double amount = balances[size_t(c - 1)];
         const bool postable = multi && std::find(offered.begin(), offered.end(), c) != offered.end();
-        if (postable || roundCents(amount) != 0)
+        if (postable || Money::rounded(amount) != 0)
             out.push_back({c, amount});
     }
     return out;

@@ -129,7 +129,7 @@ void computeLeva(QList<SummaryLine> &lines, const DayRates *rates)
         l.calc.reset();
         if ((l.usd != 0 || l.eur != 0) && !haveRates)
             continue; // foreign amounts without today's rates
-        const double leva = roundCents(l.bgn + (haveRates ? l.usd * rates->usd + l.eur * rates->eur : 0));
+        const double leva = Money::rounded(l.bgn + (haveRates ? l.usd * rates->usd + l.eur * rates->eur : 0));
         if (leva != 0)
             l.calc = leva;
     }
@@ -157,7 +157,7 @@ QString computeTotals(QList<SummaryLine> &lines, Currency currency, bool changed
             t.add(toOwn(l.usd, CurUsd, *rates), rates->own);
         if (t.converted())
             note = t.note();
-        const double total = roundCents(t.total());
+        const double total = Money::rounded(t.total());
         if (total != 0)
             l.calc = total;
     }

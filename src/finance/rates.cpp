@@ -167,12 +167,12 @@ double fromOwn(double own, int currency, const DayRates &rates)
 double convertPrice(double amount, int fromCurrency, int toCurrency, const DayRates &rates)
 {
     if (fromCurrency == toCurrency)
-        return roundCents(amount);
+        return Money::rounded(amount);
     // Leva and euro once the euro is own: the fixed rate alone, never a day's.
     const auto pegged = [](int c) { return c == CurLeva || c == CurEur; };
     if (rates.own == CurEur && pegged(fromCurrency) && pegged(toCurrency))
         return convertFixed(amount, Currency(fromCurrency), Currency(toCurrency));
-    return roundCents(fromOwn(toOwn(amount, fromCurrency, rates), toCurrency, rates));
+    return Money::rounded(fromOwn(toOwn(amount, fromCurrency, rates), toCurrency, rates));
 }
 
 } // namespace morlenta::finance

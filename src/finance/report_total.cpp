@@ -17,9 +17,9 @@ void ReportTotal::add(double amount, int currency)
 
 QString ReportTotal::text() const
 {
-    QString t = amountText(roundCents(total())).trimmed() + QLatin1Char(' ') + currencyLabel(currency());
+    QString t = amountText(Money::rounded(total())).trimmed() + QLatin1Char(' ') + currencyLabel(currency());
     if (anyUsd_)
-        t += QStringLiteral("; ") + amountText(roundCents(usd_)).trimmed() + QLatin1Char(' ') +
+        t += QStringLiteral("; ") + amountText(Money::rounded(usd_)).trimmed() + QLatin1Char(' ') +
              currencyLabel(CurUsd);
     return t;
 }

@@ -27,7 +27,7 @@ enum Kind { KindSale = 1, KindReversal = 2, KindDeposit = 3, KindWithdrawal = 4 
 
 double cents(double v)
 {
-    return roundCents(v);
+    return Money::rounded(v);
 }
 
 double lineValue(const ReceiptLine &l)

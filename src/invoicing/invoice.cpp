@@ -138,7 +138,7 @@ double lineValue(double price, double amnt)
     // The price has four decimals and the quantity is whole: their product is
     // exact in ten-thousandths, so the value is the printed figures' own.
     if (amnt != std::floor(amnt) || std::fabs(price * amnt) > 1e13)
-        return roundCents(price * amnt);
+        return Money::rounded(price * amnt);
     const qint64 tenThousandths = std::llround(unitPrice(price) * 10000.0) * static_cast<qint64>(amnt);
     return static_cast<double>(roundHalfEven(tenThousandths)) / 100.0;
 }
@@ -329,7 +329,7 @@ void Invoice::setTotals(double sumNoDDS, double sumDDS, double stDDS)
 void Invoice::followTotal()
 {
     cash_ = payCash_ ? sumDDS_ : 0;
-    bank_ = roundCents(sumDDS_ - cash_);
+    bank_ = Money::rounded(sumDDS_ - cash_);
 }
 
 void Invoice::setPayment(bool cash, bool bank)
@@ -341,14 +341,14 @@ void Invoice::setPayment(bool cash, bool bank)
 
 void Invoice::setCashPart(double amount)
 {
-    cash_ = roundCents(std::clamp(amount, 0.0, std::max(0.0, sumDDS_)));
-    bank_ = roundCents(sumDDS_ - cash_);
+    cash_ = Money::rounded(std::clamp(amount, 0.0, std::max(0.0, sumDDS_)));
+    bank_ = Money::rounded(sumDDS_ - cash_);
 }
 
 void Invoice::setBankPart(double amount)
 {
-    bank_ = roundCents(std::clamp(amount, 0.0, std::max(0.0, sumDDS_)));
-    cash_ = roundCents(sumDDS_ - bank_);
+    bank_ = Money::rounded(std::clamp(amount, 0.0, std::max(0.0, sumDDS_)));
+    cash_ = Money::rounded(sumDDS_ - bank_);
 }
 
 void Invoice::setParts(double cash, double bank)
@@ -359,18 +359,18 @@ void Invoice::setParts(double cash, double bank)
 
 double Invoice::printedTotal() const
 {
-    return roundCents(sumDDS_);
+    return Money::rounded(sumDDS_);
 }
 
 QString Invoice::paymentText(double amount, Currency currency)
 {
-    const double shown = roundCents(amount);
+    const double shown = Money::rounded(amount);
     return amountText(shown) + QStringLiteral(" - ") + amountInWords(shown, currency);
 }
 
 std::optional<Refusal> Invoice::checkPrint(bool cash, bool bank) const
 {
-    if (cash && bank && (roundCents(cash_) == 0 || roundCents(bank_) == 0))
+    if (cash && bank && (Money::rounded(cash_) == 0 || Money::rounded(bank_) == 0))
         return Refusal{
             Prompt::messageCaption(),
             QStringLiteral("Отбелязали сте, че фактурата е платена едновременно и по сметка, и в брой,\n"
@@ -456,7 +456,7 @@ QString saveInvoice(const Session &session, const InvoiceHeader &h, const Invoic
             << std::pair{QStringLiteral("SumNoDDS"), QVariant(invoice.sumNoDDS())}
             << std::pair{QStringLiteral("DDS"), QVariant(invoice.stDDS())}
             << std::pair{QStringLiteral("EndSum"), QVariant(invoice.printedTotal())}
-            << std::pair{QStringLiteral("sumBank"), QVariant(roundCents(invoice.bankPart()))}
+            << std::pair{QStringLiteral("sumBank"), QVariant(Money::rounded(invoice.bankPart()))}
             << std::pair{QStringLiteral("Printed"), QVariant(false)}
             << std::pair{QStringLiteral("idVal"), QVariant(static_cast<int>(currency))};
         // Read under the transaction, before the amounts are removed: what the invoice carries.
@@ -490,7 +490,7 @@ void updateInvoice(const Session &session, const InvoiceHeader &h, const Invoice
         values << value;
     }
     sets << QStringLiteral("sumBank = ?");
-    values << roundCents(invoice.bankPart()) << h.number;
+    values << Money::rounded(invoice.bankPart()) << h.number;
     db.execute(QStringLiteral("update FactData set ") + sets.join(QStringLiteral(", ")) +
                    QStringLiteral(" where FactNo = ?"),
                values);

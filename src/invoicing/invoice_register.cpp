@@ -70,8 +70,8 @@ void olderFigures(StoredInvoice &s)
     for (const StoredLine &l : s.lines)
         sum += l.amnt * l.euPrice;
     s.vat = sum > 0 && std::fabs(sum * kVatFactor - s.endSum) < std::fabs(sum - s.endSum);
-    s.base = s.vat ? roundCents(sum) : 0;
-    s.vatSum = s.vat ? roundCents(sum * kVatFactor - sum) : 0;
+    s.base = s.vat ? Money::rounded(sum) : 0;
+    s.vatSum = s.vat ? Money::rounded(sum * kVatFactor - sum) : 0;
 }
 
 void loadLines(data::Database &db, StoredInvoice &s)
@@ -142,7 +142,7 @@ RegisterTotals registerTotals(data::Database &db, const QList<StoredInvoice> &in
         base.add(s.sumNoDDS(), s.currency);
         vat.add(s.dds(), s.currency);
     }
-    return {currency, roundCents(endSum.total()), roundCents(base.total()), roundCents(vat.total()),
+    return {currency, Money::rounded(endSum.total()), Money::rounded(base.total()), Money::rounded(vat.total()),
             endSum.note()};
 }
 

@@ -31,7 +31,7 @@ namespace {
 
 QString figures(double v)
 {
-    return QString::asprintf("%.2f", roundCents(v));
+    return QString::asprintf("%.2f", Money::rounded(v));
 }
 
 double typedAmount(const QLineEdit *e)

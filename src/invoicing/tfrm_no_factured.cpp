@@ -167,7 +167,7 @@ void TfrmNoFactured::mnPrnDatesClick()
     }
     GridTableLine t;
     t.kind = GridTableLine::Total;
-    t.cells = {QString(), QStringLiteral("Общо"), QString::asprintf("%.2f", roundCents(total.total())),
+    t.cells = {QString(), QStringLiteral("Общо"), QString::asprintf("%.2f", Money::rounded(total.total())),
                currencyLabel(total.currency())};
     table.lines << t;
     GridPrinter report(table, QStringLiteral("Нефактуриани плащания от ") + cmbSpr->currentText(), {},

@@ -14,7 +14,7 @@ namespace {
 
 QString money(double v)
 {
-    return QString::asprintf("%.2f", roundCents(v));
+    return QString::asprintf("%.2f", Money::rounded(v));
 }
 
 // The quantity as typed: whole numbers without decimals.
@@ -140,7 +140,7 @@ QStringList TqrFact::pageTexts(const QString &mark) const
     const bool vatLines = d_.header.vat || !d_.preview;
     t << (vatLines ? money(d_.header.vat ? d_.sumNoDDS : 0) : QString())
       << (vatLines ? money(d_.header.vat ? d_.stDDS : 0) : QString()) << money(d_.sumDDS)
-      << amountInWords(roundCents(d_.sumDDS), h.currency);
+      << amountInWords(Money::rounded(d_.sumDDS), h.currency);
     if (h.cash)
         t << QStringLiteral("В брой: ") + Invoice::paymentText(d_.cashPart, h.currency);
     if (h.bank)
@@ -293,7 +293,7 @@ void TqrFact::paintPage(QPainter &p, QPrinter *printer, const QString &mark) con
     }
     y += 3;
     p.setFont(printFont(9));
-    b.text(left, y, width, 6, QStringLiteral("Словом: ") + amountInWords(roundCents(d_.sumDDS), h.currency));
+    b.text(left, y, width, 6, QStringLiteral("Словом: ") + amountInWords(Money::rounded(d_.sumDDS), h.currency));
     y += 8;
     if (h.cash) {
         b.text(left, y, width, 6, QStringLiteral("В брой: ") + Invoice::paymentText(d_.cashPart, h.currency));

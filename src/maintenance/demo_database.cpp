@@ -184,7 +184,7 @@ Catalogue writeCatalogue(Database &db, const DemoOptions &o, Random &r, const Te
                 insert("models", {{u8("idMarka"), makes.value(brand)}, {u8("Model"), model.model}});
                 for (int t = 0; t < 3; ++t) {
                     const QString type = partTypes[(t + int(cat.models.size())) % partTypes.size()];
-                    const double in = roundCents(5 + r.below(120) + r.below(100) / 100.0);
+                    const double in = Money::rounded(5 + r.below(120) + r.below(100) / 100.0);
                     const int opening = r.below(12);
                     ++barcode;
                     const int id = insert(
@@ -196,8 +196,8 @@ Catalogue writeCatalogue(Database &db, const DemoOptions &o, Random &r, const Te
                          {u8("Opis"), QString()},
                          {u8("inPrice"), in},
                          {u8("ipVal"), CurLeva},
-                         {u8("outPrice"), roundCents(in * 1.6)},
-                         {u8("salePrice"), roundCents(in * 1.8)},
+                         {u8("outPrice"), Money::rounded(in * 1.6)},
+                         {u8("salePrice"), Money::rounded(in * 1.8)},
                          {u8("opVal"), CurLeva},
                          {u8("amnt"), 0},
                          {u8("idMarka"), partMakes.value(brand)},

@@ -642,7 +642,7 @@ void OrderFlow::pay(const OrderPlan &p, const Moment &at)
         a.suma = stored->sumAll;
     }
     if (!a.warranty) {
-        a.suma = roundCents(a.suma);
+        a.suma = Money::rounded(a.suma);
         a.discountFromTotal();
     }
     const bool firmChoice = p.firm > 0 && paid; // the way of payment is offered

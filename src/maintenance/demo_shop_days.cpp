@@ -95,7 +95,7 @@ void OrderFlow::firmsPay(const Moment &at)
     const QDate monthStart(at.day.year(), at.day.month(), 1);
     finance::PartyAccount account(session_, finance::Party::Client);
     for (const finance::AccountHolder &f : finance::loadAccountHolders(db_, finance::Party::Client)) {
-        const double owed = roundCents(
+        const double owed = Money::rounded(
             db_.scalar(QStringLiteral(
                            "select sum(Suma) from payClient where idName = ? and idVal = ? and data < ?"),
                        {f.id, int(own(at.day)), monthStart})
@@ -378,7 +378,7 @@ void OrderFlow::settleWarranties(const Moment &at)
         // Most claims are accepted as they are; now and then the giver pays less labour.
         services::Accepted accepted{claim->parts, claim->labour, claim->transport};
         if (sales_.chance(0.25))
-            accepted.labour = roundCents(claim->labour * 0.8);
+            accepted.labour = Money::rounded(claim->labour * 0.8);
         if (services::settleClaim(session_, session_.clerkId, id, accepted, at.at()).result !=
             services::SettleResult::Settled)
             throw DbError(QStringLiteral("Демонстрационната база данни: гаранцията не е отчетена"));
@@ -388,7 +388,7 @@ void OrderFlow::settleWarranties(const Moment &at)
 double OrderFlow::amountOf(const Booked &b)
 {
     const double usual = std::clamp(std::round(ordersPerMonth_ * b.full / 4000) * 10, b.least, b.full);
-    return roundCents(usual * (1 + b.spread * (2 * money_.unit() - 1)));
+    return Money::rounded(usual * (1 + b.spread * (2 * money_.unit() - 1)));
 }
 
 void OrderFlow::book(finance::BookingKind kind, const Booked &b, const Moment &at)
@@ -480,7 +480,7 @@ void OrderFlow::signContract(const Moment &at, int variant)
     t.number = QString::number(number);
     t.clientId = firms[contracts_.below(int(firms.size()))][0].toInt();
     t.begin = at.day;
-    t.fee = QString::number(roundCents(inOwn(contracts_.between(6, 30) * 5.0, at.day)), 'f', 2);
+    t.fee = QString::number(Money::rounded(inOwn(contracts_.between(6, 30) * 5.0, at.day)), 'f', 2);
     static const char *const kDevices[] = {"Касови апарати – 2 бр.", "Компютри и принтери в офиса",
                                            "Фискален принтер и POS терминал", "Климатици – 4 бр.",
                                            "Мрежово оборудване и сървър"};

@@ -96,9 +96,9 @@ private:
         l.section = section;
         l.name = name;
         l.rows = rows;
-        l.oldAmount = roundCents(oldAmount);
-        l.newAmount = roundCents(newAmount);
-        l.difference = roundCents(newAmount - levaToEuro(oldAmount)) + 0.0; // never "-0.00"
+        l.oldAmount = Money::rounded(oldAmount);
+        l.newAmount = Money::rounded(newAmount);
+        l.difference = Money::rounded(newAmount - levaToEuro(oldAmount)) + 0.0; // never "-0.00"
         lines_.push_back(l);
     }
 
@@ -263,21 +263,21 @@ private:
             double trud = o.value(1).toDouble(), parts = o.value(2).toDouble();
             const double before = trud + parts;
             if (o.value(4).toLongLong() > 0)
-                trud = roundCents(o.value(5).toDouble());
+                trud = Money::rounded(o.value(5).toDouble());
             if (o.value(6).toLongLong() > 0) {
                 parts = 0;
                 for (const QVariantList &l :
                      db_.rows(QStringLiteral("select priceLV, amnt from PartsInPor where idPor = ?"),
                               {o.value(0)}))
-                    parts += roundCents(l.value(0).toDouble() * l.value(1).toDouble());
-                parts = roundCents(parts);
+                    parts += Money::rounded(l.value(0).toDouble() * l.value(1).toDouble());
+                parts = Money::rounded(parts);
             }
             const double moved = trud + parts - before;
             if (moved == 0)
                 continue;
             db_.execute(
                 QStringLiteral("update porychka set sumTrud = ?, sumParts = ?, sumAll = ? where idPor = ?"),
-                {trud, parts, roundCents(o.value(3).toDouble() + moved), o.value(0)});
+                {trud, parts, Money::rounded(o.value(3).toDouble() + moved), o.value(0)});
         }
     }
 

@@ -38,7 +38,7 @@ double priceInOwn(double price, int currency, const CurrencyRates &rates)
     const int c = knownCurrency(currency);
     if (knownCurrency(rates.own) == CurEur && c == CurLeva)
         return finance::convertFixed(price, CurLeva, CurEur);
-    return roundCents(price * rates.of(c));
+    return Money::rounded(price * rates.of(c));
 }
 
 PayRule payRule(const Preferences &prefs)
@@ -84,7 +84,7 @@ double technicianShare(const PayRule &rule, Basis basis, const OperationPrices *
 {
     switch (rule.mode) {
     case 1: return fixedShare(rule, basis);
-    case 2: return roundCents(pr1 * percent / 100.0);
+    case 2: return Money::rounded(pr1 * percent / 100.0);
     case 3: return firstLine ? fixedShare(rule, basis) : 0;
     default:
         if (!op)
@@ -107,18 +107,18 @@ void OrderAmounts::recompute()
         return;
     }
     discountEnabled = true;
-    otst = roundCents(parts * discParts / 100 + trudClient * discJobs / 100);
+    otst = Money::rounded(parts * discParts / 100 + trudClient * discJobs / 100);
     totalFromDiscount();
 }
 
 void OrderAmounts::totalFromDiscount()
 {
-    suma = warranty ? 0 : roundCents(subtotal() - otst);
+    suma = warranty ? 0 : Money::rounded(subtotal() - otst);
 }
 
 void OrderAmounts::discountFromTotal()
 {
-    otst = roundCents(subtotal() - suma);
+    otst = Money::rounded(subtotal() - suma);
 }
 
 } // namespace morlenta::orders

@@ -109,7 +109,7 @@ std::pair<double, double> addToOrderSums(data::Database &db, qint64 idPor, doubl
         db.firstRow(QStringLiteral("select sumParts, sumAll from porychka where idPor = ?"), {idPor});
     if (v.isEmpty())
         return {0, 0};
-    return {roundCents(v[0].toDouble()), roundCents(v[1].toDouble())};
+    return {Money::rounded(v[0].toDouble()), Money::rounded(v[1].toDouble())};
 }
 
 } // namespace
@@ -159,7 +159,7 @@ IssueResult issuePart(Session &session, qint64 idPor, const QString &orderSerial
         }
         result.price = partPrice(Basis::Paid, part->prices, rates);
     }
-    result.delta = roundCents(pick.amount * result.price);
+    result.delta = Money::rounded(pick.amount * result.price);
 
     try {
         data::Transaction tx(db);
@@ -278,7 +278,7 @@ TakeBackResult takeBackPart(Session &session, qint64 idPor, qint64 lineId, const
     }
     stock::addToStock(db, idPart, amnt);
     addMove(db, session.clerkId, idPart, amnt, QString(), idPor, when);
-    result.delta = roundCents(amnt * priceLV);
+    result.delta = Money::rounded(amnt * priceLV);
     const auto [sumParts, sumAll] = addToOrderSums(db, idPor, -result.delta);
     result.sumParts = sumParts;
     result.sumAll = sumAll;

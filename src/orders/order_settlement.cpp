@@ -223,7 +223,7 @@ void completeOrder(const Session &session, const CompletionInput &in)
                        {QStringLiteral("data"), in.today},
                        {QStringLiteral("mesec"), in.today.month()},
                        {QStringLiteral("godina"), in.today.year()},
-                       {QStringLiteral("suma"), roundCents(a.trudClerk)},
+                       {QStringLiteral("suma"), Money::rounded(a.trudClerk)},
                        {QStringLiteral("noPor"), in.idPor},
                        {QStringLiteral("payed"), false},
                        {QStringLiteral("notes"), QStringLiteral("От поръчка")}});
@@ -237,7 +237,7 @@ void completeOrder(const Session &session, const CompletionInput &in)
                 db.insert(QStringLiteral("payments"),
                           {{QStringLiteral("Data"), in.today},
                            {QStringLiteral("Chas"), in.now},
-                           {QStringLiteral("Suma"), -roundCents(a.parts + a.trudClient + a.trans)},
+                           {QStringLiteral("Suma"), -Money::rounded(a.parts + a.trudClient + a.trans)},
                            {QStringLiteral("idVal"), own},
                            {QStringLiteral("Notes"), QStringLiteral("От поръчка №") + number},
                            {QStringLiteral("idDost"), supplier}});
@@ -271,8 +271,8 @@ fiscal::SaleReceipt paymentReceipt(const PaymentInput &in)
     const QString number = QString::number(in.idPor);
     r.what = QStringLiteral("Плащане поръчка №") + number;
     const auto add = [&](double value, const QString &text, fiscal::TaxKind kind) {
-        if (roundCents(value) > 0)
-            r.lines.append({text, 1, roundCents(value), kind});
+        if (Money::rounded(value) > 0)
+            r.lines.append({text, 1, Money::rounded(value), kind});
     };
     add(a.trudClient, QStringLiteral("Ремонт по поръчка №") + number, fiscal::TaxKind::Service);
     add(a.parts, QStringLiteral("Части по поръчка №") + number, fiscal::TaxKind::Goods);
@@ -280,7 +280,7 @@ fiscal::SaleReceipt paymentReceipt(const PaymentInput &in)
     add(a.outer, QStringLiteral("Външен ремонт"), fiscal::TaxKind::Service);
     add(a.trans, QStringLiteral("Транспорт"), fiscal::TaxKind::Service);
     // The discount (or surcharge) and any rounding of the typed total.
-    r.payTo(roundCents(a.suma));
+    r.payTo(Money::rounded(a.suma));
     return r;
 }
 
@@ -342,13 +342,13 @@ PaymentResult payOrder(const Session &session, const PaymentInput &in)
             else
                 pe += lineProfit / in.rates.eur;
         }
-        pl = roundCents(pl);
-        pu = roundCents(pu);
-        pe = roundCents(pe);
+        pl = Money::rounded(pl);
+        pu = Money::rounded(pu);
+        pe = Money::rounded(pe);
         double profit = labour + a.taksa + pl;
         if (in.multiCurrency)
             profit += pu * in.rates.usd + pe * in.rates.eur;
-        result.profit = roundCents(profit);
+        result.profit = Money::rounded(profit);
         if (pl != 0)
             finance::addProfit(db, in.today, ProfitOrderParts, own, pl);
         if (pu != 0)
@@ -363,7 +363,7 @@ PaymentResult payOrder(const Session &session, const PaymentInput &in)
                 db.insert(QStringLiteral("payClient"),
                           {{QStringLiteral("Data"), in.today},
                            {QStringLiteral("Chas"), in.now},
-                           {QStringLiteral("Suma"), roundCents(a.suma)},
+                           {QStringLiteral("Suma"), Money::rounded(a.suma)},
                            {QStringLiteral("idVal"), own},
                            {QStringLiteral("Notes"), QStringLiteral("От поръчка №") + number},
                            {QStringLiteral("idName"), in.firmId}});
@@ -389,7 +389,7 @@ PaymentResult payOrder(const Session &session, const PaymentInput &in)
             addIncome(db, finance::Category::OrderCorrections, in.today, -a.otst,
                       clientNote(in.clientName, in.idPor));
         db.execute(QStringLiteral("update porychka set Pech = ? where idPor = ?"),
-                   {roundCents(result.profit - a.otst), in.idPor});
+                   {Money::rounded(result.profit - a.otst), in.idPor});
     });
     return result;
 }

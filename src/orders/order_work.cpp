@@ -212,7 +212,7 @@ LineSums reshareLines(const Session &session, qint64 idPor, Basis basis, int per
             const double base = basis == Basis::Paid    ? op->clientPrice
                                 : basis == Basis::Giver ? op->fromGarant
                                                         : 0;
-            const double pr2 = roundCents(base * percent / 100.0);
+            const double pr2 = Money::rounded(base * percent / 100.0);
             db.execute(QStringLiteral("update Jobs_In_Por set Pr2 = ? where id = ?"), {pr2, w.id});
             s.trudClerk += pr2;
         }

@@ -415,7 +415,7 @@ void TfrmOtchet::formShow()
     // the firm's discount has become since; before that a differing stored total
     // is a discount typed earlier.
     if (!a_.warranty && (mode_ == OrderMode::Pay || std::abs(a_.subtotal() - stored) > 0.004)) {
-        a_.suma = roundCents(stored);
+        a_.suma = Money::rounded(stored);
         a_.discountFromTotal();
     }
     if (a_.warranty)

@@ -103,7 +103,7 @@ bool WorkOperationsModel::setData(const QModelIndex &index, const QVariant &valu
     if (!editable_ || role != Qt::EditRole || !price || index.row() >= rows_.size())
         return false;
     bool ok = false;
-    const double v = roundCents(value.toDouble(&ok));
+    const double v = Money::rounded(value.toDouble(&ok));
     if (!ok)
         return false;
     WorkOperation &op = rows_[index.row()];

@@ -82,7 +82,7 @@ CounterSaleOutcome CounterSale::record(const CounterSaleEntry &entry, const QDat
         out.focus = field;
         return out;
     };
-    if (price && roundCents(*price) != roundCents(listPrice) &&
+    if (price && Money::rounded(*price) != Money::rounded(listPrice) &&
         !prompt.yesNo(QStringLiteral("Въвели сте различна цена от обявената!\nЖелаете ли да продължите?"))) {
         out.price = listPrice;
         out.focus = SaleField::Price;
@@ -108,7 +108,7 @@ CounterSaleOutcome CounterSale::record(const CounterSaleEntry &entry, const QDat
     SoldLine line;
     line.partId = article->id;
     line.amount = *pieces;
-    line.price = roundCents(*price);
+    line.price = Money::rounded(*price);
     line.currency = currency;
     line.serial = entry.serial;
     // The receipt in the own currency: a foreign price at the day's rate.
@@ -116,8 +116,8 @@ CounterSaleOutcome CounterSale::record(const CounterSaleEntry &entry, const QDat
     fiscal::SaleReceipt receipt;
     receipt.what = QStringLiteral("Продажба: ") + article->part;
     receipt.lines.append(
-        {article->part, double(line.amount), roundCents(line.price * rate), fiscal::TaxKind::Goods});
-    receipt.payTo(roundCents(roundCents(line.price * line.amount) * rate));
+        {article->part, double(line.amount), Money::rounded(line.price * rate), fiscal::TaxKind::Goods});
+    receipt.payTo(Money::rounded(Money::rounded(line.price * line.amount) * rate));
     try {
         fiscal::paySale(session_, receipt, [&](const QString &unp) {
             // The till and the sales log in the own currency of the day; closed leva books refuse.
@@ -126,7 +126,7 @@ CounterSaleOutcome CounterSale::record(const CounterSaleEntry &entry, const QDat
             line.unp = unp;
             finance::postCash(
                 db, session_.clerkId,
-                {roundCents(line.price * line.amount), line.currency, QStringLiteral("Продажба")},
+                {Money::rounded(line.price * line.amount), line.currency, QStringLiteral("Продажба")},
                 QDateTime(today, now));
             out.posted = postSoldLine(db, line, day);
         });

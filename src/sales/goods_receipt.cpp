@@ -16,7 +16,7 @@ namespace {
 
 QString moneyText(double v)
 {
-    return QString::number(roundCents(v), 'f', 2);
+    return QString::number(Money::rounded(v), 'f', 2);
 }
 
 // The lines as the package sale window shows them, numbered, with the totals
@@ -74,7 +74,7 @@ GridTable receiptTable(const GoodsReceipt &receipt)
         // The consumer's total in euro also in leva while the dual display lasts.
         total.cells[sumColumn] =
             c + 1 == CurEur && receipt.ownEuro && finance::dualDisplayOn(receipt.prefs, receipt.day)
-                ? finance::consumerAmountText(roundCents(totals[c]), CurEur, receipt.prefs, receipt.day)
+                ? finance::consumerAmountText(Money::rounded(totals[c]), CurEur, receipt.prefs, receipt.day)
                 : moneyText(totals[c]);
         t.lines << total;
     }

@@ -23,7 +23,7 @@ namespace morlenta::sales {
 
 double packagePrice(double listPrice, double reduction, double discount)
 {
-    return roundCents(listPrice - listPrice * (reduction + discount) / 100);
+    return Money::rounded(listPrice - listPrice * (reduction + discount) / 100);
 }
 
 std::vector<PackageLine> packageLines(data::Database &db, const QString &pcId)
@@ -95,7 +95,7 @@ std::optional<double> listedPrice(data::Database &db, qint64 idClient, const Pac
     const double inList = packagePrice(article->salePrice, reduction, articleSaleDiscount(db, line.idPart));
     const int from = day.currency(article->opVal);
     const int to = day.currency(line.currency);
-    return from == to ? inList : roundCents(inList * day.rate(from) / day.rate(to));
+    return from == to ? inList : Money::rounded(inList * day.rate(from) / day.rate(to));
 }
 
 } // namespace
@@ -112,7 +112,7 @@ ReserveResult reserveLine(const Session &session, const QString &pcId, qint64 id
     data::Database &db = *session.db;
     if (!session.hasRight(Right::ChangePrices)) {
         const std::optional<double> listed = listedPrice(db, idClient, line, day);
-        if (listed && std::abs(roundCents(line.price) - *listed) >= 0.005)
+        if (listed && std::abs(Money::rounded(line.price) - *listed) >= 0.005)
             throw RightRefused(Right::ChangePrices);
     }
     line.serial = line.serial.trimmed();
@@ -275,10 +275,10 @@ fiscal::SaleReceipt packageReceipt(data::Database &db, const std::vector<Package
         const double rate = currency == day.own ? 1.0 : day.rate(currency);
         const QString part =
             db.scalar(QStringLiteral("select Part from parts where id = ?"), {l.idPart}).toString();
-        r.lines.append({part, double(l.amount), roundCents(l.price * rate), fiscal::TaxKind::Goods});
-        paid += roundCents(l.price * l.amount) * rate;
+        r.lines.append({part, double(l.amount), Money::rounded(l.price * rate), fiscal::TaxKind::Goods});
+        paid += Money::rounded(l.price * l.amount) * rate;
     }
-    r.payTo(roundCents(paid));
+    r.payTo(Money::rounded(paid));
     return r;
 }
 
@@ -330,7 +330,7 @@ std::optional<PackageClose> closePackage(const Session &session, const QString &
         }
         const QTime time(now.time().hour(), now.time().minute(), now.time().second());
         for (int currency = 1; currency <= 3; ++currency) {
-            const double total = roundCents(c.totals[currency - 1]);
+            const double total = Money::rounded(c.totals[currency - 1]);
             c.totals[currency - 1] = total;
             if (!(total > 0))
                 continue;
@@ -352,7 +352,7 @@ std::optional<PackageClose> closePackage(const Session &session, const QString &
         for (int currency = 1; currency <= 3; ++currency)
             if (c.totals[currency - 1] > 0)
                 own += c.totals[currency - 1] * day.rate(currency);
-        c.ownTotal = roundCents(own);
+        c.ownTotal = Money::rounded(own);
         db.insert(QStringLiteral("payNoFact"),
                   {{QStringLiteral("idClient"), idClient},
                    {QStringLiteral("data"), day.day},

@@ -76,7 +76,7 @@ double listPriceIn(const SaleArticle &article, int currency, const SaleDay &day)
     const int to = day.currency(currency);
     if (from == to)
         return article.salePrice;
-    return roundCents(article.salePrice * usableRate(day, from) / usableRate(day, to));
+    return Money::rounded(article.salePrice * usableRate(day, from) / usableRate(day, to));
 }
 
 LinePosted lineProfit(const SaleArticle &article, const SoldLine &line, const SaleDay &day)
@@ -84,12 +84,12 @@ LinePosted lineProfit(const SaleArticle &article, const SoldLine &line, const Sa
     LinePosted p;
     p.profitCurrency = day.currency(article.ipVal);
     if (!day.multiCurrency) {
-        p.profit = roundCents(line.amount * (line.price - article.inPrice));
+        p.profit = Money::rounded(line.amount * (line.price - article.inPrice));
         return p;
     }
     const double bought = article.inPrice * usableRate(day, p.profitCurrency);
     const double sold = line.price * usableRate(day, line.currency);
-    p.profit = roundCents(line.amount * (sold - bought) / usableRate(day, p.profitCurrency));
+    p.profit = Money::rounded(line.amount * (sold - bought) / usableRate(day, p.profitCurrency));
     return p;
 }
 
@@ -103,7 +103,7 @@ LinePosted postSoldLine(data::Database &db, const SoldLine &line, const SaleDay 
     const LinePosted posted = lineProfit(*article, line, day);
     data::Row row{{QStringLiteral("idPart"), line.partId},
                   {QStringLiteral("Data"), day.day},
-                  {QStringLiteral("Price"), roundCents(line.price)},
+                  {QStringLiteral("Price"), Money::rounded(line.price)},
                   {QStringLiteral("idVal"), day.currency(line.currency)},
                   {QStringLiteral("amnt"), line.amount},
                   {QStringLiteral("notes"), line.serial}};

@@ -86,7 +86,7 @@ std::optional<LoggedSale> loggedSale(data::Database &db, qint64 saleId)
 
 double refundAmount(double price, int count)
 {
-    return roundCents(price * count);
+    return Money::rounded(price * count);
 }
 
 QString refundNote(const QDate &saleDate)
@@ -114,9 +114,9 @@ ReturnOutcome returnSale(Session &session, const SaleReturnEntry &e, const QDate
             unp = db.scalar(QStringLiteral("select Unp from sprSales where id = ?"), {e.saleId}).toString();
             const Refund refund = refundOf(*sold, e.count, finance::ownCurrency(db, now.date()));
             back.what = refundNote(sold->date) + QStringLiteral(": ") + sold->partName;
-            back.lines.append({sold->partName, double(e.count), roundCents(refund.amount / e.count),
+            back.lines.append({sold->partName, double(e.count), Money::rounded(refund.amount / e.count),
                                fiscal::TaxKind::Goods});
-            back.payTo(roundCents(refund.amount));
+            back.payTo(Money::rounded(refund.amount));
         }
     }
     try {
@@ -143,7 +143,7 @@ ReturnOutcome returnSale(Session &session, const SaleReturnEntry &e, const QDate
                 serialKept = !stock::SerialStock(db).add(line->idPart, line->serial);
 
             const Refund refund = refundOf(*line, e.count, finance::postingCurrency(db, now.date()));
-            if (!unp.isEmpty() && e.refundTo == RefundTo::Till && roundCents(refund.amount) != back.total())
+            if (!unp.isEmpty() && e.refundTo == RefundTo::Till && Money::rounded(refund.amount) != back.total())
                 throw Refusal{moreThanSoldText()}; // changed since the reversal was made up
             const double amount = -refund.amount;
             const int currency = refund.currency;

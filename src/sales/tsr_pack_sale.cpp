@@ -379,7 +379,7 @@ void TsrPackSale::loadLines()
     QStringList parts;
     for (int c = 0; c < 3; ++c)
         if (totals[c] > 0)
-            parts << priceText(roundCents(totals[c])) + QLatin1Char(' ') + currencyLabel(c + 1);
+            parts << priceText(Money::rounded(totals[c])) + QLatin1Char(' ') + currencyLabel(c + 1);
     lblTotal->setText(parts.isEmpty()
                           ? QString()
                           : QStringLiteral("<b>Общо: %1</b>").arg(parts.join(QStringLiteral("; "))));
@@ -605,8 +605,8 @@ void TsrPackSale::btnAddClick()
 double TsrPackSale::ratedPrice(double price, int from, int to) const
 {
     if (from == to || !ratesKnown_)
-        return roundCents(price);
-    return roundCents(price * day_.rate(from) / day_.rate(to));
+        return Money::rounded(price);
+    return Money::rounded(price * day_.rate(from) / day_.rate(to));
 }
 
 void TsrPackSale::currencyChanged()
@@ -636,7 +636,7 @@ void TsrPackSale::updateTotal()
 {
     const std::optional<double> price = finance::parseAmount(ePrice->text());
     const std::optional<int> amount = parsePieces(eAmnt->text());
-    tmpPrice->setText(price && amount ? priceText(roundCents(*price * *amount)) + QLatin1Char(' ') +
+    tmpPrice->setText(price && amount ? priceText(Money::rounded(*price * *amount)) + QLatin1Char(' ') +
                                             currencyLabel(eVal->currentData().toInt())
                                       : QString());
 }
@@ -675,7 +675,7 @@ void TsrPackSale::CorelButton1Click()
     PackageLine line;
     line.idPart = article_->id;
     line.amount = *amount;
-    line.price = roundCents(*price);
+    line.price = Money::rounded(*price);
     line.currency = day_.currency(eVal->currentData().toInt());
     line.serial = listSN->isEnabled() ? listSN->currentText() : QString();
     ReserveResult r;

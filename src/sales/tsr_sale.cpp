@@ -429,8 +429,8 @@ void TsrSale::updateTotal()
     const bool dual = currency == CurEur && finance::ownCurrency(*session_.db, day_.day) == CurEur;
     tmpPrice->setText(
         !okPrice || !okAmount ? QString()
-        : dual ? finance::consumerAmountText(roundCents(price * amount), currency, session_.prefs, day_.day)
-               : priceText(roundCents(price * amount)) + QLatin1Char(' ') + currencyLabel(currency));
+        : dual ? finance::consumerAmountText(Money::rounded(price * amount), currency, session_.prefs, day_.day)
+               : priceText(Money::rounded(price * amount)) + QLatin1Char(' ') + currencyLabel(currency));
 }
 
 void TsrSale::btnRecClick()

@@ -38,7 +38,7 @@ namespace {
 
 QString money(double v)
 {
-    return QString::number(roundCents(v), 'f', 2);
+    return QString::number(Money::rounded(v), 'f', 2);
 }
 
 QFrame *floatingPanel(QWidget *parent, const char *name)

@@ -34,7 +34,7 @@ ServiceSave saveShortService(const Session &session, ShortService &s)
     requireRight(session, Right::EditPriceLists);
     data::Database &db = *session.db;
     s.service = s.service.trimmed();
-    if (!std::isfinite(s.pr1) || !(roundCents(s.pr1) > 0))
+    if (!std::isfinite(s.pr1) || !(Money::rounded(s.pr1) > 0))
         return ServiceSave::Price;
     if (!std::isfinite(s.pr2) || s.pr2 < 0)
         return ServiceSave::Share;
@@ -47,7 +47,7 @@ ServiceSave saveShortService(const Session &session, ShortService &s)
         tx.commit();
         return ServiceSave::Name;
     }
-    const double pr1 = roundCents(s.pr1), pr2 = roundCents(s.pr2);
+    const double pr1 = Money::rounded(s.pr1), pr2 = Money::rounded(s.pr2);
     if (s.id == 0)
         s.id = db.insert(QStringLiteral("short_service"), {{QStringLiteral("Service"), s.service},
                                                            {QStringLiteral("pr1"), pr1},
@@ -96,7 +96,7 @@ double batchTotal(const QList<BatchJob> &jobs)
     double total = 0;
     for (const BatchJob &j : jobs)
         total += j.pr1;
-    return roundCents(total);
+    return Money::rounded(total);
 }
 
 BatchOutcome recordBatch(const Session &session, int clerkId, const QList<BatchJob> &jobs,
@@ -143,13 +143,13 @@ BatchOutcome recordBatch(const Session &session, int clerkId, const QList<BatchJ
                                      total, {});
         }
         for (const BatchJob &j : jobs) {
-            if (roundCents(j.pr2) > 0)
+            if (Money::rounded(j.pr2) > 0)
                 db.insert(QStringLiteral("paymClerks"),
                           {{QStringLiteral("idClerk"), j.idClerk},
                            {QStringLiteral("data"), day},
                            {QStringLiteral("mesec"), day.month()},
                            {QStringLiteral("godina"), day.year()},
-                           {QStringLiteral("suma"), roundCents(j.pr2)},
+                           {QStringLiteral("suma"), Money::rounded(j.pr2)},
                            {QStringLiteral("payed"), false},
                            {QStringLiteral("notes"), QStringLiteral("От услуги")}});
             db.insert(QStringLiteral("spr_shorts"),

@@ -76,12 +76,12 @@ Statement warrantyClaims(qint64 idDost, ClaimFilter filter, const QDate &from, c
 
 double WarrantyClaim::total() const
 {
-    return roundCents(parts + labour + transport);
+    return Money::rounded(parts + labour + transport);
 }
 
 double Accepted::total() const
 {
-    return roundCents(parts + labour + transport);
+    return Money::rounded(parts + labour + transport);
 }
 
 std::optional<WarrantyClaim> loadClaim(data::Database &db, qint64 claimId, const QDate &day)
@@ -95,9 +95,9 @@ std::optional<WarrantyClaim> loadClaim(data::Database &db, qint64 claimId, const
     WarrantyClaim claim{r[0].toLongLong(),
                         r[1].toLongLong(),
                         r[2].toLongLong(),
-                        roundCents(r[3].toDouble()),
-                        roundCents(r[4].toDouble()),
-                        roundCents(r[5].toDouble()),
+                        Money::rounded(r[3].toDouble()),
+                        Money::rounded(r[4].toDouble()),
+                        Money::rounded(r[5].toDouble()),
                         r[6].toBool()};
     if (day.isValid()) {
         // Claimed at the order's completion, in the own currency of that day.
@@ -117,7 +117,7 @@ SettleOutcome settleClaim(const Session &session, int clerkId, qint64 claimId, c
 {
     requireRight(session, Right::WarrantyReports);
     data::Database &db = *session.db;
-    const Accepted a{roundCents(in.parts), roundCents(in.labour), roundCents(in.transport)};
+    const Accepted a{Money::rounded(in.parts), Money::rounded(in.labour), Money::rounded(in.transport)};
     for (double v : {a.parts, a.labour, a.transport})
         if (!std::isfinite(v) || v < 0)
             return {SettleResult::Negative};
@@ -145,7 +145,7 @@ SettleOutcome settleClaim(const Session &session, int clerkId, qint64 claimId, c
     if (a.labour != claim->labour) {
         const QVariant technician =
             db.scalar(QStringLiteral("select idClerk from porychka where idPor = ?"), {claim->idPor});
-        const double earlier = roundCents(
+        const double earlier = Money::rounded(
             db.scalar(
                   QStringLiteral("select suma from paymClerks where noPor = ? and idClerk = ? order by id"),
                   {claim->idPor, technician})
@@ -156,9 +156,9 @@ SettleOutcome settleClaim(const Session &session, int clerkId, qint64 claimId, c
         if (percent <= 0) {
             out.labourTerm = a.labour - earlier;
         } else {
-            const double share = roundCents(a.labour * percent / 100);
+            const double share = Money::rounded(a.labour * percent / 100);
             if (clerk.value(1).toBool() && share != earlier) {
-                out.correction = roundCents(share - earlier);
+                out.correction = Money::rounded(share - earlier);
                 db.insert(QStringLiteral("paymClerks"),
                           {{QStringLiteral("idClerk"), technician},
                            {QStringLiteral("data"), day},
@@ -173,7 +173,7 @@ SettleOutcome settleClaim(const Session &session, int clerkId, qint64 claimId, c
                 out.labourTerm = a.labour - earlier;
             }
         }
-        out.labourTerm = roundCents(out.labourTerm);
+        out.labourTerm = Money::rounded(out.labourTerm);
     }
     const QTime time(now.time().hour(), now.time().minute(), now.time().second());
     // The till row is written whatever the accepted total, 0 included: it records the settlement.
@@ -191,9 +191,9 @@ SettleOutcome settleClaim(const Session &session, int clerkId, qint64 claimId, c
     };
     payment(a.total(), QStringLiteral("Погасяване задължение по поръчка №") + number);
     if (a.total() != claim->total())
-        payment(roundCents(claim->total() - a.total()),
+        payment(Money::rounded(claim->total() - a.total()),
                 QStringLiteral("Корекция задължение по поръчка №") + number);
-    finance::addProfit(db, day, ProfitWarranty, own, roundCents(out.labourTerm + a.parts - claim->parts));
+    finance::addProfit(db, day, ProfitWarranty, own, Money::rounded(out.labourTerm + a.parts - claim->parts));
     tx.commit();
     return out;
 }

@@ -28,7 +28,7 @@ namespace {
 
 QString money(double v)
 {
-    return QString::number(roundCents(v), 'f', 2);
+    return QString::number(Money::rounded(v), 'f', 2);
 }
 
 double amountOf(const QLineEdit *e)
@@ -105,17 +105,17 @@ TfrmAddWarr::TfrmAddWarr(Session &session, double parts, double labour, double t
 
 double TfrmAddWarr::acceptedParts() const
 {
-    return roundCents(amountOf(oPart));
+    return Money::rounded(amountOf(oPart));
 }
 
 double TfrmAddWarr::acceptedLabour() const
 {
-    return roundCents(amountOf(oTrud));
+    return Money::rounded(amountOf(oTrud));
 }
 
 double TfrmAddWarr::acceptedTransport() const
 {
-    return roundCents(amountOf(oTrans));
+    return Money::rounded(amountOf(oTrans));
 }
 
 void TfrmAddWarr::partChanged()
@@ -138,8 +138,8 @@ void TfrmAddWarr::okClick()
             e->selectAll();
             return;
         }
-    const double accepted = roundCents(acceptedParts() + acceptedLabour() + acceptedTransport());
-    if (accepted != roundCents(amountOf(sAll)) && !session_.prompt->yesNo(differentTotalQuestion()))
+    const double accepted = Money::rounded(acceptedParts() + acceptedLabour() + acceptedTransport());
+    if (accepted != Money::rounded(amountOf(sAll)) && !session_.prompt->yesNo(differentTotalQuestion()))
         return;
     accept();
 }

@@ -130,7 +130,7 @@ LoadedSettings loadSettings(LocalSettings &s, Preferences &prefs)
         }
         const double n = prefs.num(k);
         if (sensibleAmount(n))
-            return roundCents(n);
+            return Money::rounded(n);
         prefs.setNum(k, 0);
         corrected << caption;
         return 0.0;

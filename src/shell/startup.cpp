@@ -74,7 +74,7 @@ StartupResult runStartup(Prompt &prompt, LocalSettings &settings, const StartupO
 
     // A "Version" that is not a number counts as none.
     const std::optional<double> last = settings.number(QLatin1String(Local::Version));
-    if (last && roundCents(*last) > roundCents(o.version)) {
+    if (last && Money::rounded(*last) > Money::rounded(o.version)) {
         splash(false);
         const bool go = prompt.ask(Prompt::warningCaption(), kOlderVersion, PromptIcon::Question,
                                    PromptButtons::YesNo) == PromptAnswer::Yes;

@@ -156,9 +156,9 @@ SalaryFigures salaryFigures(data::Database &db, qint64 idClerk, int month, int y
         f.minus += i.avans();
         earnings += i.zarabotka();
     }
-    f.minus = roundCents(f.minus);
+    f.minus = Money::rounded(f.minus);
     // The salary row keeps the earnings as a whole number (halves to the even lev).
-    f.percent = int(std::nearbyint(roundCents(earnings)));
+    f.percent = int(std::nearbyint(Money::rounded(earnings)));
     return f;
 }
 

@@ -127,8 +127,8 @@ static bool changeSellingCurrencyImpl(DeliveryLine &l, int currency, const finan
     const double rate = currency <= 1 ? 1 : rates.rate(currency);
     if (!sale || !order || !(rate > 0))
         return false; // no rates: the prices stay as they are
-    l.salePrice = roundCents(*sale / rate);
-    l.outPrice = roundCents(*order / rate);
+    l.salePrice = Money::rounded(*sale / rate);
+    l.outPrice = Money::rounded(*order / rate);
     l.opId = currency;
     return true;
 }
@@ -142,7 +142,7 @@ void applyMarkup(DeliveryLine &l, double percent, int shownCurrency, const finan
 {
     if (percent == 0 || !std::isfinite(percent))
         return;
-    l.salePrice = roundCents(l.inPrice * (1 + percent / 100));
+    l.salePrice = Money::rounded(l.inPrice * (1 + percent / 100));
     l.outPrice = l.salePrice;
     l.opId = l.ipId;
     changeSellingCurrencyImpl(l, shownCurrency, rates);
@@ -153,7 +153,7 @@ void applySupplierDiscount(DeliveryLine &l, double percent)
     if (percent == 0 || !std::isfinite(percent))
         return;
     l.ipId = l.opId;
-    l.inPrice = roundCents(l.salePrice * (1 - percent / 100));
+    l.inPrice = Money::rounded(l.salePrice * (1 - percent / 100));
 }
 
 LineCheck checkLine(DeliveryLine &l, bool salePriceEditable, const finance::DayRates &rates)
@@ -320,16 +320,16 @@ CloseResult closeDelivery(const Session &session, const DeliveryClose &c, const 
         }
         db.execute(QStringLiteral("update parts set amnt = ?, inPrice = ?, ipVal = ?, outPrice = ?, "
                                   "salePrice = ?, opVal = ? where id = ?"),
-                   {quantity, roundCents(price), l.ipId, l.outPrice, l.salePrice, l.opId, l.partId});
+                   {quantity, Money::rounded(price), l.ipId, l.outPrice, l.salePrice, l.opId, l.partId});
         const QString insertLog =
             QStringLiteral("insert into sprDost (partID, Data, Price, idVal, amnt, serial, "
                            "idDost) values (?, ?, ?, ?, ?, ?, ?)");
         if (l.serials.isEmpty()) {
             db.execute(insertLog,
-                       {l.partId, c.day, roundCents(l.inPrice), l.ipId, l.count, QString(), c.supplierId});
+                       {l.partId, c.day, Money::rounded(l.inPrice), l.ipId, l.count, QString(), c.supplierId});
         } else {
             for (const QString &sn : l.serials)
-                db.execute(insertLog, {l.partId, c.day, roundCents(l.inPrice), l.ipId, 1, sn, c.supplierId});
+                db.execute(insertLog, {l.partId, c.day, Money::rounded(l.inPrice), l.ipId, 1, sn, c.supplierId});
         }
         if (progress)
             progress(++done);

@@ -33,7 +33,7 @@ double MoneyTotal::apart(int currency) const
 QString MoneyTotal::text() const
 {
     const auto sum = [](double v, int c) {
-        return QString::number(roundCents(v), 'f', 2) + QLatin1Char(' ') + currencyLabel(c);
+        return QString::number(Money::rounded(v), 'f', 2) + QLatin1Char(' ') + currencyLabel(c);
     };
     QStringList parts{sum(total_, currency_)};
     for (int c : {CurLeva, CurUsd, CurEur})

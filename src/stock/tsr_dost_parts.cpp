@@ -441,8 +441,8 @@ void TsrDostParts::showLines()
     std::vector<QVariantList> rows;
     for (const DeliveryLine &l : lines_)
         rows.push_back({l.partId, l.part, l.type, l.marka, l.barcode, l.count, l.inPrice,
-                        currencyLabel(l.ipId), roundCents(l.sum()), l.outPrice, l.salePrice,
-                        currencyLabel(l.opId), roundCents(l.sumSale())});
+                        currencyLabel(l.ipId), Money::rounded(l.sum()), l.outPrice, l.salePrice,
+                        currencyLabel(l.opId), Money::rounded(l.sumSale())});
     QStringList fields;
     for (const char *f : kLineFields)
         fields << QLatin1String(f);

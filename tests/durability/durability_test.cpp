@@ -128,7 +128,7 @@ private:
     {
         double total = 0;
         for (const QVariantList &r : db_.rows(sql))
-            total += roundCents(r[0].toDouble() * r[1].toDouble());
+            total += Money::rounded(r[0].toDouble() * r[1].toDouble());
         return total;
     }
     void unique(const QString &sql, const char *what)
@@ -164,7 +164,7 @@ private:
             ++paidRows[id];
             const QVariantList o =
                 db_.firstRow(QStringLiteral("select payed, sumAll from porychka where idPor = ?"), {id});
-            expect(!o.isEmpty() && o[0].toBool() && near(r[1].toDouble(), roundCents(o[1].toDouble())),
+            expect(!o.isEmpty() && o[0].toBool() && near(r[1].toDouble(), Money::rounded(o[1].toDouble())),
                    QStringLiteral("till row of order %1 without its paid order").arg(id));
         }
         classified += payments.size();

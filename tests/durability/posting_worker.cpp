@@ -289,7 +289,7 @@ private:
     const char *pay(qint64 id, int technician)
     {
         orders::OrderAmounts a = amounts(id);
-        a.suma = roundCents(a.suma);
+        a.suma = Money::rounded(a.suma);
         a.discountFromTotal();
         orders::PaymentInput in;
         in.idPor = id;

@@ -112,7 +112,7 @@ TEST_P(CashLedgerTest, TillBalanceReadOftenFollowsEveryChangeOfTheLedger)
         const auto kept = till.read(db());
         const auto whole = cashBalances(db());
         for (size_t i = 0; i < 3; ++i)
-            if (roundCents(kept[i]) != roundCents(whole[i]))
+            if (Money::rounded(kept[i]) != Money::rounded(whole[i]))
                 return false;
         return true;
     };

@@ -515,7 +515,7 @@ TEST(SaleReceipt, TheTotalIsTheDevicesAndPayToBringsItToThePayment)
         // Whatever the lines give, the receipt takes what the till takes.
         for (double paid : {c.total, c.total - 0.01, c.total + 0.01}) {
             r.payTo(paid);
-            EXPECT_DOUBLE_EQ(r.total(), roundCents(paid));
+            EXPECT_DOUBLE_EQ(r.total(), Money::rounded(paid));
         }
     }
 }

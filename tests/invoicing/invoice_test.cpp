@@ -78,7 +78,7 @@ Invoice randomInvoice(std::mt19937 &rng, bool vat)
         // The dialog shows the other price of the pair to the stotinka.
         const LineEntry e{QStringLiteral("Стока %1").arg(i), QStringLiteral("бр."),
                           QString::number(uniform(1, 250)),
-                          withoutVat ? QString::number(roundCents(price * kVatFactor), 'f', 2) : typed,
+                          withoutVat ? QString::number(Money::rounded(price * kVatFactor), 'f', 2) : typed,
                           withoutVat ? typed : QString()};
         EXPECT_FALSE(inv.addLine(e));
     }
@@ -526,8 +526,8 @@ TEST_P(InvoiceSaveTest, AnInvoiceStoredBeforeItsFiguresReadsThemFromItsLines)
     for (int i = 0; i < 3; ++i) {
         const StoredInvoice &s = stored[i];
         EXPECT_EQ(s.vat, cases[i].vat) << cases[i].no;
-        EXPECT_DOUBLE_EQ(roundCents(s.sumNoDDS()), cases[i].base) << cases[i].no;
-        EXPECT_DOUBLE_EQ(roundCents(s.dds()), cases[i].tax) << cases[i].no;
+        EXPECT_DOUBLE_EQ(Money::rounded(s.sumNoDDS()), cases[i].base) << cases[i].no;
+        EXPECT_DOUBLE_EQ(Money::rounded(s.dds()), cases[i].tax) << cases[i].no;
         EXPECT_TRUE(s.printed);
         // What the earlier version did not keep is not made up.
         const InvoiceHeader h = storedHeader(s);

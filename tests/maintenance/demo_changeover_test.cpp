@@ -66,7 +66,7 @@ TEST_P(DemoChangeoverTest, TheShopAddsUpAcrossTheChangeover)
                 .arg(by, table),
             {int(CurLeva), conversion});
         while (q.next()) {
-            const double before = roundCents(q.value(1).toDouble());
+            const double before = Money::rounded(q.value(1).toDouble());
             const QString holder =
                 a.holder ? QStringLiteral(" and %1 = %2").arg(by, q.value(0).toString()) : QString();
             const QString rows = QStringLiteral("from %1 where Notes = ? and Data = ?%2").arg(table, holder);
