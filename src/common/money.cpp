@@ -14,6 +14,11 @@ QString amountText(double amount)
     return amountText(Money::fromAmount(amount));
 }
 
+QString moneyText(double amount)
+{
+    return Money::fromAmount(amount).text();
+}
+
 QString amountText(Money amount)
 {
     return amount.text().rightJustified(8, QLatin1Char(' '));
@@ -129,6 +134,16 @@ Money Money::levaToEuro() const
     return fromCents(divideRounded(Wide(cents_) * 100000, 195583));
 }
 
+Money Money::levaToEuroNotLess() const
+{
+    // Towards +infinity: a deduction (below 0) is not made larger either.
+    const Wide n = Wide(cents_) * 100000;
+    Wide q = n / 195583;
+    if (q * 195583 < n)
+        ++q;
+    return fromCents(static_cast<qint64>(q));
+}
+
 Money Money::euroToLeva() const
 {
     return fromCents(divideRounded(Wide(cents_) * 195583, 100000));
@@ -149,7 +164,10 @@ QString UnitPrice::text() const
     QString decimals = QStringLiteral("%1").arg(a % 10000, 4, 10, QLatin1Char('0'));
     while (decimals.size() > 2 && decimals.endsWith(QLatin1Char('0')))
         decimals.chop(1);
-    return QStringLiteral("%1%2.%3").arg(v_ < 0 ? QStringLiteral("-") : QString()).arg(a / 10000).arg(decimals);
+    return QStringLiteral("%1%2.%3")
+        .arg(v_ < 0 ? QStringLiteral("-") : QString())
+        .arg(a / 10000)
+        .arg(decimals);
 }
 
 Money UnitPrice::times(double quantity) const
@@ -217,7 +235,8 @@ MoneyInput parseMoney(const QString &text, const QString &field)
         bad = true;
     if (bad) {
         r.fault = Fault::NotANumber;
-        r.message = QStringLiteral("„%1“ не е сума%2: въведете число, например 12.50.").arg(text.trimmed(), where);
+        r.message =
+            QStringLiteral("„%1“ не е сума%2: въведете число, например 12.50.").arg(text.trimmed(), where);
         return r;
     }
     if (decimals > 2) {

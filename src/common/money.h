@@ -48,6 +48,8 @@ public:
     // What a money column stores: the cents over 100.
     double amount() const { return static_cast<double>(cents_) / 100.0; }
     constexpr bool isZero() const { return cents_ == 0; }
+    // The amount to whole units by the rule (an integer column such as a salary's earnings).
+    constexpr qint64 wholeUnits() const { return cents_ < 0 ? -((-cents_ + 50) / 100) : (cents_ + 50) / 100; }
     constexpr bool isNegative() const { return cents_ < 0; }
 
     // "-1234.50": a point, two decimals, no grouping (the screen and printouts).
@@ -60,6 +62,8 @@ public:
     // The fixed rate of the lev to the euro, the final amount rounded by the rule.
     Money levaToEuro() const;
     Money euroToLeva() const;
+    // Pay at the changeover: the euro amount rounded up, so it is never worth less than the leva.
+    Money levaToEuroNotLess() const;
 
     constexpr Money operator-() const { return fromCents(-cents_); }
     constexpr Money operator+(Money o) const { return fromCents(cents_ + o.cents_); }
@@ -128,6 +132,8 @@ inline constexpr qint64 kMaxMoneyCents = 99999999999999;
 // decimals, always a point (the ledger's and the lists' column width).
 QString amountText(double amount);
 QString amountText(Money amount);
+// The amount rounded by the rule as the screen shows it: "1234.50".
+QString moneyText(double amount);
 
 QString dateText(const QDate &date);         // "dd.MM.yyyy"; empty for a null date
 QString timeText(const QTime &time);         // "hh:mm:ss"; empty for a null time

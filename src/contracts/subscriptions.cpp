@@ -32,6 +32,11 @@ QString numberTakenText()
 {
     return QStringLiteral("Toзи номер на договор вече съществува!");
 }
+// The fee's caption in the contract window, named by the parser's messages.
+QString feeField()
+{
+    return QStringLiteral("Месечна такса");
+}
 QString feeText()
 {
     return QStringLiteral("Tаксата трябва да е положително число!");
@@ -104,10 +109,10 @@ TermsResult check(Session &session, const ContractTerms &t, const QDate &start, 
             return {TermsField::Client};
         }
     }
-    const std::optional<double> fee = finance::parseAmount(t.fee);
-    out.fee = fee && std::isfinite(*fee) ? Money::rounded(*fee) : 0;
+    const MoneyInput fee = parseMoney(t.fee, feeField());
+    out.fee = fee.ok() ? fee.value.amount() : 0;
     if (out.fee <= 0 || out.fee >= 1e9) {
-        prompt.warning(feeText());
+        prompt.warning(finance::amountRefusal(fee, feeText()));
         return {TermsField::Fee};
     }
     const Schedule &s = t.schedule;
@@ -362,7 +367,7 @@ std::optional<ContractTerms> termsForChange(data::Database &db, int dogNo, const
     t.clientId = r[0].toInt();
     t.begin = data::storedDate(r[1]);
     t.end = data::storedDate(r[2]);
-    t.fee = QString::number(r[3].toDouble(), 'f', 2);
+    t.fee = moneyText(r[3].toDouble());
     t.devices = r[4].toString();
     const int kind = r[5].toInt();
     t.schedule.kind = kind == 0 ? VisitKind::Weekly : kind == 2 ? VisitKind::List : VisitKind::Monthly;
@@ -596,9 +601,8 @@ bool payNextInstalment(Session &session, int dogNo, const QDateTime &now)
                                          QStringLiteral(" за ") + period);
             finance::postCash(
                 db, session.clerkId,
-                {amount, currency,
-                 QStringLiteral("По абонаментен договор №") + number + QStringLiteral(", ") + client,
-                 finance::CashRounding::Exact},
+                {Money::fromAmount(amount), currency,
+                 QStringLiteral("По абонаментен договор №") + number + QStringLiteral(", ") + client},
                 now);
             finance::addProfit(db, today, ProfitContracts, currency, amount);
             db.insert(QStringLiteral("payNoFact"),

@@ -36,7 +36,7 @@ QString yesText(const QVariant &v)
 
 QString amountText(const QVariant &v)
 {
-    return QString::number(v.toDouble(), 'f', 2);
+    return moneyText(v.toDouble());
 }
 
 DataGrid *makeGrid(QWidget *parent, const char *name, Session &session)

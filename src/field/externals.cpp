@@ -249,9 +249,8 @@ PayResult payExternal(Session &session, qint64 id, double amount, int currency, 
             return;
         finance::postCash(
             db, session.clerkId,
-            {-amount, currency,
-             QStringLiteral("Изплащане на външен ремонт - поръчка ") + QString::number(row->idPor),
-             finance::CashRounding::Cents},
+            {Money::fromAmount(-amount), currency,
+             QStringLiteral("Изплащане на външен ремонт - поръчка ") + QString::number(row->idPor)},
             now);
         finance::addFixedBooking(db, finance::BookingKind::Expense, finance::Category::ExternalServices,
                                  now.date(), inOwn, row->contragent);

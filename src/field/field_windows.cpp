@@ -313,7 +313,7 @@ void TfrmExt::load(const QString &sql, const QVariantList &params, const QString
     for (const char *c : {"DateSend", "DateBack"})
         grid->setColumnFormatter(QLatin1String(c), shownDate);
     grid->setColumnFormatter(QStringLiteral("Price"), [](const QVariant &v) {
-        return v.isNull() ? QString() : QString::number(Money::rounded(v.toDouble()), 'f', 2);
+        return v.isNull() ? QString() : moneyText(v.toDouble());
     });
     grid->setColumnFormatter(QStringLiteral("idVal"), [](const QVariant &v) {
         return v.isNull() ? QString() : currencyLabel(v.toInt());
@@ -504,7 +504,7 @@ void TfrmExt::openPayment(qint64 id)
     panelId_ = id;
     // The device paid for may have left the list: the panel names it.
     lblPay->setText(QStringLiteral("Поръчка № %1, %2").arg(row->idPor).arg(row->contragent));
-    ePay->setText(QString::number(Money::rounded(row->price), 'f', 2));
+    ePay->setText(moneyText(row->price));
     selectCurrency(cmbPayVal, row->idVal > 0 ? row->idVal : 1);
     openPanel(pPay, true);
     ePay->setFocus();

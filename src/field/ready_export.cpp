@@ -65,12 +65,7 @@ namespace {
 
 QStringList cells(const ReadyOrder &o)
 {
-    return {QString::number(o.idPor),
-            o.art,
-            o.marka,
-            o.model,
-            o.serial,
-            QString::number(Money::rounded(o.sumAll), 'f', 2),
+    return {QString::number(o.idPor), o.art, o.marka, o.model, o.serial, moneyText(o.sumAll),
             dateText(o.readyDate)};
 }
 

@@ -1,5 +1,6 @@
 #include "finance/bookings.h"
 
+#include "common/money.h"
 #include "common/prompt.h"
 #include "common/right_check.h"
 #include "common/rights.h"
@@ -134,11 +135,13 @@ BookingResult book(Session &session, BookingKind kind, std::optional<qint64> cat
         prompt.show(Prompt::messageCaption(), QString::fromUtf8(c.missingText), PromptIcon::Error);
         return BookingResult::FixCategory;
     }
-    const std::optional<double> amount = parseAmount(amountText);
-    if (!amount || !(*amount > 0)) {
-        prompt.show(Prompt::messageCaption(), amountAboveZeroText(), PromptIcon::Warning);
+    const MoneyInput typed = parseMoney(amountText, CashDesk::amountField());
+    if (!typed.ok() || !(typed.value > Money())) {
+        prompt.show(Prompt::messageCaption(), amountRefusal(typed, amountAboveZeroText()),
+                    PromptIcon::Warning);
         return BookingResult::FixAmount;
     }
+    const double amount = typed.value.amount();
     bool clockBehind = false;
     {
         data::Transaction tx(db);
@@ -148,12 +151,12 @@ BookingResult book(Session &session, BookingKind kind, std::optional<qint64> cat
             // The booking row has no currency of its own: it is in the own currency of its day.
             const Currency currency = postingCurrency(db, now.date());
             postCash(db, session.clerkId,
-                     {c.sign * *amount, currency, QString::fromUtf8(c.notesPrefix) + category,
-                      CashRounding::Exact},
+                     {c.sign > 0 ? typed.value : -typed.value, currency,
+                      QString::fromUtf8(c.notesPrefix) + category},
                      now);
             db.insert(table(c.rowTable), {{QStringLiteral("typeid"), *categoryId},
                                           {QStringLiteral("data"), now.date()},
-                                          {QStringLiteral("suma"), *amount},
+                                          {QStringLiteral("suma"), amount},
                                           {QStringLiteral("notes"), notes}});
             tx.commit();
         }

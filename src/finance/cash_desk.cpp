@@ -8,8 +8,8 @@
 #include "data/database.h"
 #include "data/transaction.h"
 #include "finance/cash_ledger.h"
-#include "finance/rates.h"
 #include "finance/own_currency.h"
+#include "finance/rates.h"
 #include "fiscal/fiscal_sale.h"
 
 #include <QSqlQuery>
@@ -101,9 +101,20 @@ std::optional<double> parseAmount(const QString &text)
     return v;
 }
 
+QString amountRefusal(const MoneyInput &typed, const QString &general)
+{
+    using Fault = MoneyInput::Fault;
+    return typed.fault == Fault::TooManyDecimals || typed.fault == Fault::TooLarge ? typed.message : general;
+}
+
 bool CashDesk::currencyChoice() const
 {
     return multiCurrency(session_.prefs);
+}
+
+QString CashDesk::amountField()
+{
+    return QStringLiteral("Сума");
 }
 
 QString CashDesk::amountText()
@@ -132,11 +143,13 @@ CashDesk::Result CashDesk::record(const ManualEntry &entry, const QDateTime &now
 {
     requireRight(session_, Right::CashDesk);
     Prompt &prompt = *session_.prompt;
-    const std::optional<double> amount = parseAmount(entry.amount);
-    if (!amount || !(*amount > 0)) {
-        prompt.warning(amountText());
+    // The fiscal device takes whole cents: an amount it would cut is refused, never rounded.
+    const MoneyInput typed = parseMoney(entry.amount, amountField());
+    if (!typed.ok() || !(typed.value > Money())) {
+        prompt.warning(typed.ok() ? amountText() : typed.message);
         return Result::FixAmount;
     }
+    const double amount = typed.value.amount();
     const QString reason = entry.reason.trimmed();
     if (reason.isEmpty()) {
         prompt.warning(reasonText());
@@ -159,7 +172,7 @@ CashDesk::Result CashDesk::record(const ManualEntry &entry, const QDateTime &now
     const bool own =
         !currencyChoice() || entry.currency == CurOwn || entry.currency == int(ownCurrency(db, now.date()));
     if (!behind()) {
-        fiscal::moveCash(session_, own ? (entry.moneyOut ? -*amount : *amount) : 0.0, reason, [&] {
+        fiscal::moveCash(session_, own ? (entry.moneyOut ? -amount : amount) : 0.0, reason, [&] {
             clockBehind = behind();
             if (clockBehind) {
                 if (fiscal::fiscalised(session_) && own)
@@ -167,8 +180,8 @@ CashDesk::Result CashDesk::record(const ManualEntry &entry, const QDateTime &now
                 return;
             }
             const Currency currency = chosenPostingCurrency(db, now.date(), entry.currency, currencyChoice());
-            postCash(db, session_.clerkId,
-                     {entry.moneyOut ? -*amount : *amount, currency, reason, CashRounding::Exact}, now);
+            postCash(db, session_.clerkId, {entry.moneyOut ? -typed.value : typed.value, currency, reason},
+                     now);
         });
     } else {
         clockBehind = true;

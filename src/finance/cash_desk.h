@@ -14,7 +14,8 @@
 
 namespace morlenta {
 struct Session;
-}
+struct MoneyInput;
+} // namespace morlenta
 
 namespace morlenta::finance {
 
@@ -49,7 +50,13 @@ QVariant kasaInSum(double amount);
 QVariant kasaOutSum(double amount);
 
 // "12,50", "12.50", " 1 200 " are numbers; nothing when the text is not one.
+// Rates and other numbers; a typed amount of money goes through parseMoney.
 std::optional<double> parseAmount(const QString &text);
+
+// What refuses a typed amount that must be above 0: the parser's own message
+// where only it can say what is wrong (a third decimal, an amount too large),
+// `general` for the rest (empty, not a number, not above 0).
+QString amountRefusal(const MoneyInput &typed, const QString &general);
 
 struct ManualEntry {
     QString amount;       // as typed
@@ -62,7 +69,7 @@ class CashDesk {
 public:
     enum class Result {
         Saved,
-        FixAmount, // not a positive number: the amount is focused and selected
+        FixAmount, // not an amount of cents above 0: the amount is focused and selected
         FixReason, // empty reason: the reason is focused
         Declined,  // the clerk did not confirm: back to the amount
         ClockGuard // the machine's date is before the last row: the entry is abandoned
@@ -76,6 +83,8 @@ public:
     // Checks, asks, and appends the row dated `now`; every message goes through the prompt.
     Result record(const ManualEntry &entry, const QDateTime &now = QDateTime::currentDateTime());
 
+    // The amount field's caption, as the window shows it and the messages name it.
+    static QString amountField();
     static QString amountText();
     static QString reasonText();
     static QString confirmText();

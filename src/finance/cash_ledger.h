@@ -19,26 +19,18 @@ class Database;
 
 namespace morlenta::finance {
 
-// How the amount is stored.
-enum class CashRounding {
-    Cents, // rounded to two decimals as "%8.2f" writes it (sales, payments, deliveries...)
-    Exact, // all digits as given (manual entries, income, expenses, contracts, warranty)
-};
-
+// The amount is whole cents, as the money rule made it: the till never holds
+// a fraction of a cent the fiscal device could not print.
 struct CashPosting {
-    double amount = 0; // signed: above 0 into the till
-    int currency = 0;  // 1 leva, 2 USD, 3 EUR; 0 (CurOwn) the own currency of the posting's day
-    QString notes;     // one line; line breaks become blanks
-    CashRounding rounding = CashRounding::Cents;
+    Money amount;     // signed: above 0 into the till
+    int currency = 0; // 1 leva, 2 USD, 3 EUR; 0 (CurOwn) the own currency of the posting's day
+    QString notes;    // one line; line breaks become blanks
 };
-
-// The amount as it will be stored.
-double storedCashAmount(double amount, CashRounding rounding);
 
 // Appends one row dated `when` (the machine's clock) for clerk `userId`.
 // Joins the caller's transaction; returns the row's id. CurOwn is resolved by
 // postingCurrency (a DbError once the day's leva books are closed).
-// std::invalid_argument for an unknown currency or an amount that is not a number.
+// std::invalid_argument for an unknown currency.
 qint64 postCash(data::Database &db, int userId, const CashPosting &posting,
                 const QDateTime &when = QDateTime::currentDateTime());
 

@@ -66,11 +66,18 @@ QString fixedRateNote(Currency from, Currency to)
         .arg(currencyLabel(from), currencyLabel(to), QString::number(kLevaPerEuro, 'f', 5));
 }
 
-void FixedRateTotal::add(double amount, Currency currency)
+void FixedRateTotal::add(Money amount, Currency currency)
 {
-    if (currency != target_ && amount != 0) // nothing converted, nothing to note
+    const auto known = [](Currency c) { return c == CurLeva || c == CurEur; };
+    if (!known(currency) || !known(target_))
+        throw std::invalid_argument("the fixed rate converts leva and euro only");
+    if (currency == target_) {
+        total_ += amount;
+        return;
+    }
+    if (!amount.isZero()) // nothing converted, nothing to note
         converted_ = true;
-    total_ += convertFixed(amount, currency, target_);
+    total_ += currency == CurLeva ? amount.levaToEuro() : amount.euroToLeva();
 }
 
 QString FixedRateTotal::note() const
@@ -95,9 +102,9 @@ bool dualDisplayOn(const Preferences *prefs, const QDate &day)
 
 QString consumerAmountText(double amount, Currency currency, const Preferences *prefs, const QDate &day)
 {
-    QString text = QString::number(amount, 'f', 2) + QLatin1Char(' ') + currencyLabel(currency);
+    QString text = moneyText(amount) + QLatin1Char(' ') + currencyLabel(currency);
     if (currency == CurEur && dualDisplayOn(prefs, day))
-        text += QStringLiteral(" (") + QString::number(euroToLeva(amount), 'f', 2) + QLatin1Char(' ') +
+        text += QStringLiteral(" (") + moneyText(euroToLeva(amount)) + QLatin1Char(' ') +
                 currencyLabel(CurLeva) + QLatin1Char(')');
     return text;
 }

@@ -52,13 +52,17 @@ Currency periodCurrency(data::Database &db, const QDate &from, const QDate &to);
 // to leva; empty when `to` is not one of the two or equals `from`.
 QString fixedRateNote(Currency from, Currency to);
 
-// Sums amounts of either currency in `target`, converting each amount of
-// the other one at the fixed rate; remembers whether any was converted.
+// Sums amounts of either currency in `target`, in whole cents: each amount is
+// taken to the cent as a list prints it, and one of the other currency is
+// converted by itself at the fixed rate (Money::levaToEuro), so the total is
+// the sum of the rows as shown converted. Remembers whether any was converted.
 class FixedRateTotal {
 public:
     explicit FixedRateTotal(Currency target) : target_(target) {}
-    void add(double amount, Currency currency);
-    double total() const { return total_; }
+    void add(double amount, Currency currency) { add(Money::fromAmount(amount), currency); }
+    void add(Money amount, Currency currency);
+    Money sum() const { return total_; }
+    double total() const { return total_.amount(); }
     Currency currency() const { return target_; }
     bool converted() const { return converted_; }
     // fixedRateNote of the conversion made; empty when none was.
@@ -66,7 +70,7 @@ public:
 
 private:
     Currency target_;
-    double total_ = 0;
+    Money total_;
     bool converted_ = false;
 };
 

@@ -162,13 +162,14 @@ PartyAccount::Result PartyAccount::book(const AccountHolder &holder, const Accou
     if (!session_.hasRight(c.right))
         return Result::NotAllowed;
     Prompt &prompt = *session_.prompt;
-    // The account and the till get the same amount: the one "%8.2f" stands for.
-    const std::optional<double> typed = parseAmount(entry.amount);
-    const double amount = typed ? storedCashAmount(*typed, CashRounding::Cents) : 0.0;
-    if (!(amount > 0)) {
-        prompt.show(Prompt::errorCaption(), amountText(), PromptIcon::Error);
+    // Whole cents, as typed: the account and the till get the same amount, and a
+    // third decimal is refused rather than rounded away.
+    const MoneyInput typed = parseMoney(entry.amount, CashDesk::amountField());
+    if (!typed.ok() || !(typed.value > Money())) {
+        prompt.show(Prompt::errorCaption(), amountRefusal(typed, amountText()), PromptIcon::Error);
         return Result::FixAmount;
     }
+    const double amount = typed.value.amount();
     const QString reason = entry.reason.trimmed();
     if (reason.isEmpty()) {
         prompt.show(Prompt::errorCaption(), reasonText(), PromptIcon::Warning);
@@ -213,9 +214,8 @@ PartyAccount::Result PartyAccount::book(const AccountHolder &holder, const Accou
             row.append({QStringLiteral("Unp"), unp});
         db.insert(QLatin1String(c.accountTable), row);
         postCash(db, session_.clerkId,
-                 {c.tillSign * signedAmount, currency,
-                  directionCaption(party_, entry.direction) + QStringLiteral(" - ") + name,
-                  CashRounding::Cents},
+                 {Money::fromAmount(c.tillSign * signedAmount), currency,
+                  directionCaption(party_, entry.direction) + QStringLiteral(" - ") + name},
                  now);
         booked = true;
     });

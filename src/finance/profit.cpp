@@ -10,8 +10,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
-#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace morlenta::finance {
 
@@ -91,33 +91,66 @@ QList<SummaryLine> financialSummary(data::Database &db, const QDate &from, const
         l.idNote = n;
         lines << l;
     }
-    // One pass over the period's profit rows, by source and currency.
-    QSqlQuery q = db.exec(QStringLiteral("select idNote, idVal, sum(Pech) from pech") + where +
-                              QStringLiteral(" group by idNote, idVal"),
-                          params);
+    // Every profit row of the period, as the profit report lists it (one a day,
+    // source and currency): each is taken to the cent and a leva row is
+    // converted by itself, so a line adds up as the report's total does.
+    // Converting a source's leva sum instead differs by cents over a long period.
+    struct Sums {
+        Money bgn, usd, eur;
+    };
+    std::vector<Sums> sums(size_t(lines.size()));
+    const auto lineOf = [&lines](int note) -> qsizetype {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].idNote == note)
+                return i;
+        return -1;
+    };
+    QSqlQuery q = db.exec(QStringLiteral("select idNote, idVal, Pech from pech") + where, params);
     while (q.next()) {
-        const int note = q.value(0).toInt();
-        for (SummaryLine &l : lines) {
-            if (l.idNote != note)
-                continue;
-            const double sum = q.value(2).toDouble();
-            switch (q.value(1).toInt()) {
-            case 2: l.usd += sum; break;
-            case 3: l.eur += sum; break;
-            default: l.bgn += sum; break;
-            }
+        const qsizetype at = lineOf(q.value(0).toInt());
+        if (at < 0)
+            continue;
+        SummaryLine &l = lines[at];
+        Sums &sum = sums[size_t(at)];
+        const Money amount = Money::fromAmount(q.value(2).toDouble());
+        switch (q.value(1).toInt()) {
+        case CurUsd: sum.usd += amount; break;
+        case CurEur:
+            sum.eur += amount;
+            l.inLeva.add(amount, CurEur);
+            l.inEuro.add(amount, CurEur);
+            break;
+        default: // a row without a known id is in leva, as the report reads it
+            sum.bgn += amount;
+            l.inLeva.add(amount, CurLeva);
+            l.inEuro.add(amount, CurLeva);
+            break;
         }
     }
     q.finish();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        lines[i].bgn = sums[size_t(i)].bgn.amount();
+        lines[i].usd = sums[size_t(i)].usd.amount();
+        lines[i].eur = sums[size_t(i)].eur.amount();
+    }
+    // Income and expenses come as their sums before and from the changeover
+    // day; each sum is converted as a whole.
     const IncomeAndExpenses booked = incomeAndExpenses(db, from, to, days.euroFrom());
-    SummaryLine income;
-    income.idNote = 8;
-    std::tie(income.bgn, income.eur) = booked.income;
-    SummaryLine expenses;
-    expenses.idNote = 9;
-    std::tie(expenses.bgn, expenses.eur) = booked.expenses;
-    expenses.bgn = -expenses.bgn;
-    expenses.eur = -expenses.eur;
+    const auto bookedLine = [](int note, std::pair<double, double> levaEuro, int sign) {
+        SummaryLine l;
+        l.idNote = note;
+        const Money bgn = Money::fromAmount(sign * levaEuro.first),
+                    eur = Money::fromAmount(sign * levaEuro.second);
+        l.bgn = bgn.amount();
+        l.eur = eur.amount();
+        for (FixedRateTotal *t : {&l.inLeva, &l.inEuro}) {
+            t->add(bgn, CurLeva);
+            t->add(eur, CurEur);
+        }
+        return l;
+    };
+    const SummaryLine income = bookedLine(8, booked.income, 1);
+    const SummaryLine expenses = bookedLine(9, booked.expenses, -1); // expenses are a negative amount
     lines << income << expenses;
     return lines;
 }
@@ -129,9 +162,11 @@ void computeLeva(QList<SummaryLine> &lines, const DayRates *rates)
         l.calc.reset();
         if ((l.usd != 0 || l.eur != 0) && !haveRates)
             continue; // foreign amounts without today's rates
-        const double leva = Money::rounded(l.bgn + (haveRates ? l.usd * rates->usd + l.eur * rates->eur : 0));
-        if (leva != 0)
-            l.calc = leva;
+        // The foreign amounts at today's rates, rounded once.
+        const Money leva = Money::fromAmount(l.bgn) +
+                           (haveRates ? Money::fromAmount(l.usd * rates->usd + l.eur * rates->eur) : Money());
+        if (!leva.isZero())
+            l.calc = leva.amount();
     }
 }
 
@@ -147,19 +182,13 @@ QString computeTotals(QList<SummaryLine> &lines, Currency currency, bool changed
         l.calc.reset();
         if (l.usd != 0 && !haveUsd)
             continue; // dollars without today's rate
-        FixedRateTotal t(currency);
-        // Only amounts there are: a column of 0 converted nothing.
-        if (l.bgn != 0)
-            t.add(l.bgn, CurLeva);
-        if (l.eur != 0)
-            t.add(l.eur, CurEur);
+        FixedRateTotal t = currency == CurLeva ? l.inLeva : l.inEuro;
         if (l.usd != 0)
             t.add(toOwn(l.usd, CurUsd, *rates), rates->own);
         if (t.converted())
             note = t.note();
-        const double total = Money::rounded(t.total());
-        if (total != 0)
-            l.calc = total;
+        if (!t.sum().isZero())
+            l.calc = t.total();
     }
     return note;
 }

@@ -7,6 +7,7 @@
 // leva and euro at the fixed rate and dollars at today's rate.
 
 #include "common/money.h"
+#include "finance/own_currency.h"
 
 #include <QDate>
 #include <QList>
@@ -43,11 +44,17 @@ struct SummaryLine {
     int idNote = 0; // 8: additional income, 9: expenses
     // Income and expenses have no currency of their own: a row dated from the
     // changeover on is in euro, an earlier one in leva.
-    double bgn = 0, usd = 0, eur = 0;
+    double bgn = 0, usd = 0, eur = 0; // sums of whole cents
+    // The leva and euro rows totalled in either currency by the profit report's
+    // rule: each row as the report prints it, converted by itself. The summary
+    // and the report of one period thus agree to the cent.
+    FixedRateTotal inLeva{CurLeva}, inEuro{CurEur};
     std::optional<double> calc; // in the total's currency; none when it cannot be known or is 0
     QString source() const { return profitSourceName(idNote, true); }
 };
 // The lines in the order shown: the profit sources 0, 1, 2, 3, 4, 6, then 8 and 9.
+// The profit lines read every pech row of the period (one a day, source and
+// currency), as the profit report does; income and expenses come as their sums.
 QList<SummaryLine> financialSummary(data::Database &db, const QDate &from, const QDate &to);
 // The same with the changeover day already read.
 QList<SummaryLine> financialSummary(data::Database &db, const QDate &from, const QDate &to,

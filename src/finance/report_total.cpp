@@ -4,23 +4,24 @@ namespace morlenta::finance {
 
 void ReportTotal::add(double amount, int currency)
 {
-    if (amount == 0)
+    // Each row to the cent, as the list prints it: the total is the sum of the rows shown.
+    const Money row = Money::fromAmount(amount);
+    if (row.isZero())
         return; // a row of 0 converts nothing
     if (currency == CurUsd) {
-        usd_ += amount;
+        usd_ += row;
         anyUsd_ = true;
         return;
     }
     // A row without a known id is in the own currency of the days it was written: leva.
-    fixed_.add(amount, currency == CurEur ? CurEur : CurLeva);
+    fixed_.add(row, currency == CurEur ? CurEur : CurLeva);
 }
 
 QString ReportTotal::text() const
 {
-    QString t = amountText(Money::rounded(total())).trimmed() + QLatin1Char(' ') + currencyLabel(currency());
+    QString t = sum().text() + QLatin1Char(' ') + currencyLabel(currency());
     if (anyUsd_)
-        t += QStringLiteral("; ") + amountText(Money::rounded(usd_)).trimmed() + QLatin1Char(' ') +
-             currencyLabel(CurUsd);
+        t += QStringLiteral("; ") + usd_.text() + QLatin1Char(' ') + currencyLabel(CurUsd);
     return t;
 }
 

@@ -40,7 +40,8 @@ public:
     void add(double amount, int currency);
     Currency currency() const { return fixed_.currency(); }
     double total() const { return fixed_.total(); }
-    double usd() const { return usd_; }
+    Money sum() const { return fixed_.sum(); }
+    double usd() const { return usd_.amount(); }
     // "1234.56 EUR", with "; 10.00 USD" when there were dollars.
     QString text() const;
     // The fixed-rate note; empty when nothing was converted.
@@ -48,7 +49,7 @@ public:
 
 private:
     FixedRateTotal fixed_;
-    double usd_ = 0;
+    Money usd_;
     bool anyUsd_ = false;
 };
 

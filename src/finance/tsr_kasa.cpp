@@ -14,6 +14,7 @@
 #include "fiscal/fiscal_sale.h"
 #include "platform/data_grid.h"
 #include "platform/grid_rows_model.h"
+#include "platform/money_edit.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -179,9 +180,7 @@ TsrKasa::TsrKasa(Session &session, QWidget *parent)
     PayType->setObjectName(QStringLiteral("PayType"));
     PayType->addItems(
         {QStringLiteral("Изваждане на пари от касата"), QStringLiteral("Внасяне на пари в касата")});
-    editSum = new QLineEdit(pnlTransact);
-    editSum->setObjectName(QStringLiteral("editSum"));
-    editSum->setAlignment(Qt::AlignRight);
+    editSum = new MoneyEdit(pnlTransact, "editSum", CashDesk::amountField());
     eVal = new QComboBox(pnlTransact);
     eVal->setObjectName(QStringLiteral("eVal"));
     EditNote = new QLineEdit(pnlTransact);
@@ -196,7 +195,7 @@ TsrKasa::TsrKasa(Session &session, QWidget *parent)
     auto *amountRow = new QHBoxLayout;
     amountRow->addWidget(editSum, 1);
     amountRow->addWidget(eVal);
-    form->addRow(QStringLiteral("Сума:"), amountRow);
+    form->addRow(CashDesk::amountField() + QLatin1Char(':'), amountRow);
     form->addRow(QStringLiteral("Основание:"), EditNote);
     auto *panelButtons = new QHBoxLayout;
     panelButtons->addStretch();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "finance/cash_desk.h"
+#include "platform/money_edit.h"
 
 #include <QDialog>
 
@@ -43,7 +44,8 @@ public:
     // The transaction panel.
     QFrame *pnlTransact;
     QComboBox *PayType, *eVal;
-    QLineEdit *editSum, *EditNote;
+    MoneyEdit *editSum;
+    QLineEdit *EditNote;
     QPushButton *btnRec, *btnCancel;
 
 protected:

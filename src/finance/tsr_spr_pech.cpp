@@ -28,9 +28,10 @@ namespace morlenta::finance {
 
 namespace {
 
+// To the cent by the money rule: the report's total is the sum of the rows as shown.
 QString money2(const QVariant &v)
 {
-    return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2);
+    return v.isNull() ? QString() : Money::fromAmount(v.toDouble()).text();
 }
 
 QLabel *noteLabel(QWidget *parent, const char *name)

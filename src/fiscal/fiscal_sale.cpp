@@ -30,9 +30,10 @@ double cents(double v)
     return Money::rounded(v);
 }
 
-double lineValue(const ReceiptLine &l)
+// As the device works it out: the price to the cent times the quantity, rounded once.
+Money lineValue(const ReceiptLine &l)
 {
-    return cents(l.quantity * cents(l.unitPrice));
+    return Money::product(l.quantity, cents(l.unitPrice));
 }
 
 using Operator = staff::FiscalOperator;
@@ -88,12 +89,12 @@ void requireEuro(data::Database &db)
 QJsonArray itemsOf(const SaleReceipt &r, const DeviceSettings &d)
 {
     QJsonArray items;
-    double discount = cents(r.discount);
-    double sum = 0;
+    Money discount = Money::fromAmount(r.discount);
+    Money sum;
     for (const ReceiptLine &l : r.lines) {
-        const double value = lineValue(l);
-        if (value <= 0) {
-            discount = cents(discount - value);
+        const Money value = lineValue(l);
+        if (value <= Money()) {
+            discount -= value;
             continue;
         }
         sum += value;
@@ -110,15 +111,15 @@ QJsonArray itemsOf(const SaleReceipt &r, const DeviceSettings &d)
                     l.kind == TaxKind::Goods ? d.taxGroupGoods : d.taxGroupServices);
         items.append(item);
     }
-    if (discount > 0 && discount < cents(sum)) {
+    if (discount > Money() && discount < sum) {
         QJsonObject item;
         item.insert(QStringLiteral("type"), QStringLiteral("discount-amount"));
-        item.insert(QStringLiteral("amount"), discount);
+        item.insert(QStringLiteral("amount"), discount.amount());
         items.append(item);
-    } else if (discount < 0) {
+    } else if (discount < Money()) {
         QJsonObject item;
         item.insert(QStringLiteral("type"), QStringLiteral("surcharge-amount"));
-        item.insert(QStringLiteral("amount"), -discount);
+        item.insert(QStringLiteral("amount"), (-discount).amount());
         items.append(item);
     }
     return items;
@@ -388,21 +389,21 @@ void requireOutside(data::Database &db)
 
 double SaleReceipt::total() const
 {
-    double sum = 0, off = cents(discount);
+    Money sum, off = Money::fromAmount(discount);
     for (const ReceiptLine &l : lines) {
-        const double v = lineValue(l);
-        if (v > 0)
+        const Money v = lineValue(l);
+        if (v > Money())
             sum += v;
         else
-            off = cents(off - v);
+            off -= v;
     }
-    return cents(sum - off);
+    return (sum - off).amount();
 }
 
 void SaleReceipt::payTo(double paid)
 {
     discount = 0;
-    discount = cents(total() - paid);
+    discount = (Money::fromAmount(total()) - Money::fromAmount(paid)).amount();
 }
 
 bool fiscalised(const Session &session)

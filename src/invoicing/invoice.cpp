@@ -111,63 +111,38 @@ std::optional<double> parsePrice(const QString &text)
     return v;
 }
 
-namespace {
-
-// An amount in hundredths of a unit to whole units, halves to the even
-// neighbour as RoundCents does, but on the exact figure.
-qint64 roundHalfEven(qint64 hundredths)
+Money lineMoney(double price, double amnt)
 {
-    const qint64 sign = hundredths < 0 ? -1 : 1;
-    const qint64 a = hundredths * sign;
-    qint64 whole = a / 100;
-    const qint64 rest = a % 100;
-    if (rest > 50 || (rest == 50 && whole % 2 == 1))
-        ++whole;
-    return whole * sign;
+    // The price as printed times the quantity, rounded once: what a reader
+    // of the paper works out from the figures on it.
+    return UnitPrice::fromAmount(price).times(amnt);
 }
-
-qint64 toCents(double amount)
-{
-    return std::llround(amount * 100.0);
-}
-
-} // namespace
 
 double lineValue(double price, double amnt)
 {
-    // The price has four decimals and the quantity is whole: their product is
-    // exact in ten-thousandths, so the value is the printed figures' own.
-    if (amnt != std::floor(amnt) || std::fabs(price * amnt) > 1e13)
-        return Money::rounded(price * amnt);
-    const qint64 tenThousandths = std::llround(unitPrice(price) * 10000.0) * static_cast<qint64>(amnt);
-    return static_cast<double>(roundHalfEven(tenThousandths)) / 100.0;
+    return lineMoney(price, amnt).amount();
 }
 
 InvoiceSums invoiceSums(const QList<double> &lineValues, bool vat)
 {
     // In whole stotinki, so that the figures add up exactly.
-    qint64 sum = 0;
+    Money sum;
     for (const double v : lineValues)
-        sum += toCents(v);
+        sum += Money::fromAmount(v);
     if (!vat)
-        return {0, 0, static_cast<double>(sum) / 100.0};
-    // A fifth of a stotinka never ties.
-    const qint64 tax = roundHalfEven(sum * 20);
-    return {static_cast<double>(sum) / 100.0, static_cast<double>(tax) / 100.0,
-            static_cast<double>(sum + tax) / 100.0};
+        return {0, 0, sum.amount()};
+    const Money tax = sum.percent(kVatPercent);
+    return {sum.amount(), tax.amount(), (sum + tax).amount()};
 }
 
 double unitPrice(double price)
 {
-    return std::nearbyint(price * 10000.0) / 10000.0;
+    return UnitPrice::fromAmount(price).amount();
 }
 
 QString unitPriceText(double price)
 {
-    QString t = QString::number(unitPrice(price), 'f', 4);
-    while (t.endsWith(QLatin1Char('0')) && t.indexOf(QLatin1Char('.')) < t.size() - 3)
-        t.chop(1);
-    return t == QLatin1String("-0.00") ? QStringLiteral("0.00") : t;
+    return UnitPrice::fromAmount(price).text();
 }
 
 bool Invoice::hasDiscount() const
@@ -288,15 +263,24 @@ QList<double> Invoice::lineValues() const
 
 std::optional<double> Invoice::unitPriceOf(const LineEntry &e) const
 {
-    const auto withVat = positive(e.priceWithVat);
-    if (!withVat)
-        return std::nullopt;
-    // A price typed without VAT is the unit price as typed (to four decimals).
+    UnitPrice price;
     if (vat_ && !e.priceWithoutVat.trimmed().isEmpty()) {
+        // A price typed without VAT is the unit price as typed (to four decimals).
         const auto typed = positive(e.priceWithoutVat);
-        return typed ? std::optional<double>(unitPrice(*typed)) : std::nullopt;
+        if (!typed)
+            return std::nullopt;
+        price = UnitPrice::fromAmount(*typed);
+    } else {
+        const auto withVat = positive(e.priceWithVat);
+        if (!withVat)
+            return std::nullopt;
+        price = UnitPrice::fromAmount(*withVat);
+        if (vat_)
+            price = price.dividedBy(kVatFactor);
     }
-    return unitPrice(vat_ ? *withVat / kVatFactor : *withVat);
+    if (price.tenThousandths() <= 0)
+        return std::nullopt;
+    return price.amount();
 }
 
 void Invoice::rebuildTotals()
@@ -313,8 +297,11 @@ void Invoice::setVat(bool vat)
     if (vat == vat_)
         return;
     vat_ = vat;
-    for (InvoiceLine &l : lines_)
-        l.price = unitPrice(vat ? l.price / kVatFactor : l.price * kVatFactor);
+    for (InvoiceLine &l : lines_) {
+        const UnitPrice p = UnitPrice::fromAmount(l.price);
+        l.price = (vat ? p.dividedBy(kVatFactor) : p.times4(kVatFactor)).amount();
+        l.printed.reset();
+    }
     rebuildTotals();
 }
 
@@ -364,8 +351,8 @@ double Invoice::printedTotal() const
 
 QString Invoice::paymentText(double amount, Currency currency)
 {
-    const double shown = Money::rounded(amount);
-    return amountText(shown) + QStringLiteral(" - ") + amountInWords(shown, currency);
+    const Money shown = Money::fromAmount(amount);
+    return amountText(shown) + QStringLiteral(" - ") + amountInWords(shown.amount(), currency);
 }
 
 std::optional<Refusal> Invoice::checkPrint(bool cash, bool bank) const
@@ -467,7 +454,7 @@ QString saveInvoice(const Session &session, const InvoiceHeader &h, const Invoic
             db.insert(QStringLiteral("FactOpis"), {{QStringLiteral("FactNo"), stored},
                                                    {QStringLiteral("Stooka"), l.stoka},
                                                    {QStringLiteral("Amnt"), l.amnt},
-                                                   {QStringLiteral("EUPrice"), l.price},
+                                                   {QStringLiteral("EUPrice"), unitPrice(l.price)},
                                                    {QStringLiteral("Merka"), l.merka},
                                                    {QStringLiteral("Suma"), l.suma()}});
         // Each amount is invoiced once: a second computer invoicing the same

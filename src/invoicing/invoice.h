@@ -29,17 +29,20 @@ inline constexpr double kMaxInvoiceTotal = 999999999999.99;
 
 // The one rule of an invoice's figures, used by the issue, the printout,
 // the register and the reprint, so that the paper adds up: each line's value
-// is rounded to the stotinka, the base is their sum, the VAT is 20 % of the
-// base rounded, the total is base + VAT. Without VAT the total is the sum of
-// the line values and the base and the VAT are 0.
+// is the printed unit price (four decimals) times the quantity, rounded once
+// to the stotinka, halves away from zero; the base is their sum, the VAT is
+// 20 % of the base rounded the same way, the total is base + VAT. Without VAT
+// the total is the sum of the line values and the base and the VAT are 0.
+// Worked in whole stotinki (Money); the doubles are what the columns store.
+inline constexpr double kVatPercent = 20;
+Money lineMoney(double price, double amnt);
 double lineValue(double price, double amnt);
 struct InvoiceSums {
     double base = 0, vat = 0, total = 0;
 };
 InvoiceSums invoiceSums(const QList<double> &lineValues, bool vat);
-// A unit price worked out from a price with VAT (or converted when the
-// seller's status changes): four decimals, so that the printed unit price
-// times the quantity is the line's value before it is rounded.
+// A unit price as the invoice keeps it: four decimals where it has them,
+// halves away from zero (a price typed with VAT, divided by 1.2).
 double unitPrice(double price);
 // A unit price as printed: two decimals, more (up to four) where it has them.
 QString unitPriceText(double price);
@@ -50,7 +53,10 @@ struct InvoiceLine {
     double price = 0; // without VAT for a VAT-registered seller
     QString merka;
     bool discount = false;
-    double suma() const { return lineValue(price, amnt); }
+    // The value a stored invoice printed, kept for its reprint; a new line's
+    // value is worked out by the rule.
+    std::optional<Money> printed;
+    double suma() const { return printed ? printed->amount() : lineValue(price, amnt); }
 };
 
 enum class BuyerKind { Firm, Person };

@@ -62,16 +62,20 @@ Loaded fromRow(const QVariantList &r)
 }
 
 // An invoice stored before its figures were: its lines tell whether the
-// seller charged VAT (the total is their sum or 1.2 times it), and its
-// figures are those that version printed from the unrounded sum.
+// seller charged VAT (the total is their sum or 1.2 times it). Its total is
+// the one printed and stays; the base is the sum of its line values and the
+// VAT the rest of the total, so that its reprint adds up on paper.
 void olderFigures(StoredInvoice &s)
 {
     double sum = 0;
-    for (const StoredLine &l : s.lines)
+    Money values;
+    for (const StoredLine &l : s.lines) {
         sum += l.amnt * l.euPrice;
+        values += Money::fromAmount(l.value);
+    }
     s.vat = sum > 0 && std::fabs(sum * kVatFactor - s.endSum) < std::fabs(sum - s.endSum);
-    s.base = s.vat ? Money::rounded(sum) : 0;
-    s.vatSum = s.vat ? Money::rounded(sum * kVatFactor - sum) : 0;
+    s.base = s.vat ? values.amount() : 0;
+    s.vatSum = s.vat ? (Money::fromAmount(s.endSum) - values).amount() : 0;
 }
 
 void loadLines(data::Database &db, StoredInvoice &s)
@@ -134,16 +138,23 @@ RegisterTotals registerTotals(data::Database &db, const QList<StoredInvoice> &in
                               const QDate &to, const QDate &today)
 {
     const Currency currency = finance::periodCurrency(db, from, to.isValid() ? to : today);
-    finance::FixedRateTotal endSum(currency), base(currency), vat(currency);
+    // In whole stotinki: each figure as printed, one of the other currency
+    // converted at the fixed rate and rounded once, then added up exactly.
+    Money endSum, base, vat;
+    bool converted = false;
     for (const StoredInvoice &s : invoices) {
         if (s.cancelled())
             continue;
-        endSum.add(s.endSum, s.currency);
-        base.add(s.sumNoDDS(), s.currency);
-        vat.add(s.dds(), s.currency);
+        const auto in = [&](double amount) {
+            return Money::fromAmount(finance::convertFixed(amount, s.currency, currency));
+        };
+        converted = converted || (s.currency != currency && s.endSum != 0);
+        endSum += in(s.endSum);
+        base += in(s.sumNoDDS());
+        vat += in(s.dds());
     }
-    return {currency, Money::rounded(endSum.total()), Money::rounded(base.total()), Money::rounded(vat.total()),
-            endSum.note()};
+    return {currency, endSum.amount(), base.amount(), vat.amount(),
+            converted ? finance::fixedRateNote(currency == CurEur ? CurLeva : CurEur, currency) : QString()};
 }
 
 QDate clampFrom(const QDate &from, const QDate &to)
@@ -190,6 +201,8 @@ Invoice reprintInvoice(const StoredInvoice &stored)
         line.price = l.euPrice;
         line.merka = l.merka;
         line.discount = l.euPrice < 0;
+        // Printed again as it was printed, whatever rule made its figures then.
+        line.printed = Money::fromAmount(l.value);
         inv.appendLine(line);
     }
     inv.setTotals(stored.base, stored.endSum, stored.vatSum);

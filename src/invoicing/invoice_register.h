@@ -51,7 +51,7 @@ struct StoredInvoice {
     bool cancelled() const { return !deleted.isEmpty(); }
     double sumNoDDS() const { return base; }
     double dds() const { return vatSum; }
-    double sumBroy() const { return Money::rounded(endSum - sumBank); }
+    double sumBroy() const { return (Money::fromAmount(endSum) - Money::fromAmount(sumBank)).amount(); }
 };
 
 // Both ends inclusive; a null date leaves that end open.

@@ -41,7 +41,7 @@ bool invoiceNoFact(Session &session, QWidget *parent, int clientId, const QList<
         line.stoka = r.opis;
         line.amnt = 1;
         line.merka = QStringLiteral("бр.");
-        line.price = vat ? unitPrice(suma / kVatFactor) : suma;
+        line.price = vat ? UnitPrice::fromAmount(suma).dividedBy(kVatFactor).amount() : unitPrice(suma);
         invoice.appendLine(line);
         ids << r.id;
     }

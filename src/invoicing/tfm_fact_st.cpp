@@ -31,7 +31,7 @@ namespace {
 
 QString figures(double v)
 {
-    return QString::asprintf("%.2f", Money::rounded(v));
+    return Money::fromAmount(v).text();
 }
 
 double typedAmount(const QLineEdit *e)
@@ -106,13 +106,22 @@ TfrmFactLine::TfrmFactLine(Session &session, Invoice &invoice, bool discount, QW
     ePrice->setReadOnly(!invoice.vat());
     if (discount)
         eStoka->setText(QStringLiteral("Отстъпка "));
-    // The price the clerk typed last decides; one typed without VAT is kept as typed.
-    connect(ePrice, &QLineEdit::textEdited, this, [this] { withoutVatTyped_ = true; });
-    connect(ePriceDDS, &QLineEdit::textEdited, this, [this] { withoutVatTyped_ = false; });
+    // The price the clerk typed last decides; one typed without VAT is kept as
+    // typed. Leaving a field works out the other one only when the clerk edited
+    // it: passing through the field that shows a worked-out price must not turn
+    // the typed price into one worked back from its rounded figure.
+    connect(ePrice, &QLineEdit::textEdited, this, [this] { typed_ = Typed::WithoutVat; });
+    connect(ePriceDDS, &QLineEdit::textEdited, this, [this] { typed_ = Typed::WithVat; });
     connect(btnOk, &QPushButton::clicked, this, &TfrmFactLine::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ePrice, &QLineEdit::editingFinished, this, [this] { priceLeft(false); });
-    connect(ePriceDDS, &QLineEdit::editingFinished, this, [this] { priceLeft(true); });
+    connect(ePrice, &QLineEdit::editingFinished, this, [this] {
+        if (typed_ == Typed::WithoutVat)
+            priceLeft(false);
+    });
+    connect(ePriceDDS, &QLineEdit::editingFinished, this, [this] {
+        if (typed_ == Typed::WithVat)
+            priceLeft(true);
+    });
     connect(eAmnt, &QLineEdit::textChanged, this, &TfrmFactLine::refreshTotals);
     refreshTotals();
     eStoka->setFocus();
@@ -137,23 +146,29 @@ void TfrmFactLine::priceLeft(bool withVat)
     const auto v = parsePrice((withVat ? ePriceDDS : ePrice)->text().trimmed());
     if (!v)
         return;
+    // The same figures the invoice takes: the price without VAT to four
+    // decimals, the one with VAT shown to the stotinka.
+    const UnitPrice price = UnitPrice::fromAmount(*v);
     if (withVat)
-        ePrice->setText(unitPriceText(*v / kVatFactor));
+        ePrice->setText(price.dividedBy(kVatFactor).text());
     else
-        ePriceDDS->setText(figures(*v * kVatFactor));
+        ePriceDDS->setText(price.times(kVatFactor).text());
     refreshTotals();
 }
 
 void TfrmFactLine::refreshTotals()
 {
     const double q = discount_ ? 1 : eAmnt->text().toDouble();
-    lbSuma->setText(figures(q * typedAmount(ePrice)));
-    lbSumaDDS->setText(figures(q * typedAmount(ePriceDDS)));
+    // The line's value as the invoice will carry it: quantity × unit price, rounded once.
+    const Money value = lineMoney(typedAmount(ePrice), q);
+    lbSuma->setText(value.text());
+    lbSumaDDS->setText(invoice_.vat() ? value.percent(100 + kVatPercent).text()
+                                      : lineMoney(typedAmount(ePriceDDS), q).text());
 }
 
 void TfrmFactLine::accept()
 {
-    const bool withoutVat = withoutVatTyped_ && invoice_.vat();
+    const bool withoutVat = typed_ == Typed::WithoutVat && invoice_.vat();
     priceLeft(!withoutVat);
     const LineEntry entry{eStoka->text(), eMerka->text(), discount_ ? QStringLiteral("1") : eAmnt->text(),
                           ePriceDDS->text(), withoutVat ? ePrice->text() : QString()};

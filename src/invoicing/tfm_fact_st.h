@@ -48,7 +48,9 @@ private:
     Session &session_;
     Invoice &invoice_;
     bool discount_;
-    bool withoutVatTyped_ = false;
+    // The price field the clerk edited last.
+    enum class Typed { None, WithoutVat, WithVat };
+    Typed typed_ = Typed::None;
 };
 
 class TfrmOtst : public TfrmFactLine {

@@ -27,7 +27,7 @@ namespace {
 // The figures are stored as printed, in whole stotinki.
 QString figures(double v)
 {
-    return QString::asprintf("%.2f", Money::rounded(v));
+    return Money::fromAmount(v).text();
 }
 
 // The lines of an invoice have columns of their own, captioned in a row above them.

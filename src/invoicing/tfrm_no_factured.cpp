@@ -95,7 +95,7 @@ void TfrmNoFactured::load()
     for (int i = 0; i < rows_.size(); ++i) {
         grid->setItem(i, 0, new QTableWidgetItem(dateText(rows_[i].data)));
         grid->setItem(i, 1, new QTableWidgetItem(rows_[i].opis));
-        auto *sum = new QTableWidgetItem(QString::asprintf("%.2f", rows_[i].suma));
+        auto *sum = new QTableWidgetItem(Money::fromAmount(rows_[i].suma).text());
         sum->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->setItem(i, 2, sum);
         grid->setItem(i, 3, new QTableWidgetItem(currencyLabel(rows_[i].currency)));
@@ -161,13 +161,13 @@ void TfrmNoFactured::mnPrnDatesClick()
     finance::FixedRateTotal total(finance::ownCurrency(*session_.db, QDate::currentDate()));
     for (const NoFactRow &r : rows_) {
         GridTableLine l;
-        l.cells = {dateText(r.data), r.opis, QString::asprintf("%.2f", r.suma), currencyLabel(r.currency)};
+        l.cells = {dateText(r.data), r.opis, Money::fromAmount(r.suma).text(), currencyLabel(r.currency)};
         table.lines << l;
         total.add(r.suma, static_cast<Currency>(r.currency));
     }
     GridTableLine t;
     t.kind = GridTableLine::Total;
-    t.cells = {QString(), QStringLiteral("Общо"), QString::asprintf("%.2f", Money::rounded(total.total())),
+    t.cells = {QString(), QStringLiteral("Общо"), Money::fromAmount(total.total()).text(),
                currencyLabel(total.currency())};
     table.lines << t;
     GridPrinter report(table, QStringLiteral("Нефактуриани плащания от ") + cmbSpr->currentText(), {},

@@ -14,7 +14,7 @@ namespace {
 
 QString money(double v)
 {
-    return QString::asprintf("%.2f", Money::rounded(v));
+    return Money::fromAmount(v).text();
 }
 
 // The quantity as typed: whole numbers without decimals.
@@ -293,7 +293,8 @@ void TqrFact::paintPage(QPainter &p, QPrinter *printer, const QString &mark) con
     }
     y += 3;
     p.setFont(printFont(9));
-    b.text(left, y, width, 6, QStringLiteral("Словом: ") + amountInWords(Money::rounded(d_.sumDDS), h.currency));
+    b.text(left, y, width, 6,
+           QStringLiteral("Словом: ") + amountInWords(Money::rounded(d_.sumDDS), h.currency));
     y += 8;
     if (h.cash) {
         b.text(left, y, width, 6, QStringLiteral("В брой: ") + Invoice::paymentText(d_.cashPart, h.currency));

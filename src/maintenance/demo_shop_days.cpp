@@ -29,7 +29,7 @@ void OrderFlow::monthEnd(const Moment &at)
             continue;
         const auto r = finance::PartyAccount(session_, finance::Party::Supplier)
                            .book(s,
-                                 {QString::number(pay, 'f', 2), finance::AccountDirection::Lower, own(at.day),
+                                 {moneyText(pay), finance::AccountDirection::Lower, own(at.day),
                                   u8("Плащане по фактури")},
                                  at.at());
         if (r != finance::PartyAccount::Result::Booked)
@@ -81,9 +81,8 @@ void OrderFlow::handOver(const Moment &at)
         return;
     session_.clerkId = manager();
     finance::CashDesk desk(session_);
-    const finance::CashDesk::Result result = desk.record(
-        {QString::number(taken, 'f', 2), true, own(at.day), u8("Предаване на оборота на управителя")},
-        at.at());
+    const finance::CashDesk::Result result =
+        desk.record({moneyText(taken), true, own(at.day), u8("Предаване на оборота на управителя")}, at.at());
     if (result != finance::CashDesk::Result::Saved)
         throw DbError(QStringLiteral("Демонстрационната база данни: касата не е предадена"));
     tillLeft_ = till - taken;
@@ -102,10 +101,9 @@ void OrderFlow::firmsPay(const Moment &at)
                 .toDouble());
         if (owed < 0.01 || !money_.chance(0.8))
             continue;
-        if (account.book(f,
-                         {QString::number(owed, 'f', 2), finance::AccountDirection::Lower, own(at.day),
-                          u8("Плащане по фактури")},
-                         at.at()) != finance::PartyAccount::Result::Booked)
+        if (account.book(
+                f, {moneyText(owed), finance::AccountDirection::Lower, own(at.day), u8("Плащане по фактури")},
+                at.at()) != finance::PartyAccount::Result::Booked)
             throw DbError(QStringLiteral("Демонстрационната база данни: фирмата не плати"));
     }
 }
@@ -188,10 +186,8 @@ void OrderFlow::cover(double amount, const Moment &at)
     if (missing <= 0)
         return;
     session_.clerkId = manager();
-    const finance::CashDesk::Result result =
-        finance::CashDesk(session_).record({QString::number(std::ceil(missing / 10) * 10, 'f', 2), false,
-                                            own(at.day), u8("Внасяне от управителя")},
-                                           at.at());
+    const finance::CashDesk::Result result = finance::CashDesk(session_).record(
+        {moneyText(std::ceil(missing / 10) * 10), false, own(at.day), u8("Внасяне от управителя")}, at.at());
     if (result != finance::CashDesk::Result::Saved)
         throw DbError(QStringLiteral("Демонстрационната база данни: управителят не внесе пари"));
 }
@@ -248,7 +244,7 @@ void OrderFlow::counterSale(const Moment &at)
     session_.rights = QString(Right::Count + 13, QLatin1Char('1'));
     sales::CounterSaleEntry entry;
     entry.partId = part.id;
-    entry.price = QString::number(article->salePrice, 'f', 2);
+    entry.price = moneyText(article->salePrice);
     entry.amount = QString::number(count);
     entry.currency = article->opVal;
     if (part.serial) // the first piece in the chooser
@@ -407,7 +403,7 @@ void OrderFlow::book(finance::BookingKind kind, const Booked &b, const Moment &a
     if (kind == finance::BookingKind::Expense)
         cover(amount, at);
     session_.clerkId = manager();
-    if (finance::book(session_, kind, *found, QString::number(amount, 'f', 2), u8(b.notes), at.at()) !=
+    if (finance::book(session_, kind, *found, moneyText(amount), u8(b.notes), at.at()) !=
         finance::BookingResult::Saved)
         throw DbError(QStringLiteral("Демонстрационната база данни: ") + name +
                       QStringLiteral(" не е записан"));
@@ -480,7 +476,7 @@ void OrderFlow::signContract(const Moment &at, int variant)
     t.number = QString::number(number);
     t.clientId = firms[contracts_.below(int(firms.size()))][0].toInt();
     t.begin = at.day;
-    t.fee = QString::number(Money::rounded(inOwn(contracts_.between(6, 30) * 5.0, at.day)), 'f', 2);
+    t.fee = moneyText(inOwn(contracts_.between(6, 30) * 5.0, at.day));
     static const char *const kDevices[] = {"Касови апарати – 2 бр.", "Компютри и принтери в офиса",
                                            "Фискален принтер и POS терминал", "Климатици – 4 бр.",
                                            "Мрежово оборудване и сървър"};

@@ -81,6 +81,8 @@ private:
     struct Column {
         const char *name;
         const char *caption;
+        // Pay is never worth less in euro than it was in leva: rounded up to the cent.
+        bool pay = false;
     };
 
     void step(const QString &name)
@@ -114,19 +116,15 @@ private:
         const double balance = r.value(1).toDouble();
         const double euro = levaToEuro(balance);
         if (rows > 0 && balance != 0) {
-            finance::postCash(db_, session_.clerkId,
-                              {.amount = -balance,
-                               .currency = CurLeva,
-                               .notes = changeoverNote(),
-                               .rounding = finance::CashRounding::Exact},
-                              when());
+            finance::postCash(
+                db_, session_.clerkId,
+                {.amount = Money::fromAmount(-balance), .currency = CurLeva, .notes = changeoverNote()},
+                when());
             if (euro != 0)
-                finance::postCash(db_, session_.clerkId,
-                                  {.amount = euro,
-                                   .currency = CurEur,
-                                   .notes = changeoverNote(),
-                                   .rounding = finance::CashRounding::Cents},
-                                  when());
+                finance::postCash(
+                    db_, session_.clerkId,
+                    {.amount = Money::fromAmount(euro), .currency = CurEur, .notes = changeoverNote()},
+                    when());
         }
         line(sectionBalances(), QStringLiteral("Каса"), rows, balance, euro);
     }
@@ -188,7 +186,9 @@ private:
                     values << v;
                     continue;
                 }
-                const double euro = levaToEuro(v.toDouble());
+                const Money leva = Money::fromAmount(v.toDouble());
+                const double euro =
+                    (columns.begin()[i].pay ? leva.levaToEuroNotLess() : leva.levaToEuro()).amount();
                 oldSum[size_t(i)] += v.toDouble();
                 newSum[size_t(i)] += euro;
                 values << euro;
@@ -214,7 +214,7 @@ private:
         convertRows(s, QStringLiteral("payNoFact"), QStringLiteral("id"), {{"suma", "Суми за фактуриране"}},
                     QStringLiteral("idVal is null or idVal = ?"), {int(CurLeva)}, QStringLiteral("idVal"));
         convertRows(s, QStringLiteral("paymClerks"), QStringLiteral("id"),
-                    {{"suma", "Неизплатени заработки, аванси, удръжки и награди"}},
+                    {{"suma", "Неизплатени заработки, аванси, удръжки и награди", true}},
                     QStringLiteral("payed = false or payed is null"));
         convertRows(s, QStringLiteral("paycontracts"), QStringLiteral("id"),
                     {{"suma", "Неплатени вноски по абонаментни договори"}},
@@ -301,7 +301,7 @@ private:
                     {{"pr1", "Кратки услуги: цена"}, {"pr2", "Кратки услуги: дял на техника"}},
                     QStringLiteral("1 = 1"));
         convertRows(s, QStringLiteral("clerks"), QStringLiteral("id"),
-                    {{"Pay", "Служители: основна заплата"}}, QStringLiteral("1 = 1"));
+                    {{"Pay", "Служители: основна заплата", true}}, QStringLiteral("1 = 1"));
         // The fee and the technicians' fixed amounts kept among the preferences.
         Preferences prefs(db_);
         prefs.load();

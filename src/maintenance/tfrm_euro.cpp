@@ -125,8 +125,7 @@ TfrmEuroProtocol::TfrmEuroProtocol(Session &session, QWidget *parent) : QDialog(
     grid->setColumnCaption(QStringLiteral("Difference"),
                            QStringLiteral("Разлика от закръгляне (%1)").arg(euro));
     for (const char *c : {"OldAmount", "NewAmount", "Difference"})
-        grid->setColumnFormatter(QLatin1String(c),
-                                 [](const QVariant &v) { return QString::number(v.toDouble(), 'f', 2); });
+        grid->setColumnFormatter(QLatin1String(c), [](const QVariant &v) { return moneyText(v.toDouble()); });
     grid->bestFit();
     // The longest names are a price list's columns: the sums stay in sight beside them.
     grid->setColumnWidth(QStringLiteral("Name"), std::min(grid->columnWidth(QStringLiteral("Name")), 360));

@@ -370,7 +370,7 @@ PaymentResult payOrder(const Session &session, const PaymentInput &in)
             else
                 finance::postCash(
                     db, in.userId,
-                    {a.suma, own, QStringLiteral("Плащане поръчка №") + number, finance::CashRounding::Cents},
+                    {Money::fromAmount(a.suma), own, QStringLiteral("Плащане поръчка №") + number},
                     QDateTime(in.today, in.now));
             if (in.firmId > 0)
                 db.insert(QStringLiteral("payNoFact"),

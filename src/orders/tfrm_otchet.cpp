@@ -77,7 +77,7 @@ QTableWidget *table(QWidget *parent, const char *name, const QStringList &captio
 
 QString money(double v)
 {
-    return QString::number(v, 'f', 2);
+    return moneyText(v);
 }
 
 double valueOf(const QLineEdit *e)

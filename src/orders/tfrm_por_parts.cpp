@@ -196,7 +196,7 @@ void TfrmPorParts::loadShop(const QString &partText, const QString &numberText)
     grNal->setColumnCaption(QStringLiteral("amnt"), QStringLiteral("Наличност"));
     grNal->setColumnCaption(QStringLiteral("outPrice"), QStringLiteral("Цена"));
     grNal->setColumnFormatter(QStringLiteral("outPrice"),
-                              [](const QVariant &v) { return QString::number(v.toDouble(), 'f', 2); });
+                              [](const QVariant &v) { return moneyText(v.toDouble()); });
     // Without a layout of this computer's the names are shown whole.
     if (!grNal->restoreLayout())
         grNal->bestFit();

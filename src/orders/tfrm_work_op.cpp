@@ -11,11 +11,11 @@
 #include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
+#include "platform/money_edit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -63,14 +63,25 @@ QAction *action(QToolBar *bar, const char *name, const QString &caption, bool ch
     return a;
 }
 
-QDoubleSpinBox *amountBox(QWidget *parent, const char *name)
+// The panel's amounts with their captions, as the panel shows them. Negative
+// amounts can be typed so that the catalogue's check can name them.
+struct PriceField {
+    const char *name;
+    const char *caption;
+};
+constexpr PriceField kClientPrice{"eClientPrice", "Към клиента"};
+constexpr PriceField kFromGarant{"eFromGarant", "От гаранта"};
+constexpr PriceField kWorkerPrice{"eWorkerPrice", "Техник (платен)"};
+constexpr PriceField kWarrantyPrice{"eWarrantyPrice", "Техник (гаранция)"};
+
+MoneyEdit *amountBox(QWidget *parent, const PriceField &field)
 {
-    auto *b = new QDoubleSpinBox(parent);
-    b->setObjectName(QLatin1String(name));
-    // Negative amounts can be typed so that the check can name them.
-    b->setRange(-9999999.99, 9999999.99);
-    b->setDecimals(2);
-    return b;
+    return new MoneyEdit(parent, field.name, QString::fromUtf8(field.caption));
+}
+
+QLabel *captionOf(QWidget *parent, const PriceField &field)
+{
+    return new QLabel(QString::fromUtf8(field.caption), parent);
 }
 
 } // namespace
@@ -180,6 +191,12 @@ TfrmWorkOp::TfrmWorkOp(Session &session, bool chooser, QWidget *parent)
     grid->setLayoutKey(QStringLiteral("WorkOp"));
     grid->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->view()->setDragDropMode(QAbstractItemView::DragOnly);
+    // Prices edited in the grid are typed as everywhere else, with a point.
+    for (const char *column : {"clientPrice", "warrantyPrice", "workerPrice", "fromGarant"}) {
+        const int at = grid->gridModel()->columnIndex(QLatin1String(column));
+        grid->view()->setItemDelegateForColumn(
+            at, new MoneyDelegate(grid->view(), *session.prompt, grid->gridModel()->caption(at)));
+    }
 
     addOp = new QFrame(right);
     addOp->setObjectName(QStringLiteral("addOp"));
@@ -188,10 +205,10 @@ TfrmWorkOp::TfrmWorkOp(Session &session, bool chooser, QWidget *parent)
     eCode->setObjectName(QStringLiteral("eCode"));
     eOperation = new QLineEdit(addOp);
     eOperation->setObjectName(QStringLiteral("eOperation"));
-    eClientPrice = amountBox(addOp, "eClientPrice");
-    eWarrantyPrice = amountBox(addOp, "eWarrantyPrice");
-    eWorkerPrice = amountBox(addOp, "eWorkerPrice");
-    eFromGarant = amountBox(addOp, "eFromGarant");
+    eClientPrice = amountBox(addOp, kClientPrice);
+    eWarrantyPrice = amountBox(addOp, kWarrantyPrice);
+    eWorkerPrice = amountBox(addOp, kWorkerPrice);
+    eFromGarant = amountBox(addOp, kFromGarant);
     btnRecOp = namedButton(addOp, "btnRecOp", QStringLiteral("Запис"));
     btnCancelOp = namedButton(addOp, "btnCancelOp", QStringLiteral("Отказ"));
     auto *opLayout = new QGridLayout(addOp);
@@ -199,18 +216,23 @@ TfrmWorkOp::TfrmWorkOp(Session &session, bool chooser, QWidget *parent)
     opLayout->addWidget(eCode, 0, 1);
     opLayout->addWidget(new QLabel(QStringLiteral("Операция"), addOp), 0, 2);
     opLayout->addWidget(eOperation, 0, 3, 1, 3);
-    opLayout->addWidget(new QLabel(QStringLiteral("Към клиента"), addOp), 1, 0);
+    opLayout->addWidget(captionOf(addOp, kClientPrice), 1, 0);
     opLayout->addWidget(eClientPrice, 1, 1);
-    opLayout->addWidget(new QLabel(QStringLiteral("От гаранта"), addOp), 1, 2);
+    opLayout->addWidget(captionOf(addOp, kFromGarant), 1, 2);
     opLayout->addWidget(eFromGarant, 1, 3);
-    opLayout->addWidget(new QLabel(QStringLiteral("Техник (платен)"), addOp), 2, 0);
+    opLayout->addWidget(captionOf(addOp, kWorkerPrice), 2, 0);
     opLayout->addWidget(eWorkerPrice, 2, 1);
-    opLayout->addWidget(new QLabel(QStringLiteral("Техник (гаранция)"), addOp), 2, 2);
+    opLayout->addWidget(captionOf(addOp, kWarrantyPrice), 2, 2);
     opLayout->addWidget(eWarrantyPrice, 2, 3);
     opLayout->addWidget(btnRecOp, 2, 4);
     opLayout->addWidget(btnCancelOp, 2, 5);
     opLayout->setColumnStretch(1, 1);
     opLayout->setColumnStretch(3, 1);
+    // Tab goes through the panel as it reads, row by row.
+    const QList<QWidget *> tabOrder{eCode,        eOperation,     eClientPrice, eFromGarant,
+                                    eWorkerPrice, eWarrantyPrice, btnRecOp,     btnCancelOp};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
     addOp->hide();
 
     auto *searchRow = new QHBoxLayout;
@@ -624,8 +646,8 @@ void TfrmWorkOp::opNewClick()
     editingId_ = 0;
     eCode->clear();
     eOperation->clear();
-    for (QDoubleSpinBox *b : {eClientPrice, eWarrantyPrice, eWorkerPrice, eFromGarant})
-        b->setValue(0);
+    for (MoneyEdit *b : {eClientPrice, eWarrantyPrice, eWorkerPrice, eFromGarant})
+        b->setMoney(Money());
     setPanel(addOp);
     eCode->setFocus();
 }
@@ -638,10 +660,10 @@ void TfrmWorkOp::opEditClick()
     editingId_ = op->id;
     eCode->setText(op->code);
     eOperation->setText(op->operation);
-    eClientPrice->setValue(op->clientPrice);
-    eWarrantyPrice->setValue(op->warrantyPrice);
-    eWorkerPrice->setValue(op->workerPrice);
-    eFromGarant->setValue(op->fromGarant);
+    eClientPrice->setMoney(Money::fromAmount(op->clientPrice));
+    eWarrantyPrice->setMoney(Money::fromAmount(op->warrantyPrice));
+    eWorkerPrice->setMoney(Money::fromAmount(op->workerPrice));
+    eFromGarant->setMoney(Money::fromAmount(op->fromGarant));
     setPanel(addOp);
     eOperation->setFocus();
 }
@@ -650,6 +672,12 @@ void TfrmWorkOp::btnRecOpClick()
 {
     if (editingId_ < 0)
         return;
+    // The typed amounts first, in the panel's order: the first one refused is named and focused.
+    std::optional<Money> prices[4];
+    MoneyEdit *const fields[4] = {eClientPrice, eFromGarant, eWorkerPrice, eWarrantyPrice};
+    for (int i = 0; i < 4; ++i)
+        if (!(prices[i] = fields[i]->takeMoney(*session_.prompt)))
+            return;
     WorkOperation op;
     if (editingId_ > 0) {
         if (const auto stored = catalogue_->operation(editingId_))
@@ -661,10 +689,10 @@ void TfrmWorkOp::btnRecOpClick()
     op.id = editingId_;
     op.code = eCode->text();
     op.operation = eOperation->text();
-    op.clientPrice = eClientPrice->value();
-    op.warrantyPrice = eWarrantyPrice->value();
-    op.workerPrice = eWorkerPrice->value();
-    op.fromGarant = eFromGarant->value();
+    op.clientPrice = prices[0]->amount();
+    op.fromGarant = prices[1]->amount();
+    op.workerPrice = prices[2]->amount();
+    op.warrantyPrice = prices[3]->amount();
     const OpSaveResult r = shownEdit(
         *session_.prompt, [&] { return catalogue_->saveOperation(op); }, OpSaveResult{});
     if (!r.saved) {

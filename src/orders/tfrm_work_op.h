@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orders/work_operations.h"
+#include "platform/money_edit.h"
 
 #include <QDialog>
 
@@ -10,7 +11,6 @@
 
 class QAction;
 class QComboBox;
-class QDoubleSpinBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -76,7 +76,7 @@ public:
     DataGrid *grid;
     QFrame *addOp;
     QLineEdit *eCode, *eOperation;
-    QDoubleSpinBox *eClientPrice, *eWarrantyPrice, *eWorkerPrice, *eFromGarant;
+    MoneyEdit *eClientPrice, *eWarrantyPrice, *eWorkerPrice, *eFromGarant;
     QPushButton *btnRecOp, *btnCancelOp;
     QFrame *panButtons;
     QPushButton *btnOk, *btnCancel;

@@ -12,6 +12,7 @@
 #include "platform/message_prompt.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -134,6 +135,10 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
         (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
     auto *v = static_cast<QAbstractItemView *>(watched);
+    // Enter in a cell's editor reaches the view as well: the editor commits the
+    // cell, and neither the row nor the dialog's default button acts on it.
+    if (QWidget *focus = QApplication::focusWidget(); focus && focus != v && v->isAncestorOf(focus))
+        return true;
     const QModelIndex index = v->currentIndex();
     if (!index.isValid())
         return false;

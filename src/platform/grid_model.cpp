@@ -354,7 +354,7 @@ QString GridModel::displayText(int column, const QVariant &value) const
         return {};
     switch (value.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float: return QString::number(value.toDouble(), 'f', 2);
+    case QMetaType::Float: return moneyText(value.toDouble());
     case QMetaType::QDate: return dateText(value.toDate());
     case QMetaType::QDateTime: return dateTimeText(value.toDateTime());
     case QMetaType::Bool: return value.toBool() ? QStringLiteral("Да") : QStringLiteral("Не");

@@ -68,9 +68,12 @@ CounterSaleOutcome CounterSale::record(const CounterSaleEntry &entry, const QDat
     }
     const double listPrice = listPriceIn(*article, currency, day);
 
-    std::optional<double> price = finance::parseAmount(entry.price);
+    const MoneyInput typed = parseMoney(entry.price, QStringLiteral("Единична цена"));
+    std::optional<double> price;
+    if (typed.ok())
+        price = typed.value.amount();
     const std::optional<int> pieces = parsePieces(entry.amount);
-    out.price = price.value_or(listPrice);
+    out.price = typed.ok() ? typed.value.amount() : listPrice;
     out.amount = pieces.value_or(1);
     // Without the right to change prices the list price applies, whatever the field says.
     if (!session_.hasRight(Right::ChangePrices))
@@ -82,6 +85,9 @@ CounterSaleOutcome CounterSale::record(const CounterSaleEntry &entry, const QDat
         out.focus = field;
         return out;
     };
+    // A price with a third decimal is not rounded away: the receipt could not print it.
+    if (session_.hasRight(Right::ChangePrices) && typed.fault == MoneyInput::Fault::TooManyDecimals)
+        return refuse(SaleField::Price, typed.message);
     if (price && Money::rounded(*price) != Money::rounded(listPrice) &&
         !prompt.yesNo(QStringLiteral("Въвели сте различна цена от обявената!\nЖелаете ли да продължите?"))) {
         out.price = listPrice;
@@ -126,7 +132,7 @@ CounterSaleOutcome CounterSale::record(const CounterSaleEntry &entry, const QDat
             line.unp = unp;
             finance::postCash(
                 db, session_.clerkId,
-                {Money::rounded(line.price * line.amount), line.currency, QStringLiteral("Продажба")},
+                {Money::product(line.amount, line.price), line.currency, QStringLiteral("Продажба")},
                 QDateTime(today, now));
             out.posted = postSoldLine(db, line, day);
         });

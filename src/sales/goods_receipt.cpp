@@ -14,11 +14,6 @@ namespace morlenta::sales {
 
 namespace {
 
-QString moneyText(double v)
-{
-    return QString::number(Money::rounded(v), 'f', 2);
-}
-
 // The lines as the package sale window shows them, numbered, with the totals
 // per currency under the sums.
 GridTable receiptTable(const GoodsReceipt &receipt)

@@ -335,10 +335,9 @@ std::optional<PackageClose> closePackage(const Session &session, const QString &
             if (!(total > 0))
                 continue;
             if (payNow)
-                finance::postCash(db, clerkId,
-                                  {total, currency, QStringLiteral("Продажба към ") + clientName,
-                                   finance::CashRounding::Cents},
-                                  now);
+                finance::postCash(
+                    db, clerkId,
+                    {Money::fromAmount(total), currency, QStringLiteral("Продажба към ") + clientName}, now);
             else
                 db.insert(QStringLiteral("payClient"),
                           {{QStringLiteral("data"), day.day},

@@ -143,21 +143,20 @@ ReturnOutcome returnSale(Session &session, const SaleReturnEntry &e, const QDate
                 serialKept = !stock::SerialStock(db).add(line->idPart, line->serial);
 
             const Refund refund = refundOf(*line, e.count, finance::postingCurrency(db, now.date()));
-            if (!unp.isEmpty() && e.refundTo == RefundTo::Till && Money::rounded(refund.amount) != back.total())
+            if (!unp.isEmpty() && e.refundTo == RefundTo::Till &&
+                Money::rounded(refund.amount) != back.total())
                 throw Refusal{moreThanSoldText()}; // changed since the reversal was made up
             const double amount = -refund.amount;
             const int currency = refund.currency;
             const QString note = refundNote(line->date);
             if (e.refundTo == RefundTo::Till) {
-                finance::postCash(db, session.clerkId, {amount, currency, note, finance::CashRounding::Cents},
-                                  now);
+                finance::postCash(db, session.clerkId, {Money::fromAmount(amount), currency, note}, now);
             } else {
                 db.insert(QStringLiteral("payClient"),
                           {{QStringLiteral("Data"), now.date()},
                            {QStringLiteral("Chas"),
                             QTime(now.time().hour(), now.time().minute(), now.time().second())},
-                           {QStringLiteral("Suma"),
-                            finance::storedCashAmount(amount, finance::CashRounding::Cents)},
+                           {QStringLiteral("Suma"), Money::rounded(amount)},
                            {QStringLiteral("idVal"), currency},
                            {QStringLiteral("Notes"), note},
                            {QStringLiteral("idName"), line->clientId}});

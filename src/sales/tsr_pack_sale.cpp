@@ -61,7 +61,7 @@ QAction *action(QObject *parent, const char *name, const QString &text, bool che
 
 QString priceText(double price)
 {
-    return QString::number(price, 'f', 2);
+    return moneyText(price);
 }
 
 QString percentText(double percent)
@@ -663,7 +663,13 @@ void TsrPackSale::CorelButton1Click()
         refuse(eAmnt, QStringLiteral("Въвели сте по-голямо количество от наличността!"));
         return;
     }
-    const std::optional<double> price = finance::parseAmount(ePrice->text());
+    const MoneyInput typed = parseMoney(ePrice->text(), QStringLiteral("Единична цена"));
+    if (typed.fault == MoneyInput::Fault::TooManyDecimals) {
+        refuse(ePrice, typed.message);
+        return;
+    }
+    const std::optional<double> price =
+        typed.ok() ? std::optional<double>(typed.value.amount()) : std::nullopt;
     if (!price || !(*price > 0) || *price > 1e9) {
         refuse(ePrice, QStringLiteral("Въведете положителна цена!"));
         return;

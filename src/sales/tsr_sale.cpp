@@ -49,7 +49,7 @@ QAction *action(QObject *parent, const char *name, const QString &text, bool che
 
 QString priceText(double price)
 {
-    return QString::number(price, 'f', 2);
+    return moneyText(price);
 }
 
 } // namespace
@@ -429,8 +429,9 @@ void TsrSale::updateTotal()
     const bool dual = currency == CurEur && finance::ownCurrency(*session_.db, day_.day) == CurEur;
     tmpPrice->setText(
         !okPrice || !okAmount ? QString()
-        : dual ? finance::consumerAmountText(Money::rounded(price * amount), currency, session_.prefs, day_.day)
-               : priceText(Money::rounded(price * amount)) + QLatin1Char(' ') + currencyLabel(currency));
+        : dual
+            ? finance::consumerAmountText(Money::rounded(price * amount), currency, session_.prefs, day_.day)
+            : priceText(Money::rounded(price * amount)) + QLatin1Char(' ') + currencyLabel(currency));
 }
 
 void TsrSale::btnRecClick()

@@ -35,7 +35,7 @@ namespace {
 
 QString money2(const QVariant &v)
 {
-    return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2);
+    return v.isNull() ? QString() : moneyText(v.toDouble());
 }
 
 const QString kExtracting = QStringLiteral("Извличане на справка пo зададените данни ...");

@@ -38,7 +38,7 @@ namespace {
 
 QString money(double v)
 {
-    return QString::number(Money::rounded(v), 'f', 2);
+    return moneyText(v);
 }
 
 QFrame *floatingPanel(QWidget *parent, const char *name)

@@ -136,9 +136,8 @@ BatchOutcome recordBatch(const Session &session, int clerkId, const QList<BatchJ
                 return;
             }
         if (total > 0) {
-            finance::postCash(
-                db, clerkId,
-                {total, own, QStringLiteral("от извършени услуги"), finance::CashRounding::Cents}, now);
+            finance::postCash(db, clerkId,
+                              {Money::fromAmount(total), own, QStringLiteral("от извършени услуги")}, now);
             finance::addFixedBooking(db, finance::BookingKind::Income, finance::Category::Services, day,
                                      total, {});
         }

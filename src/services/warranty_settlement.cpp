@@ -177,10 +177,9 @@ SettleOutcome settleClaim(const Session &session, int clerkId, qint64 claimId, c
     }
     const QTime time(now.time().hour(), now.time().minute(), now.time().second());
     // The till row is written whatever the accepted total, 0 included: it records the settlement.
-    finance::postCash(db, clerkId,
-                      {a.total(), own, QStringLiteral("Отчет гаранционна поръчка №") + number,
-                       finance::CashRounding::Cents},
-                      now);
+    finance::postCash(
+        db, clerkId,
+        {Money::fromAmount(a.total()), own, QStringLiteral("Отчет гаранционна поръчка №") + number}, now);
     auto payment = [&](double amount, const QString &notes) {
         db.insert(QStringLiteral("payments"), {{QStringLiteral("Data"), day},
                                                {QStringLiteral("Chas"), time},

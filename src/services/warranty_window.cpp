@@ -28,7 +28,7 @@ namespace {
 
 QString money(double v)
 {
-    return QString::number(Money::rounded(v), 'f', 2);
+    return moneyText(v);
 }
 
 double amountOf(const QLineEdit *e)

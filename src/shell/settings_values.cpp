@@ -236,7 +236,7 @@ bool parseFee(const QString &text, double *value)
 
 QString feeText(double value)
 {
-    return QString::number(value, 'f', 2);
+    return moneyText(value);
 }
 
 QString databaseFileName()

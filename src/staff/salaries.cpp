@@ -114,9 +114,10 @@ std::optional<QString> addItem(Session &session, qint64 idClerk, ItemKind kind, 
                                const QString &rawReason, const QDateTime &now)
 {
     requireRight(session, kind == ItemKind::Advance ? Right::Advances : Right::DeductionsBonuses);
-    const std::optional<double> amount = finance::parseAmount(amountText);
-    if (!amount || !(*amount > 0))
-        return positiveAmountText();
+    const MoneyInput typed = parseMoney(amountText, finance::CashDesk::amountField());
+    if (!typed.ok() || !(typed.value > Money()))
+        return finance::amountRefusal(typed, positiveAmountText());
+    const double amount = typed.value.amount();
     const QString reason = kind == ItemKind::Advance ? QStringLiteral("Аванс") : rawReason.trimmed();
     if (reason.isEmpty())
         return reasonText();
@@ -128,19 +129,18 @@ std::optional<QString> addItem(Session &session, qint64 idClerk, ItemKind kind, 
         return salaryPaidText();
     if (kind == ItemKind::Advance) {
         const Currency currency = finance::postingCurrency(db, now.date());
-        const double a = finance::storedCashAmount(*amount, finance::CashRounding::Cents);
         const QString text = QStringLiteral("Аванс за ") + clerkName(db, idClerk) + QStringLiteral(" - ") +
                              monthName(month) + QLatin1Char(' ') + QString::number(year);
-        finance::postCash(db, session.clerkId, {-a, currency, text, finance::CashRounding::Cents}, now);
+        finance::postCash(db, session.clerkId, {-typed.value, currency, text}, now);
         finance::addFixedBooking(db, finance::BookingKind::Expense, finance::Category::Salaries, now.date(),
-                                 a, text);
+                                 amount, text);
     }
     db.insert(QStringLiteral("paymClerks"),
               {{QStringLiteral("idClerk"), idClerk},
                {QStringLiteral("data"), now.date()},
                {QStringLiteral("mesec"), month},
                {QStringLiteral("godina"), year},
-               {QStringLiteral("suma"), kind == ItemKind::Bonus ? *amount : -*amount},
+               {QStringLiteral("suma"), kind == ItemKind::Bonus ? amount : -amount},
                {QStringLiteral("payed"), false},
                {QStringLiteral("notes"), reason}});
     tx.commit();
@@ -157,8 +157,8 @@ SalaryFigures salaryFigures(data::Database &db, qint64 idClerk, int month, int y
         earnings += i.zarabotka();
     }
     f.minus = Money::rounded(f.minus);
-    // The salary row keeps the earnings as a whole number (halves to the even lev).
-    f.percent = int(std::nearbyint(Money::rounded(earnings)));
+    // The salary row keeps the earnings as a whole number.
+    f.percent = int(Money::fromAmount(earnings).wholeUnits());
     return f;
 }
 
@@ -211,10 +211,10 @@ std::optional<QString> paySalary(Session &session, qint64 idClerk, int month, in
             return paidTwice;
         const Currency currency = finance::postingCurrency(db, now.date());
         const SalaryFigures f = salaryFigures(db, idClerk, month, year);
-        const double a = finance::storedCashAmount(f.net(), finance::CashRounding::Cents);
+        const double a = Money::rounded(f.net());
         finance::postCash(db, session.clerkId,
-                          {-a, currency, QStringLiteral("Заплата - ") + name + QStringLiteral(" - ") + period,
-                           finance::CashRounding::Cents},
+                          {Money::fromAmount(-a), currency,
+                           QStringLiteral("Заплата - ") + name + QStringLiteral(" - ") + period},
                           now);
         finance::addFixedBooking(db, finance::BookingKind::Expense, finance::Category::Salaries, now.date(),
                                  a, name + QStringLiteral(" - ") + period);

@@ -6,14 +6,15 @@
 #include "data/database.h"
 #include "finance/own_currency.h"
 #include "platform/help_viewer.h"
+#include "platform/money_edit.h"
 #include "staff/rights_tree.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,6 +23,15 @@
 #include <QVBoxLayout>
 
 namespace morlenta::staff {
+
+namespace {
+
+QString payField()
+{
+    return QStringLiteral("Основна заплата");
+}
+
+} // namespace
 
 TsrAddClerk::TsrAddClerk(const Session &session, Clerk clerk, QWidget *parent)
     : QDialog(parent), session_(session), db_(*session.db), prompt_(*session.prompt), clerk_(std::move(clerk))
@@ -62,11 +72,10 @@ TsrAddClerk::TsrAddClerk(const Session &session, Clerk clerk, QWidget *parent)
     ePerc->setObjectName(QStringLiteral("ePerc"));
     ePerc->setRange(0, 100);
     ePerc->setSuffix(QStringLiteral(" %"));
-    ePay = new QDoubleSpinBox(this);
-    ePay->setObjectName(QStringLiteral("ePay"));
-    ePay->setRange(0, 9999999.99);
-    ePay->setDecimals(2);
-    ePay->setSuffix(QLatin1Char(' ') + finance::ownCurrencyLabel(db_));
+    ePay = new MoneyEdit(this, "ePay", payField());
+    ePay->setNegativeAllowed(false);
+    lblPayCurrency = new QLabel(finance::ownCurrencyLabel(db_), this);
+    lblPayCurrency->setObjectName(QStringLiteral("lblPayCurrency"));
     mInfo = new QPlainTextEdit(this);
     mInfo->setObjectName(QStringLiteral("mInfo"));
     mInfo->setMaximumHeight(90);
@@ -98,7 +107,10 @@ TsrAddClerk::TsrAddClerk(const Session &session, Clerk clerk, QWidget *parent)
     form->addRow(QStringLiteral("Име:"), eName);
     form->addRow(QStringLiteral("Вид:"), cmbWorker);
     form->addRow(QStringLiteral("Процент:"), ePerc);
-    form->addRow(QStringLiteral("Основна заплата:"), ePay);
+    auto *payRow = new QHBoxLayout;
+    payRow->addWidget(ePay, 1);
+    payRow->addWidget(lblPayCurrency);
+    form->addRow(payField() + QLatin1Char(':'), payRow);
     form->addRow(QStringLiteral("Статус:"), cmbStatus);
     form->addRow(QStringLiteral("Потребителско име:"), eNick);
     form->addRow(QStringLiteral("Парола:"), ePass);
@@ -128,7 +140,7 @@ TsrAddClerk::TsrAddClerk(const Session &session, Clerk clerk, QWidget *parent)
     if (clerk_.fpOperator > 0)
         eFpOperator->setText(QString::number(clerk_.fpOperator));
     eFpPassword->setText(clerk_.fpPassword);
-    ePay->setValue(clerk_.pay);
+    ePay->setMoney(Money::fromAmount(clerk_.pay));
     ePerc->setValue(clerk_.percent);
     cmbStatus->setCurrentIndex(clerk_.active ? 0 : 1);
     cmbWorker->setCurrentIndex(clerk_.worker == KindEmployee ? 1 : 0);
@@ -197,7 +209,10 @@ void TsrAddClerk::btnRecClick()
     c.name = eName->text();
     c.nick = eNick->text();
     c.info = mInfo->toPlainText();
-    c.pay = ePay->value();
+    const std::optional<Money> pay = ePay->takeMoney(prompt_);
+    if (!pay)
+        return;
+    c.pay = pay->amount();
     c.percent = ePerc->value();
     c.worker = cmbWorker->currentIndex();
     c.nivo = cmbPrefs->currentIndex();

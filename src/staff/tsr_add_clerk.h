@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/money_edit.h"
 #include "staff/clerks.h"
 
 #include <QDialog>
@@ -7,7 +8,7 @@
 #include <vector>
 
 class QComboBox;
-class QDoubleSpinBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -32,7 +33,8 @@ public:
     QLineEdit *eFpOperator, *eFpPassword; // the clerk's operator on the fiscal device
     QComboBox *cmbWorker, *cmbStatus, *cmbPrefs;
     QSpinBox *ePerc;
-    QDoubleSpinBox *ePay;
+    MoneyEdit *ePay;
+    QLabel *lblPayCurrency; // the own currency, beside the base pay
     QPlainTextEdit *mInfo;
     QTreeWidget *chkTree;
     QPushButton *btnRec, *btnCancel, *btnHelp;

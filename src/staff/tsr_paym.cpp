@@ -39,7 +39,7 @@ QString captionOf(ItemKind kind)
 
 QString money2(const QVariant &v)
 {
-    return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2);
+    return v.isNull() ? QString() : moneyText(v.toDouble());
 }
 
 // The active clerks by name, with their ids.

@@ -325,11 +325,12 @@ CloseResult closeDelivery(const Session &session, const DeliveryClose &c, const 
             QStringLiteral("insert into sprDost (partID, Data, Price, idVal, amnt, serial, "
                            "idDost) values (?, ?, ?, ?, ?, ?, ?)");
         if (l.serials.isEmpty()) {
-            db.execute(insertLog,
-                       {l.partId, c.day, Money::rounded(l.inPrice), l.ipId, l.count, QString(), c.supplierId});
+            db.execute(insertLog, {l.partId, c.day, Money::rounded(l.inPrice), l.ipId, l.count, QString(),
+                                   c.supplierId});
         } else {
             for (const QString &sn : l.serials)
-                db.execute(insertLog, {l.partId, c.day, Money::rounded(l.inPrice), l.ipId, 1, sn, c.supplierId});
+                db.execute(insertLog,
+                           {l.partId, c.day, Money::rounded(l.inPrice), l.ipId, 1, sn, c.supplierId});
         }
         if (progress)
             progress(++done);
@@ -349,7 +350,7 @@ CloseResult closeDelivery(const Session &session, const DeliveryClose &c, const 
         if (totals[size_t(i)] == 0)
             continue;
         const int currency = i + 1;
-        const double total = finance::storedCashAmount(totals[size_t(i)], finance::CashRounding::Cents);
+        const double total = Money::rounded(totals[size_t(i)]);
         auto account = [&](double amount, const QString &notes) {
             db.insert(QStringLiteral("payments"), {{QStringLiteral("Data"), c.when.date()},
                                                    {QStringLiteral("Chas"), wholeSeconds(c.when.time())},
@@ -359,8 +360,7 @@ CloseResult closeDelivery(const Session &session, const DeliveryClose &c, const 
                                                    {QStringLiteral("idDost"), c.supplierId}});
         };
         if (c.paidNow) {
-            finance::postCash(db, c.userId, {-total, currency, r.caption, finance::CashRounding::Cents},
-                              c.when);
+            finance::postCash(db, c.userId, {Money::fromAmount(-total), currency, r.caption}, c.when);
             account(-total, QStringLiteral("Плащане доставка от ") + today);
         }
         account(total, QStringLiteral("Доставка от ") + today);

@@ -14,31 +14,33 @@ namespace morlenta::stock {
 
 void MoneyTotal::add(double amount, int currency)
 {
+    const Money row = Money::fromAmount(amount);
     const bool kept = currency == CurLeva || currency == CurEur;
     if (!kept || (currency == CurEur && currency_ == CurLeva)) {
         if (currency >= CurLeva && currency <= CurEur)
-            apart_[size_t(currency - 1)] += amount;
+            apart_[size_t(currency - 1)] += row;
         return;
     }
-    if (currency != currency_)
+    if (currency != currency_) {
         converted_ = true;
-    total_ += finance::convertFixed(amount, Currency(currency), Currency(currency_));
+        total_ += row.levaToEuro(); // the one conversion kept: leva into a euro total
+    } else {
+        total_ += row;
+    }
 }
 
 double MoneyTotal::apart(int currency) const
 {
-    return currency >= CurLeva && currency <= CurEur ? apart_[size_t(currency - 1)] : 0;
+    return currency >= CurLeva && currency <= CurEur ? apart_[size_t(currency - 1)].amount() : 0;
 }
 
 QString MoneyTotal::text() const
 {
-    const auto sum = [](double v, int c) {
-        return QString::number(Money::rounded(v), 'f', 2) + QLatin1Char(' ') + currencyLabel(c);
-    };
+    const auto sum = [](Money v, int c) { return v.text() + QLatin1Char(' ') + currencyLabel(c); };
     QStringList parts{sum(total_, currency_)};
     for (int c : {CurLeva, CurUsd, CurEur})
-        if (apart(c) != 0)
-            parts << sum(apart(c), c);
+        if (!apart_[size_t(c - 1)].isZero())
+            parts << sum(apart_[size_t(c - 1)], c);
     return QStringLiteral("Общо: ") + parts.join(QStringLiteral("; "));
 }
 

@@ -2,9 +2,12 @@
 
 // The total of a report's money rows. A period that reaches the changeover
 // day is totalled in euro, its leva rows converted one by one at the fixed
-// rate; a period wholly before it stays in leva. Dollars (and, in a leva
+// rate (each to the cent, converted by itself, summed in cents: the total is
+// the sum of the rows as printed); a period wholly before it stays in leva. Dollars (and, in a leva
 // total, the euro of a shop that kept it as a foreign currency) are never
 // converted: they are totalled apart.
+
+#include "common/money.h"
 
 #include <QDate>
 #include <QString>
@@ -24,7 +27,8 @@ public:
     explicit MoneyTotal(int currency) : currency_(currency) {}
     void add(double amount, int currency);
     int currency() const { return currency_; }
-    double total() const { return total_; }
+    double total() const { return total_.amount(); }
+    Money sum() const { return total_; }
     // What was totalled apart in `currency` (USD; EUR in a leva total).
     double apart(int currency) const;
     bool converted() const { return converted_; }
@@ -36,8 +40,8 @@ public:
 
 private:
     int currency_;
-    double total_ = 0;
-    std::array<double, 3> apart_{0, 0, 0};
+    Money total_;
+    std::array<Money, 3> apart_{};
     bool converted_ = false;
 };
 

@@ -78,15 +78,15 @@ std::optional<QString> returnToSupplier(const Session &session, const SupplierRe
     if (!taken)
         return QStringLiteral("Няма толкова бройки от артикула в наличност!");
     if (r.toTill) {
-        finance::postCash(db, r.userId,
-                          {amount, currency, QStringLiteral("Анулирана доставка от ") + supplier->name,
-                           finance::CashRounding::Cents},
-                          r.when);
+        finance::postCash(
+            db, r.userId,
+            {Money::fromAmount(amount), currency, QStringLiteral("Анулирана доставка от ") + supplier->name},
+            r.when);
     } else {
         db.insert(QStringLiteral("payments"),
                   {{QStringLiteral("Data"), r.when.date()},
                    {QStringLiteral("Chas"), wholeSeconds(r.when.time())},
-                   {QStringLiteral("Suma"), -finance::storedCashAmount(amount, finance::CashRounding::Cents)},
+                   {QStringLiteral("Suma"), -Money::rounded(amount)},
                    {QStringLiteral("idVal"), currency},
                    {QStringLiteral("Notes"), QStringLiteral("Анулирана доставка")},
                    {QStringLiteral("idDost"), r.supplierId}});

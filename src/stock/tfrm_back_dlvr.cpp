@@ -114,7 +114,7 @@ void TfrmBackDlvr::getPrices()
     const auto last = cmbDost->currentIndex() >= 0
                           ? lastDeliveryPrice(*session_.db, partId_, cmbDost->currentData().toLongLong())
                           : std::nullopt;
-    eLastPrice->setText(last ? QString::number(last->price, 'f', 2) : QString());
+    eLastPrice->setText(last ? moneyText(last->price) : QString());
     eInpVal->setText(last ? currencyLabel(last->currency) : QString());
 }
 

@@ -44,7 +44,7 @@ double numberOf(const QLineEdit *e)
 
 QString priceText(double v)
 {
-    return QString::number(v, 'f', 2);
+    return moneyText(v);
 }
 
 QComboBox *currencyBox(QWidget *parent, const char *name, int own)

@@ -45,7 +45,7 @@ const char *const kLineFields[] = {"PartID", "Part", "Type",     "Marka",     "b
 
 QString money2(const QVariant &v)
 {
-    return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2);
+    return v.isNull() ? QString() : moneyText(v.toDouble());
 }
 
 double numberOf(const QLineEdit *e)

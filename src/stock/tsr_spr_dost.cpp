@@ -32,7 +32,7 @@ namespace {
 
 QString money2(const QVariant &v)
 {
-    return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2);
+    return v.isNull() ? QString() : moneyText(v.toDouble());
 }
 
 } // namespace

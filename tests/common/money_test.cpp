@@ -21,10 +21,15 @@ TEST(Money, StoredAmountsRoundHalvesAwayFromZeroAsTheirDecimal)
         double in;
         qint64 cents;
     } cases[] = {
-        {1.005, 101},     {0.285, 29},        {218.225, 21823}, {2.675, 268},    {12.345, 1235},
-        {0.125, 13},      {-0.125, -13},      {-2.675, -268},   {0.004, 0},      {-0.004, 0},
-        {19.999, 2000},   {3.14159, 314},     {0.0, 0},         {1e10 + 0.5, 1000000000050},
-        {0.1 + 0.2, 30},  {3.33 * 7, 2331},   {-0.005, -1},     {1234567.895, 123456790},
+        {1.005, 101},     {0.285, 29},
+        {218.225, 21823}, {2.675, 268},
+        {12.345, 1235},   {0.125, 13},
+        {-0.125, -13},    {-2.675, -268},
+        {0.004, 0},       {-0.004, 0},
+        {19.999, 2000},   {3.14159, 314},
+        {0.0, 0},         {1e10 + 0.5, 1000000000050},
+        {0.1 + 0.2, 30},  {3.33 * 7, 2331},
+        {-0.005, -1},     {1234567.895, 123456790},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Money::fromAmount(c.in).cents(), c.cents) << c.in;
@@ -39,13 +44,18 @@ TEST(Money, ProductsAndPercentsRoundOnceAtTheEnd)
     EXPECT_EQ(Money::product(7, 3.33).cents(), 2331);
     EXPECT_EQ(Money::product(2.5, 0.01).cents(), 3);
     EXPECT_EQ(Money::product(-3, 0.335).cents(), -101);
-    EXPECT_EQ(Money::fromCents(1001).percent(20).cents(), 200);      // 200.2
-    EXPECT_EQ(Money::fromCents(1003).percent(20).cents(), 201);      // 200.6
+    EXPECT_EQ(Money::fromCents(1001).percent(20).cents(), 200); // 200.2
+    EXPECT_EQ(Money::fromCents(1003).percent(20).cents(), 201); // 200.6
     EXPECT_EQ(Money::fromCents(1000).percent(7.5).cents(), 75);
-    EXPECT_EQ(Money::fromCents(1).percent(50).cents(), 1);            // half a cent
+    EXPECT_EQ(Money::fromCents(1).percent(50).cents(), 1); // half a cent
     EXPECT_EQ(Money::fromCents(-1).percent(50).cents(), -1);
     EXPECT_EQ(Money::fromCents(1250).times(3).cents(), 3750);
     EXPECT_EQ(Money::fromCents(100).times(1.955835).cents(), 196);
+    // An integer column (a salary's earnings) takes whole units by the same rule.
+    EXPECT_EQ(Money::fromCents(12350).wholeUnits(), 124);
+    EXPECT_EQ(Money::fromCents(12250).wholeUnits(), 123);
+    EXPECT_EQ(Money::fromCents(12349).wholeUnits(), 123);
+    EXPECT_EQ(Money::fromCents(-12350).wholeUnits(), -124);
 }
 
 TEST(Money, TextHasAPointTwoDecimalsAndTheSign)
@@ -189,6 +199,12 @@ TEST(FixedRate, LevaToEuroRoundsTheFinalAmountHalvesAwayFromZero)
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(levaToEuro(c.leva), c.euro) << c.leva;
     EXPECT_DOUBLE_EQ(euroToLeva(1.00), 1.96);
+    // Pay goes up to the next cent, so that it is never worth less than the leva.
+    const struct {
+        qint64 leva, euro;
+    } pay[] = {{100000, 51130}, {120050, 61381}, {195583, 100000}, {1, 1}, {-100, -51}, {0, 0}};
+    for (const auto &c : pay)
+        EXPECT_EQ(Money::fromCents(c.leva).levaToEuroNotLess().cents(), c.euro) << c.leva;
     EXPECT_DOUBLE_EQ(euroToLeva(51.13), 100.00);
     EXPECT_DOUBLE_EQ(euroToLeva(-0.5), -0.98);
 }

@@ -104,6 +104,7 @@ TEST_P(SubscriptionsTest, BadTermsAreRefusedInOrderWithNothingWritten)
          TermsField::Fee,
          "Tаксата трябва да е положително число!"},
         {"6", "0", 1, VisitKind::Monthly, end, {}, TermsField::Fee, "Tаксата трябва да е положително число!"},
+        // A third decimal is refused, not rounded away, naming the field.
         {"6",
          "0.001",
          1,
@@ -111,7 +112,17 @@ TEST_P(SubscriptionsTest, BadTermsAreRefusedInOrderWithNothingWritten)
          end,
          {},
          TermsField::Fee,
-         "Tаксата трябва да е положително число!"},
+         "Сумата в полето „Месечна такса“ има повече от два знака след десетичната точка: "
+         "въведете я с точност до цент (стотинка)."},
+        {"6",
+         "60,125",
+         1,
+         VisitKind::Monthly,
+         end,
+         {},
+         TermsField::Fee,
+         "Сумата в полето „Месечна такса“ има повече от два знака след десетичната точка: "
+         "въведете я с точност до цент (стотинка)."},
         {"6",
          "1e5",
          1,

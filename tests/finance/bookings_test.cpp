@@ -77,6 +77,10 @@ TEST_P(BookingsTest, BadBookingsAreRefusedWithNothingWritten)
                   BookingResult::FixAmount)
             << amount;
     EXPECT_EQ(prompt.texts().last(), amountAboveZeroText());
+    // A third decimal is refused, not rounded away, and the message names the field.
+    EXPECT_EQ(book(session, BookingKind::Expense, rent, QStringLiteral("12,345"), {}, now),
+              BookingResult::FixAmount);
+    EXPECT_EQ(prompt.texts().last(), parseMoney(QStringLiteral("12,345"), QStringLiteral("Сума")).message);
     // A clock set back behind the ledger's last row.
     db().insert(QStringLiteral("kasa"), {{QStringLiteral("Data"), QDate(2026, 12, 20)},
                                          {QStringLiteral("Suma"), 1.0},

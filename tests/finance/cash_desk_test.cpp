@@ -77,10 +77,14 @@ TEST_P(CashDeskTest, TheListShowsThePeriodInWritingOrderWithTheClerksNames)
                 {{QStringLiteral("Name"), QStringLiteral("Иван")}, {QStringLiteral("Active"), true}});
     const int ivan =
         db().scalar(QStringLiteral("select id from clerks where Name = ?"), {QStringLiteral("Иван")}).toInt();
-    postCash(db(), 1, {10, CurLeva, QStringLiteral("преди")}, QDateTime(kToday.addDays(-2), QTime(9, 0)));
-    postCash(db(), ivan, {20, CurLeva, QStringLiteral("вчера")}, QDateTime(kToday.addDays(-1), QTime(18, 0)));
-    postCash(db(), 1, {-5, CurEur, QStringLiteral("днес")}, QDateTime(kToday, QTime(8, 15, 30)));
-    postCash(db(), 1, {7, CurLeva, QStringLiteral("утре")}, QDateTime(kToday.addDays(1), QTime(8, 0)));
+    postCash(db(), 1, {Money::fromAmount(10), CurLeva, QStringLiteral("преди")},
+             QDateTime(kToday.addDays(-2), QTime(9, 0)));
+    postCash(db(), ivan, {Money::fromAmount(20), CurLeva, QStringLiteral("вчера")},
+             QDateTime(kToday.addDays(-1), QTime(18, 0)));
+    postCash(db(), 1, {Money::fromAmount(-5), CurEur, QStringLiteral("днес")},
+             QDateTime(kToday, QTime(8, 15, 30)));
+    postCash(db(), 1, {Money::fromAmount(7), CurLeva, QStringLiteral("утре")},
+             QDateTime(kToday.addDays(1), QTime(8, 0)));
     const std::vector<KasaRow> rows = loadKasa(session, initialKasaRange(kToday));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].notes, QStringLiteral("вчера"));
@@ -102,9 +106,18 @@ TEST_P(CashDeskTest, BadInputGetsItsMessageAndWritesNothing)
         CashDesk::Result result;
         QString message;
     };
-    for (const Case &c : {Case{"abc", "Заем", CashDesk::Result::FixAmount, CashDesk::amountText()},
-                          Case{"", "Заем", CashDesk::Result::FixAmount, CashDesk::amountText()},
+    // What the parser refuses gets its message naming the field as the window shows it;
+    // an amount that is not above 0 the till's own.
+    const auto parsed = [](const char *amount) {
+        return parseMoney(QString::fromUtf8(amount), QStringLiteral("Сума")).message;
+    };
+    for (const Case &c : {Case{"abc", "Заем", CashDesk::Result::FixAmount, parsed("abc")},
+                          Case{"", "Заем", CashDesk::Result::FixAmount, parsed("")},
+                          Case{"12.345", "Заем", CashDesk::Result::FixAmount, parsed("12.345")},
+                          Case{"40,125", "", CashDesk::Result::FixAmount, parsed("40,125")},
+                          Case{"1e5", "Заем", CashDesk::Result::FixAmount, parsed("1e5")},
                           Case{"0", "Заем", CashDesk::Result::FixAmount, CashDesk::amountText()},
+                          Case{"0,00", "Заем", CashDesk::Result::FixAmount, CashDesk::amountText()},
                           Case{"-15", "Заем", CashDesk::Result::FixAmount, CashDesk::amountText()},
                           Case{"15", "", CashDesk::Result::FixReason, CashDesk::reasonText()},
                           Case{"15", "   ", CashDesk::Result::FixReason, CashDesk::reasonText()}}) {
@@ -130,7 +143,7 @@ TEST_P(CashDeskTest, TheDirectionGivesTheSignAndLevaOnlyForcesLeva)
     CashDesk desk(session);
     EXPECT_FALSE(desk.currencyChoice());
     prompt.expectQuestion(QString(), PromptAnswer::Yes);
-    EXPECT_EQ(desk.record({QStringLiteral("40,125"), true, CurUsd, QStringLiteral("  За куриер ")}, kNow),
+    EXPECT_EQ(desk.record({QStringLiteral("1 040,12"), true, CurUsd, QStringLiteral("  За куриер ")}, kNow),
               CashDesk::Result::Saved);
     setMultiCurrency(true);
     EXPECT_TRUE(desk.currencyChoice());
@@ -141,7 +154,7 @@ TEST_P(CashDeskTest, TheDirectionGivesTheSignAndLevaOnlyForcesLeva)
     QSqlQuery q = db().exec(QStringLiteral("select Data, Suma, idVal, Notes, UserID from kasa order by id"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toDate(), kToday);
-    EXPECT_DOUBLE_EQ(q.value(1).toDouble(), -40.125); // typed by hand: kept unrounded
+    EXPECT_DOUBLE_EQ(q.value(1).toDouble(), -1040.12);
     EXPECT_EQ(q.value(2).toInt(), int(CurLeva));
     EXPECT_EQ(q.value(3).toString(), QStringLiteral("За куриер"));
     EXPECT_EQ(q.value(4).toInt(), 1);
@@ -149,14 +162,15 @@ TEST_P(CashDeskTest, TheDirectionGivesTheSignAndLevaOnlyForcesLeva)
     EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 100);
     EXPECT_EQ(q.value(2).toInt(), int(CurEur));
     const auto b = cashBalances(db());
-    EXPECT_DOUBLE_EQ(b[0], -40.125);
+    EXPECT_DOUBLE_EQ(b[0], -1040.12);
     EXPECT_DOUBLE_EQ(b[2], 100);
 }
 
 TEST_P(CashDeskTest, AClockBehindTheLastRowRefusesTheEntry)
 {
     // A row written when the clock showed a later day, outside any period shown.
-    postCash(db(), 1, {10, CurLeva, QStringLiteral("бъдеще")}, QDateTime(kToday.addDays(30), QTime(9, 0)));
+    postCash(db(), 1, {Money::fromAmount(10), CurLeva, QStringLiteral("бъдеще")},
+             QDateTime(kToday.addDays(30), QTime(9, 0)));
     CashDesk desk(session);
     prompt.expectQuestion(QString(), PromptAnswer::Yes);
     EXPECT_EQ(desk.record({QStringLiteral("5"), false, CurLeva, QStringLiteral("Заем")}, kNow),

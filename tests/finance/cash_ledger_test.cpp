@@ -24,7 +24,7 @@ TEST_P(CashLedgerTest, PostingAppendsTheRowWithTheMachinesClockAndTheClerk)
 {
     const QDateTime when(QDate(2026, 5, 4), QTime(14, 7, 9, 450));
     const qint64 id = postCash(
-        db(), 7, {-25.5, CurUsd, QStringLiteral("Плащане на \"O'Brien\"\nдоставка"), CashRounding::Cents},
+        db(), 7, {Money::fromAmount(-25.5), CurUsd, QStringLiteral("Плащане на \"O'Brien\"\nдоставка")},
         when);
     QSqlQuery q = db().exec(
         QStringLiteral("select Data, Chas, Suma, idVal, Notes, UserID from kasa where id = ?"), {id});
@@ -41,18 +41,14 @@ TEST_P(CashLedgerTest, PostingAppendsTheRowWithTheMachinesClockAndTheClerk)
     EXPECT_EQ(q.value(5).toInt(), 7);
 }
 
-TEST_P(CashLedgerTest, StatementPostingsAreRoundedToTheCentCursorPostingsKeepEveryDigit)
+TEST_P(CashLedgerTest, EveryPostingIsWholeCentsRoundedHalvesAwayFromZero)
 {
-    struct Case {
-        double amount;
-        CashRounding rounding;
-        double stored;
-    };
-    for (const Case c :
-         {Case{12.345678, CashRounding::Cents, 12.35}, Case{-3.14159, CashRounding::Cents, -3.14},
-          Case{2.675, CashRounding::Cents, 2.67}, // as "%8.2f" writes the double
-          Case{12.345678, CashRounding::Exact, 12.345678}, Case{-0.001, CashRounding::Exact, -0.001}}) {
-        const qint64 id = postCash(db(), 1, {c.amount, CurLeva, QStringLiteral("x"), c.rounding});
+    // What the fiscal device prints and what the till books are the same cents.
+    const struct {
+        double amount, stored;
+    } cases[] = {{12.345678, 12.35}, {-3.14159, -3.14}, {2.675, 2.68}, {0.285, 0.29}, {-0.005, -0.01}};
+    for (const auto &c : cases) {
+        const qint64 id = postCash(db(), 1, {Money::fromAmount(c.amount), CurLeva, QStringLiteral("x")});
         EXPECT_DOUBLE_EQ(storedAmount(id), c.stored) << c.amount;
     }
 }
@@ -61,33 +57,35 @@ TEST_P(CashLedgerTest, PostingJoinsTheCallersTransaction)
 {
     {
         data::Transaction tx(db());
-        postCash(db(), 1, {100, CurLeva, QStringLiteral("Продажба")});
+        postCash(db(), 1, {Money::fromAmount(100), CurLeva, QStringLiteral("Продажба")});
         // the caller's own work fails: no commit
     }
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from kasa")).toInt(), 0);
-    data::inTransaction(db(), [&] { postCash(db(), 1, {100, CurLeva, QStringLiteral("Продажба")}); });
+    data::inTransaction(db(), [&] {
+        postCash(db(), 1, {Money::fromAmount(100), CurLeva, QStringLiteral("Продажба")});
+    });
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from kasa")).toInt(), 1);
 }
 
 TEST_P(CashLedgerTest, BadPostingsAreRefusedBeforeAnythingIsWritten)
 {
-    EXPECT_THROW(postCash(db(), 1, {10, 4, QStringLiteral("x")}), std::invalid_argument);
-    EXPECT_THROW(postCash(db(), 1, {10, -1, QStringLiteral("x")}), std::invalid_argument);
-    EXPECT_THROW(postCash(db(), 1, {std::nan(""), CurLeva, QStringLiteral("x")}), std::invalid_argument);
+    EXPECT_THROW(postCash(db(), 1, {Money::fromAmount(10), 4, QStringLiteral("x")}), std::invalid_argument);
+    EXPECT_THROW(postCash(db(), 1, {Money::fromAmount(10), -1, QStringLiteral("x")}), std::invalid_argument);
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from kasa")).toInt(), 0);
 }
 
 TEST_P(CashLedgerTest, ThePostingsOwnCurrencyIsThatOfItsDay)
 {
     const QDate d(2026, 1, 1);
-    postCash(db(), 1, {10, CurOwn, QStringLiteral("лева")}, QDateTime(d.addDays(-1), QTime(18, 0)));
+    postCash(db(), 1, {Money::fromAmount(10), CurOwn, QStringLiteral("лева")},
+             QDateTime(d.addDays(-1), QTime(18, 0)));
     db().insert(QStringLiteral("changeover"), {{QStringLiteral("id"), 1}, {QStringLiteral("Day"), d}});
-    postCash(db(), 1, {5, CurOwn, QStringLiteral("евро")}, QDateTime(d, QTime(9, 0)));
+    postCash(db(), 1, {Money::fromAmount(5), CurOwn, QStringLiteral("евро")}, QDateTime(d, QTime(9, 0)));
     EXPECT_EQ(cashBalances(db()), (std::array<double, 3>{10, 0, 5}));
     // The leva books are closed: a posting dated before the changeover writes nothing.
-    EXPECT_THROW(
-        postCash(db(), 1, {1, CurOwn, QStringLiteral("късно")}, QDateTime(d.addDays(-1), QTime(19, 0))),
-        data::DbError);
+    EXPECT_THROW(postCash(db(), 1, {Money::fromAmount(1), CurOwn, QStringLiteral("късно")},
+                          QDateTime(d.addDays(-1), QTime(19, 0))),
+                 data::DbError);
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from kasa")).toInt(), 2);
 }
 
@@ -95,10 +93,10 @@ TEST_P(CashLedgerTest, BalancesSumEveryRowOfEachCurrencyWhateverItsDate)
 {
     EXPECT_EQ(cashBalances(db()), (std::array<double, 3>{0, 0, 0}));
     const QDateTime old(QDate(2019, 1, 2), QTime(9, 0));
-    postCash(db(), 1, {100, CurLeva, QStringLiteral("a")}, old);
-    postCash(db(), 1, {-30.25, CurLeva, QStringLiteral("b")});
-    postCash(db(), 1, {0, CurLeva, QStringLiteral("c")});
-    postCash(db(), 1, {50, CurEur, QStringLiteral("d")}, old);
+    postCash(db(), 1, {Money::fromAmount(100), CurLeva, QStringLiteral("a")}, old);
+    postCash(db(), 1, {Money::fromAmount(-30.25), CurLeva, QStringLiteral("b")});
+    postCash(db(), 1, {Money::fromAmount(0), CurLeva, QStringLiteral("c")});
+    postCash(db(), 1, {Money::fromAmount(50), CurEur, QStringLiteral("d")}, old);
     const auto b = cashBalances(db());
     EXPECT_DOUBLE_EQ(b[0], 69.75);
     EXPECT_DOUBLE_EQ(b[1], 0); // no USD rows
@@ -117,22 +115,22 @@ TEST_P(CashLedgerTest, TillBalanceReadOftenFollowsEveryChangeOfTheLedger)
         return true;
     };
     EXPECT_TRUE(agrees()); // empty ledger
-    postCash(db(), 1, {100, CurLeva, QStringLiteral("a")});
-    postCash(db(), 1, {20, CurUsd, QStringLiteral("b")});
+    postCash(db(), 1, {Money::fromAmount(100), CurLeva, QStringLiteral("a")});
+    postCash(db(), 1, {Money::fromAmount(20), CurUsd, QStringLiteral("b")});
     EXPECT_TRUE(agrees());
     // Appended by another computer meanwhile.
-    postCash(*openAnother(), 2, {-40.5, CurLeva, QStringLiteral("c")});
+    postCash(*openAnother(), 2, {Money::fromAmount(-40.5), CurLeva, QStringLiteral("c")});
     EXPECT_TRUE(agrees());
     EXPECT_DOUBLE_EQ(till.read(db())[0], 59.5);
     // The till emptied by the data clearing, then new postings.
     db().execute(QStringLiteral("delete from kasa"));
     EXPECT_TRUE(agrees());
-    postCash(db(), 1, {7, CurEur, QStringLiteral("d")});
-    postCash(db(), 1, {3, CurLeva, QStringLiteral("e")});
+    postCash(db(), 1, {Money::fromAmount(7), CurEur, QStringLiteral("d")});
+    postCash(db(), 1, {Money::fromAmount(3), CurLeva, QStringLiteral("e")});
     EXPECT_TRUE(agrees());
     db().execute(QStringLiteral("delete from kasa"));
     for (int i = 0; i < 3; ++i)
-        postCash(db(), 1, {1, CurLeva, QStringLiteral("f")});
+        postCash(db(), 1, {Money::fromAmount(1), CurLeva, QStringLiteral("f")});
     EXPECT_TRUE(agrees());
 }
 

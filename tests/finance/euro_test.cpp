@@ -121,7 +121,7 @@ TEST_P(ChangedOverShop, EveryPostingByHandIsInEuroAndTheLevaBooksStayClosed)
 TEST_P(ChangedOverShop, TheTillOffersEuroAndDollarsAndShowsALevaRemainderApart)
 {
     setMultiCurrency(true);
-    postCash(db(), 1, {10, CurLeva, QStringLiteral("Остатък"), CashRounding::Cents},
+    postCash(db(), 1, {Money::fromAmount(10), CurLeva, QStringLiteral("Остатък")},
              QDateTime(QDate(2025, 12, 20), QTime(9, 0)));
     TsrKasa w(session);
     w.show();

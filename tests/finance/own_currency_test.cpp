@@ -45,6 +45,25 @@ TEST(FixedRate, ATotalOverBothCurrenciesSaysWhatItConverted)
     EXPECT_EQ(leva.note(), QStringLiteral("Сумите в EUR са превърнати в лв. по фиксирания курс 1.95583"));
 }
 
+TEST(FixedRate, ATotalAddsTheRowsAsShownAndConvertsEachByItself)
+{
+    FixedRateTotal euro(CurEur);
+    for (int i = 0; i < 10; ++i)
+        euro.add(0.10, CurEur);
+    EXPECT_EQ(euro.total(), 1.00); // cents: ten doubles of 0.10 fall short of 1
+    // Five leva rows of 0.01 are 0.01 EUR each: 0.05, where their sum would be 0.03.
+    for (int i = 0; i < 5; ++i)
+        euro.add(0.01, CurLeva);
+    EXPECT_EQ(euro.sum(), Money::fromCents(105));
+    EXPECT_EQ(euro.total(), 1.05);
+    // A stored amount with a third decimal counts as a list shows it.
+    FixedRateTotal leva(CurLeva);
+    leva.add(0.285, CurLeva);
+    leva.add(0.285, CurLeva);
+    EXPECT_EQ(leva.sum(), Money::fromCents(58));
+    EXPECT_THROW(leva.add(1.00, CurUsd), std::invalid_argument);
+}
+
 class LevaShop : public FinanceTest {};
 
 TEST_P(LevaShop, KeepsLevaUntilItChangesOverAndThenClosesTheLevaBooks)

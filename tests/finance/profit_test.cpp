@@ -7,15 +7,19 @@
 #include "shell/tsr_main.h"
 #include "support/modal.h"
 #include "support/session_fixture.h"
+#include "support/shown_column.h"
 
 #include <QDateEdit>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
 using namespace morlenta;
 using namespace morlenta::finance;
+using morlenta::test::click;
 using morlenta::test::onDialog;
 using morlenta::test::SessionTest;
+using morlenta::test::shownColumn;
 
 namespace {
 
@@ -53,6 +57,50 @@ protected:
         static SummaryLine none;
         return none;
     }
+};
+
+// A shop that changed over on 01.01.2026 with small leva profits before it:
+// each 0.01 лв. is 0.01 EUR by itself, but five of them are 0.05 лв. = 0.03 EUR.
+class ProfitAcrossTheChangeover : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        if (IsSkipped())
+            return;
+        db().insert(QStringLiteral("changeover"),
+                    {{QStringLiteral("id"), 1}, {QStringLiteral("Day"), d}, {QStringLiteral("Kind"), 1}});
+        for (int day = 10; day <= 14; ++day)
+            profit(QDate(2025, 12, day), 1, CurLeva, 0.01);
+        profit(QDate(2025, 12, 15), 2, CurLeva, 100.00); // 51.13 EUR
+        profit(QDate(2025, 12, 16), 0, CurLeva, 0.03);   // 0.02 EUR; 0.06 лв. together is 0.03
+        profit(QDate(2025, 12, 17), 0, CurLeva, 0.03);
+        profit(QDate(2025, 12, 18), 6, CurLeva, -0.01); // a returned contract
+        profit(QDate(2025, 12, 19), 3, CurLeva, 0.285); // kept with its third decimal: 0.29 as shown
+        profit(d, 1, CurLeva, 0.01);                    // the changeover day still holds leva rows
+        profit(QDate(2026, 1, 2), 1, CurEur, 10.00);
+        profit(QDate(2026, 1, 3), 2, CurEur, 0.01);
+        profit(QDate(2026, 1, 4), 4, CurEur, 2.50);
+    }
+    void profit(const QDate &day, int note, int currency, double amount)
+    {
+        db().insert(QStringLiteral("pech"), {{QStringLiteral("Data"), day},
+                                             {QStringLiteral("idNote"), note},
+                                             {QStringLiteral("idVal"), currency},
+                                             {QStringLiteral("Pech"), amount}});
+    }
+    // The amount of a text such as "Общо: 51.21 EUR" with its currency's label.
+    static Money totalOf(const QString &text, const QString &label)
+    {
+        const QString prefix = QStringLiteral("Общо: "), suffix = QLatin1Char(' ') + label;
+        EXPECT_TRUE(text.startsWith(prefix) && text.endsWith(suffix)) << text.toStdString();
+        const MoneyInput in =
+            parseMoney(text.mid(prefix.size(), text.size() - prefix.size() - suffix.size()));
+        EXPECT_TRUE(in.ok()) << text.toStdString();
+        return in.value;
+    }
+    const QDate d{2026, 1, 1};
+    const QDate today{2026, 1, 31};
 };
 
 } // namespace
@@ -111,4 +159,67 @@ TEST_P(ProfitTest, TheReportAndTheSummaryFromTheMainWindow)
     EXPECT_DOUBLE_EQ(expenses, -25.4);
 }
 
+TEST_P(ProfitAcrossTheChangeover, TheReportAndTheSummaryOfAPeriodAgreeToTheCent)
+{
+    struct Case {
+        const char *name;
+        QDate from, to;
+        Currency currency;
+        bool sumsDiffer; // converting a source's leva sum would give other cents
+    };
+    const Case cases[] = {
+        {"before", {2025, 12, 1}, {2025, 12, 31}, CurLeva, false},
+        {"across", {2025, 12, 1}, {2026, 1, 5}, CurEur, true},
+        {"from the changeover day", {2026, 1, 1}, {2026, 1, 31}, CurEur, false},
+        {"after", {2026, 1, 2}, {2026, 1, 31}, CurEur, false},
+    };
+    TsrSprPech report(session, today);
+    report.show();
+    TfrmFinSum summary(session, today);
+    summary.show();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        report.period->date2->setDate(c.to);
+        report.period->date1->setDate(c.from);
+        click(report.btnSpr);
+        ASSERT_TRUE(report.lblTotal->isVisible());
+        const Money reported = totalOf(report.lblTotal->text(), currencyLabel(c.currency));
+
+        // The rows as printed, each converted by itself when the total is in the other currency.
+        const QStringList amounts = shownColumn(*report.grid, QStringLiteral("Печалба"));
+        const QStringList currencies = shownColumn(*report.grid, QStringLiteral("Валута"));
+        ASSERT_EQ(amounts.size(), currencies.size());
+        Money rows, leva, euro;
+        for (qsizetype i = 0; i < amounts.size(); ++i) {
+            const MoneyInput row = parseMoney(amounts[i]);
+            ASSERT_TRUE(row.ok()) << amounts[i].toStdString();
+            const bool isLeva = currencies[i] == currencyLabel(CurLeva);
+            (isLeva ? leva : euro) += row.value;
+            rows += isLeva && c.currency == CurEur ? row.value.levaToEuro() : row.value;
+        }
+        EXPECT_EQ(reported, rows) << report.lblTotal->text().toStdString();
+        // The fixture tells the two ways apart where it must.
+        const Money ofSums = c.currency == CurEur ? leva.levaToEuro() + euro : leva;
+        EXPECT_EQ(ofSums != rows, c.sumsDiffer) << ofSums.text().toStdString();
+
+        summary.period->date2->setDate(c.to);
+        summary.period->date1->setDate(c.from);
+        click(summary.btnCalc);
+        ASSERT_EQ(summary.totalCurrency(), c.currency);
+        Money profitLines, levaColumn, euroColumn;
+        for (const SummaryLine &l : summary.lines()) {
+            if (l.idNote == 8 || l.idNote == 9)
+                continue; // income and expenses are not in the profit report
+            profitLines += Money::fromAmount(l.calc.value_or(0));
+            levaColumn += Money::fromAmount(l.bgn);
+            euroColumn += Money::fromAmount(l.eur);
+        }
+        EXPECT_EQ(profitLines, reported) << profitLines.text().toStdString();
+        EXPECT_EQ(levaColumn, leva);
+        EXPECT_EQ(euroColumn, euro);
+        EXPECT_EQ(summary.lblNote->isVisible(), c.currency == CurEur && !leva.isZero());
+    }
+}
+
 MORLENTA_ON_BOTH_ENGINES(ProfitTest);
+MORLENTA_ON_BOTH_ENGINES(ProfitAcrossTheChangeover);

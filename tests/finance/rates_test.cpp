@@ -115,8 +115,8 @@ TEST(Conversions, PricesGoThroughLevaAndAreRoundedToTheCent)
     };
     for (const Case c : {Case{10, CurUsd, CurEur, 9.20}, // 18 / 1.95583 = 9.2032...
                          Case{10, CurUsd, CurLeva, 18.00}, Case{18, CurLeva, CurUsd, 10.00},
-                         Case{1, CurEur, CurUsd, 1.09}, // 1.95583 / 1.8 = 1.0865...
-                         Case{12.345, CurLeva, CurLeva, 12.34}})
+                         Case{1, CurEur, CurUsd, 1.09},          // 1.95583 / 1.8 = 1.0865...
+                         Case{12.345, CurLeva, CurLeva, 12.35}}) // halves away from zero
         EXPECT_DOUBLE_EQ(convertPrice(c.amount, c.from, c.to, r), c.shown)
             << c.amount << " " << c.from << "->" << c.to;
     EXPECT_DOUBLE_EQ(toLeva(10, CurEur, r), 19.5583); // not rounded

@@ -85,22 +85,21 @@ TEST_P(SupplierAccountTest, MoneyFromTheSupplierRaisesBothInTheChosenCurrency)
     setMultiCurrency(true);
     prompt.expectQuestion(PartyAccount::confirmText(), PromptAnswer::Yes);
     PartyAccount account(session, Party::Supplier);
-    EXPECT_EQ(account.book(elko,
-                           {QStringLiteral("12,345"), AccountDirection::Raise, CurUsd,
-                            QStringLiteral("Върнат аванс")},
-                           kNow),
+    EXPECT_EQ(account.book(
+                  elko,
+                  {QStringLiteral("12,35"), AccountDirection::Raise, CurUsd, QStringLiteral("Върнат аванс")},
+                  kNow),
               PartyAccount::Result::Booked);
-    // The account holds what the till holds: the two decimals of the printed amount.
+    // The account holds what the till holds, to the cent.
     EXPECT_DOUBLE_EQ(accountBalances(db(), Party::Supplier, elko.id)[1], 12.35);
     EXPECT_DOUBLE_EQ(cashBalances(db())[1], 12.35);
 
     // Leva only: the currency cannot be chosen, the entry is in leva.
     setMultiCurrency(false);
     prompt.expectQuestion(PartyAccount::confirmText(), PromptAnswer::Yes);
-    EXPECT_EQ(account.book(
-                  elko,
-                  {QStringLiteral("5"), AccountDirection::Raise, CurEur, QStringLiteral("Корекция")},
-                  kNow),
+    EXPECT_EQ(account.book(elko,
+                           {QStringLiteral("5"), AccountDirection::Raise, CurEur, QStringLiteral("Корекция")},
+                           kNow),
               PartyAccount::Result::Booked);
     EXPECT_DOUBLE_EQ(accountBalances(db(), Party::Supplier, elko.id)[0], 5);
     EXPECT_DOUBLE_EQ(accountBalances(db(), Party::Supplier, elko.id)[2], 0);
@@ -113,6 +112,7 @@ TEST_P(SupplierAccountTest, RefusalsWriteNothing)
         const char *amount;
         const char *reason;
         PartyAccount::Result result;
+        bool parserNamesIt = false; // a third decimal: the parser's message, naming the field
     };
     for (const Case c : {
              Case{"0", "Плащане", PartyAccount::Result::FixAmount},
@@ -121,7 +121,8 @@ TEST_P(SupplierAccountTest, RefusalsWriteNothing)
              Case{"1e5", "Плащане", PartyAccount::Result::FixAmount},
              Case{"inf", "Плащане", PartyAccount::Result::FixAmount},
              Case{"nan", "Плащане", PartyAccount::Result::FixAmount},
-             Case{"0.004", "Плащане", PartyAccount::Result::FixAmount}, // 0.00 when printed
+             Case{"0.004", "Плащане", PartyAccount::Result::FixAmount, true},
+             Case{"12,345", "Плащане", PartyAccount::Result::FixAmount, true},
              Case{"", "Плащане", PartyAccount::Result::FixAmount},
              Case{"100", "   ", PartyAccount::Result::FixReason},
          }) {
@@ -135,7 +136,10 @@ TEST_P(SupplierAccountTest, RefusalsWriteNothing)
         ASSERT_EQ(prompt.records().size(), before + 1) << c.amount;
         const test::PromptRecord &m = prompt.records().last();
         EXPECT_EQ(m.caption, QStringLiteral("Грешка"));
-        if (c.result == PartyAccount::Result::FixAmount) {
+        if (c.parserNamesIt) {
+            EXPECT_EQ(m.text, parseMoney(QString::fromUtf8(c.amount), QStringLiteral("Сума")).message);
+            EXPECT_EQ(m.icon, PromptIcon::Error);
+        } else if (c.result == PartyAccount::Result::FixAmount) {
             EXPECT_EQ(m.text, QStringLiteral("Моля въведете положително число!"));
             EXPECT_EQ(m.icon, PromptIcon::Error);
         } else {
@@ -144,17 +148,16 @@ TEST_P(SupplierAccountTest, RefusalsWriteNothing)
         }
     }
     prompt.expectQuestion(QStringLiteral("Моля потвърдете транзакцията!"), PromptAnswer::No);
-    EXPECT_EQ(account.book(
-                  elko,
-                  {QStringLiteral("100"), AccountDirection::Lower, CurLeva, QStringLiteral("Плащане")},
-                  kNow),
-              PartyAccount::Result::Declined);
+    EXPECT_EQ(
+        account.book(
+            elko, {QStringLiteral("100"), AccountDirection::Lower, CurLeva, QStringLiteral("Плащане")}, kNow),
+        PartyAccount::Result::Declined);
 
     // Deleted meanwhile on another computer: nothing, neither account nor till.
     prompt.expectQuestion(QString(), PromptAnswer::Yes);
-    EXPECT_EQ(account.book(
-                  {other + 100, QStringLiteral("Изтрит")},
-                  {QStringLiteral("100"), AccountDirection::Lower, CurLeva, QStringLiteral("x")}, kNow),
+    EXPECT_EQ(account.book({other + 100, QStringLiteral("Изтрит")},
+                           {QStringLiteral("100"), AccountDirection::Lower, CurLeva, QStringLiteral("x")},
+                           kNow),
               PartyAccount::Result::NoHolder);
     EXPECT_EQ(prompt.texts().last(), PartyAccount(session, Party::Supplier).noHolderText());
 
@@ -162,11 +165,10 @@ TEST_P(SupplierAccountTest, RefusalsWriteNothing)
     session.rights = QString(60, QLatin1Char('1'));
     session.rights[Right::SupplierTransactions - 1] = QLatin1Char('0');
     const qsizetype before = prompt.records().size();
-    EXPECT_EQ(account.book(
-                  elko,
-                  {QStringLiteral("100"), AccountDirection::Lower, CurLeva, QStringLiteral("Плащане")},
-                  kNow),
-              PartyAccount::Result::NotAllowed);
+    EXPECT_EQ(
+        account.book(
+            elko, {QStringLiteral("100"), AccountDirection::Lower, CurLeva, QStringLiteral("Плащане")}, kNow),
+        PartyAccount::Result::NotAllowed);
     EXPECT_EQ(prompt.records().size(), before);
     EXPECT_EQ(rows("payments"), 0);
     EXPECT_EQ(rows("kasa"), 0);
@@ -178,11 +180,10 @@ TEST_P(SupplierAccountTest, TheTillFailingLeavesNoAccountRow)
     db().execute(QStringLiteral("drop table kasa"));
     prompt.expectQuestion(QString(), PromptAnswer::Yes);
     PartyAccount account(session, Party::Supplier);
-    EXPECT_THROW(account.book(elko,
-                              {QStringLiteral("100"), AccountDirection::Lower, CurLeva,
-                               QStringLiteral("Плащане")},
-                              kNow),
-                 data::DbError);
+    EXPECT_THROW(
+        account.book(
+            elko, {QStringLiteral("100"), AccountDirection::Lower, CurLeva, QStringLiteral("Плащане")}, kNow),
+        data::DbError);
     EXPECT_EQ(rows("payments"), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "finance/tsr_kasa.h"
 #include "platform/data_grid.h"
 #include "platform/pdf_text.h"
+#include "support/modal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
@@ -170,13 +172,15 @@ protected:
             return;
         session.printFooter = QStringLiteral("Сервиз Морлента - тел. 0888 000 000");
         const QDate today = QDate::currentDate();
-        postCash(db(), 1, {500, CurLeva, QStringLiteral("Начална наличност")},
+        postCash(db(), 1, {Money::fromAmount(500), CurLeva, QStringLiteral("Начална наличност")},
                  QDateTime(today.addDays(-7), QTime(9, 0)));
-        postCash(db(), 1, {120.5, CurLeva, QStringLiteral("Плащане поръчка №12")},
+        postCash(db(), 1, {Money::fromAmount(120.5), CurLeva, QStringLiteral("Плащане поръчка №12")},
                  QDateTime(today.addDays(-1), QTime(11, 0)));
-        postCash(db(), 1, {-20, CurLeva, QStringLiteral("Куриер")}, QDateTime(today, QTime(0, 0, 1)));
-        postCash(db(), 1, {0, CurLeva, QStringLiteral("Нулев ред")}, QDateTime(today, QTime(0, 0, 2)));
-        postCash(db(), 1, {30, CurUsd, QStringLiteral("Продажба")},
+        postCash(db(), 1, {Money::fromAmount(-20), CurLeva, QStringLiteral("Куриер")},
+                 QDateTime(today, QTime(0, 0, 1)));
+        postCash(db(), 1, {Money::fromAmount(0), CurLeva, QStringLiteral("Нулев ред")},
+                 QDateTime(today, QTime(0, 0, 2)));
+        postCash(db(), 1, {Money::fromAmount(30), CurUsd, QStringLiteral("Продажба")},
                  QDateTime(today.addDays(-30), QTime(10, 0)));
     }
     int kasaRows() { return db().scalar(QStringLiteral("select count(*) from kasa")).toInt(); }
@@ -242,7 +246,7 @@ TEST_P(KasaWindowTest, ManualEntriesOutAndInWithTheirChecks)
 
     w.editSum->setText(QStringLiteral("сто"));
     QTest::mouseClick(w.btnRec, Qt::LeftButton);
-    EXPECT_EQ(prompt.texts().last(), QStringLiteral("Моля въведете положително число"));
+    EXPECT_EQ(prompt.texts().last(), parseMoney(QStringLiteral("сто"), QStringLiteral("Сума")).message);
     EXPECT_EQ(w.focusWidget(), w.editSum);
     w.editSum->setText(QStringLiteral("45,50"));
     QTest::mouseClick(w.btnRec, Qt::LeftButton);
@@ -286,9 +290,46 @@ TEST_P(KasaWindowTest, ManualEntriesOutAndInWithTheirChecks)
     EXPECT_EQ(kasaRows(), 7);
 }
 
+TEST_P(KasaWindowTest, AThirdDecimalIsRefusedNamingTheAmountAndNothingIsBooked)
+{
+    TsrKasa w(session);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::mouseClick(w.btnTransact, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), w.editSum);
+    // The fiscal device would print 12.34 of it: the till refuses it whole.
+    test::typeKeys(w.editSum, QStringLiteral("12.345"));
+    QTest::keyClick(w.editSum, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.EditNote);
+    test::typeKeys(w.EditNote, QStringLiteral("Куриер"));
+    QTest::keyClick(w.EditNote, Qt::Key_Return);
+    ASSERT_FALSE(prompt.records().isEmpty());
+    const test::PromptRecord &refusal = prompt.records().last();
+    EXPECT_EQ(refusal.text, parseMoney(QStringLiteral("12.345"), QStringLiteral("Сума")).message);
+    EXPECT_TRUE(refusal.text.contains(QStringLiteral("„Сума“"))) << refusal.text.toStdString();
+    EXPECT_EQ(refusal.icon, PromptIcon::Warning);
+    EXPECT_EQ(kasaRows(), 5);
+    EXPECT_TRUE(w.entering());
+    EXPECT_EQ(QApplication::focusWidget(), w.editSum);
+    EXPECT_EQ(w.editSum->selectedText(), QStringLiteral("12.345"));
+
+    // Typed over, with the comma of a Bulgarian keyboard, and Enter books it to the cent.
+    test::typeKeys(w.editSum, QStringLiteral("12,35"));
+    EXPECT_EQ(w.editSum->text(), QStringLiteral("12.35"));
+    prompt.expectQuestion(QStringLiteral("Желате ли да запишете въведените данни?"), PromptAnswer::Yes);
+    QTest::keyClick(w.editSum, Qt::Key_Return);
+    EXPECT_FALSE(w.entering());
+    ASSERT_EQ(kasaRows(), 6);
+    QSqlQuery q = db().exec(QStringLiteral("select Suma, Notes from kasa order by id desc"));
+    ASSERT_TRUE(q.next());
+    EXPECT_DOUBLE_EQ(q.value(0).toDouble(), -12.35);
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("Куриер"));
+    EXPECT_EQ(w.eBGN->text(), QStringLiteral("588.15"));
+}
+
 TEST_P(KasaWindowTest, ClockGuardAbandonsTheEntry)
 {
-    postCash(db(), 1, {1, CurLeva, QStringLiteral("утре")},
+    postCash(db(), 1, {Money::fromAmount(1), CurLeva, QStringLiteral("утре")},
              QDateTime(QDate::currentDate().addDays(1), QTime(8, 0)));
     TsrKasa w(session);
     w.show();

@@ -520,6 +520,41 @@ TEST(SaleReceipt, TheTotalIsTheDevicesAndPayToBringsItToThePayment)
     }
 }
 
+TEST_P(FiscalPayments, TheTillAndTheDeviceHoldTheSameCentsOrNothingMoves)
+{
+    // A third decimal is refused at the till: neither the device nor the till moves.
+    finance::CashDesk desk(session);
+    EXPECT_EQ(desk.record({QStringLiteral("12.345"), false, 0, QStringLiteral("Начална сума")}),
+              finance::CashDesk::Result::FixAmount);
+    ASSERT_FALSE(prompt.texts().isEmpty());
+    EXPECT_TRUE(prompt.texts().last().contains(QStringLiteral("два знака")));
+    EXPECT_TRUE(server.printed().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("kasa")), 0);
+    // The counter sale refuses it as well, before anything is printed.
+    const qint64 cable = article(QStringLiteral("Кабел"), 0.335, 9);
+    sales::CounterSale sale(session);
+    const sales::CounterSaleOutcome refused =
+        sale.record({cable, QStringLiteral("0.335"), QStringLiteral("3"), int(CurEur), {}},
+                    QDate::currentDate(), QTime::currentTime());
+    EXPECT_EQ(refused.result, sales::CounterSaleOutcome::Corrected);
+    EXPECT_EQ(refused.focus, sales::SaleField::Price);
+    EXPECT_TRUE(server.printed().isEmpty());
+
+    // Halves away from zero on every path: an order with a half-cent discount's worth, a sale of
+    // 3 × 0.34 and a deposit of 12.35; the device's cash is the till's to the cent.
+    completed(11);
+    orders::payOrder(session, payment(11, 10.01, 0.335 * 3, 0, 0.005));
+    sold(cable, 3, 0.34); // the list price as the receipt prints it: no question
+    prompt.expectQuestion(QString(), PromptAnswer::Yes);
+    ASSERT_EQ(desk.record({QStringLiteral("12,35"), false, 0, QStringLiteral("Начална сума")}),
+              finance::CashDesk::Result::Saved);
+    ASSERT_EQ(server.printed().size(), 3);
+    EXPECT_DOUBLE_EQ(server.printed()[0].amount, 11.01); // 10.01 + 1.01 - 0.01
+    EXPECT_DOUBLE_EQ(server.printed()[1].amount, 1.02);
+    EXPECT_DOUBLE_EQ(server.cash(), till());
+    EXPECT_DOUBLE_EQ(till(), 24.38);
+}
+
 TEST_P(FiscalPayments, AReversalPrintedForAReturnNeverWrittenStandsForThatReturnWhenItIsWritten)
 {
     const qint64 cable = article(QStringLiteral("Кабел"), 12.5, 5);

@@ -6,6 +6,7 @@
 #include "common/money.h"
 #include "data/database.h"
 #include "data/transaction.h"
+#include "invoicing/paper_check.h"
 #include "support/every_right.h"
 #include "support/session_fixture.h"
 
@@ -50,7 +51,7 @@ qint64 cents(const QString &figure)
 }
 
 // The printed unit price times the quantity in stotinki, worked out on the
-// printed digits: halves to the even stotinka.
+// printed digits: halves away from zero.
 qint64 valueOnPaper(const QString &unit, double quantity)
 {
     const bool negative = unit.startsWith(QLatin1Char('-'));
@@ -58,9 +59,7 @@ qint64 valueOnPaper(const QString &unit, double quantity)
     const qint64 tenThousandths =
         parts[0].toLongLong() * 10000 + parts.value(1).leftJustified(4, QLatin1Char('0')).toLongLong();
     const qint64 product = tenThousandths * static_cast<qint64>(quantity);
-    qint64 stotinki = product / 100;
-    if (product % 100 > 50 || (product % 100 == 50 && stotinki % 2 == 1))
-        ++stotinki;
+    const qint64 stotinki = (product + 50) / 100;
     return negative ? -stotinki : stotinki;
 }
 
@@ -134,8 +133,8 @@ TEST(InvoiceSums, RandomInvoicesAddUpOnPaper)
         const qint64 base = cents(t[totals]), tax = cents(t[totals + 1]), total = cents(t[totals + 2]);
         if (vat) {
             ASSERT_EQ(base, lineSum) << "invoice " << n;
-            // Twenty per cent of the base, to the nearest stotinka (a fifth of a stotinka never ties).
-            ASSERT_EQ(tax, std::llround(base / 5.0)) << "invoice " << n;
+            // Twenty per cent of the base, to the nearest stotinka.
+            ASSERT_EQ(tax, roundedAway(base * 20, 100)) << "invoice " << n;
         } else {
             ASSERT_EQ(base, 0);
             ASSERT_EQ(tax, 0);
@@ -150,24 +149,74 @@ TEST(InvoiceSums, RandomInvoicesAddUpOnPaper)
     }
 }
 
+// Each line: quantity × unit price rounded once, halves away from zero; the
+// base their sum, the VAT 20 % of the base rounded so, the total base + VAT.
+TEST(InvoiceSums, LinesAndVatRoundHalvesAwayFromZero)
+{
+    const struct {
+        double price, quantity;
+        qint64 cents;
+    } lines[] = {
+        {218.225, 1, 21823},      // the demo shop's 261.87 with VAT
+        {261.87 / 1.2, 1, 21823}, // the same price as a division leaves it
+        {10.025, 3, 3008},        // 30.075
+        {3.33, 7, 2331},          // a price typed without VAT
+        {3.3333, 7, 2333},        // 23.3331
+        {0.005, 1, 1},            // the smallest half
+        {2.675, 1, 268},          // stored as 2.67499999...
+        {1.0005, 5, 500},         // 5.0025: no half
+        {1.0001, 50, 5001},       // 50.005
+        {0.125, 3, 38},           // 0.375
+        {-10.025, 1, -1003},      // a discount: away from zero, below
+        {-0.005, 1, -1},
+        {999999999999.99, 1, 99999999999999},
+    };
+    for (const auto &l : lines) {
+        EXPECT_EQ(lineMoney(l.price, l.quantity).cents(), l.cents) << l.price << " x " << l.quantity;
+        EXPECT_DOUBLE_EQ(lineValue(l.price, l.quantity), l.cents / 100.0) << l.price << " x " << l.quantity;
+    }
+
+    const struct {
+        QList<double> values;
+        bool vat;
+        double base, tax, total;
+    } invoices[] = {
+        {{218.23}, true, 218.23, 43.65, 261.88},     // 43.646
+        {{0.03}, true, 0.03, 0.01, 0.04},            // 0.006 up
+        {{0.02}, true, 0.02, 0.00, 0.02},            // 0.004 down
+        {{2.47, 0.01}, true, 2.48, 0.50, 2.98},      // 0.496
+        {{100, -10.03}, true, 89.97, 17.99, 107.96}, // a discount line: 17.994
+        {{10, -12.53}, true, -2.53, -0.51, -3.04},   // below zero: -0.506 away from zero
+        {{30.08, 51.10}, true, 81.18, 16.24, 97.42},
+        {{218.23, -8.23}, false, 0, 0, 210.00}, // without VAT: the sum
+        {{0.1, 0.2}, false, 0, 0, 0.30},        // in stotinki, not in binary fractions
+    };
+    for (const auto &c : invoices) {
+        const InvoiceSums s = invoiceSums(c.values, c.vat);
+        EXPECT_DOUBLE_EQ(s.base, c.base) << c.values.first();
+        EXPECT_DOUBLE_EQ(s.vat, c.tax) << c.values.first();
+        EXPECT_DOUBLE_EQ(s.total, c.total) << c.values.first();
+    }
+}
+
 TEST(InvoiceSums, APriceTypedWithoutVatIsKeptAndOneWithVatShowsItsDecimals)
 {
-    // 12.03 with VAT has no base of whole stotinki: 10.025 a piece, 10.02 + 2.00 = 12.02 on paper.
+    // 12.03 with VAT has no base of whole stotinki: 10.025 a piece, 10.03 + 2.01 = 12.04 on paper.
     Invoice inv(true);
     ASSERT_FALSE(inv.addLine(
         {QStringLiteral("Кабел"), QStringLiteral("бр."), QStringLiteral("1"), QStringLiteral("12.03")}));
     EXPECT_EQ(unitPriceText(inv.lines()[0].price), QStringLiteral("10.025"));
-    EXPECT_DOUBLE_EQ(inv.sumNoDDS(), 10.02);
-    EXPECT_DOUBLE_EQ(inv.stDDS(), 2.00);
-    EXPECT_DOUBLE_EQ(inv.sumDDS(), 12.02);
+    EXPECT_DOUBLE_EQ(inv.sumNoDDS(), 10.03);
+    EXPECT_DOUBLE_EQ(inv.stDDS(), 2.01);
+    EXPECT_DOUBLE_EQ(inv.sumDDS(), 12.04);
     // 10.01 typed without VAT, a hundred pieces: 1001.00, not 100 x 12.01 / 1.2.
     ASSERT_FALSE(inv.addLine({QStringLiteral("Щепсел"), QStringLiteral("бр."), QStringLiteral("100"),
                               QStringLiteral("12.01"), QStringLiteral("10.01")}));
     EXPECT_DOUBLE_EQ(inv.lines()[1].price, 10.01);
     EXPECT_DOUBLE_EQ(inv.lines()[1].suma(), 1001.00);
-    EXPECT_DOUBLE_EQ(inv.sumNoDDS(), 1011.02);
-    EXPECT_DOUBLE_EQ(inv.stDDS(), 202.20);
-    EXPECT_DOUBLE_EQ(inv.sumDDS(), 1213.22);
+    EXPECT_DOUBLE_EQ(inv.sumNoDDS(), 1011.03);
+    EXPECT_DOUBLE_EQ(inv.stDDS(), 202.21);
+    EXPECT_DOUBLE_EQ(inv.sumDDS(), 1213.24);
     EXPECT_EQ(unitPriceText(10.01), QStringLiteral("10.01"));
     EXPECT_EQ(unitPriceText(12.0 / 1.2), QStringLiteral("10.00"));
     EXPECT_EQ(unitPriceText(12.01 / 1.2), QStringLiteral("10.0083"));
@@ -493,6 +542,52 @@ TEST_P(InvoiceSaveTest, TheRegisterAndTheReprintCarryWhatWasPrinted)
     EXPECT_TRUE(loadInvoice(db(), stored.first().id)->printed);
 }
 
+// Invoices typed by a clerk and issued for amounts awaiting an invoice (at
+// their price without VAT, as the division leaves it: halves of a stotinka
+// among them) are stored as they add up on paper; the register's totals are
+// the sums of the printed figures.
+TEST_P(InvoiceSaveTest, EveryStoredInvoiceAddsUpOnPaperAndInTheRegister)
+{
+    std::mt19937 rng(2597);
+    qint64 endSum = 0, base = 0, tax = 0;
+    for (int n = 0; n < 40; ++n) {
+        Invoice inv(n % 4 != 3);
+        if (n % 2 == 0) {
+            QList<qint64> amounts{26187}; // 218.225 without VAT
+            for (int i = std::uniform_int_distribution<int>(1, 10)(rng); i > 0; --i)
+                amounts << std::uniform_int_distribution<qint64>(1, 999999)(rng);
+            for (const qint64 cents : amounts) {
+                InvoiceLine line;
+                line.stoka = QStringLiteral("Ремонт - сервизна поръчка № %1").arg(cents);
+                line.merka = QStringLiteral("бр.");
+                line.price = inv.vat() ? cents / 100.0 / kVatFactor : cents / 100.0;
+                inv.appendLine(line);
+            }
+        } else {
+            inv = randomInvoice(rng, inv.vat());
+        }
+        if (inv.printedTotal() <= 0)
+            continue;
+        saveInvoice(session, buyer(invoiceNumberText(n + 1)), inv);
+        endSum += std::llround(inv.printedTotal() * 100);
+        base += std::llround(inv.sumNoDDS() * 100);
+        tax += std::llround(inv.stDDS() * 100);
+    }
+    const QStringList off = invoicesOffPaper(db());
+    EXPECT_TRUE(off.isEmpty()) << off.join(QLatin1Char('\n')).toStdString();
+    // The half of a stotinka went up.
+    EXPECT_GT(db().scalar(QStringLiteral("select count(*) from FactOpis where EUPrice = ? and Suma = ?"),
+                          {218.225, 218.23})
+                  .toInt(),
+              0);
+    const RegisterTotals totals =
+        registerTotals(db(), loadInvoices(db(), {}, {}), {}, {}, QDate(2026, 3, 14));
+    EXPECT_EQ(totals.currency, CurLeva);
+    EXPECT_EQ(Money::fromAmount(totals.endSum).cents(), endSum);
+    EXPECT_EQ(Money::fromAmount(totals.base).cents(), base);
+    EXPECT_EQ(Money::fromAmount(totals.vat).cents(), tax);
+}
+
 TEST_P(InvoiceSaveTest, AnInvoiceStoredBeforeItsFiguresReadsThemFromItsLines)
 {
     // As an earlier version stored them: the unrounded price without VAT, the rounded total, nothing else.
@@ -503,8 +598,8 @@ TEST_P(InvoiceSaveTest, AnInvoiceStoredBeforeItsFiguresReadsThemFromItsLines)
         bool vat;
         double base, tax;
     } cases[] = {
-        // As it was printed: 10.02 + 2.00 under a total of 12.03.
-        {"0000000001", 12.03, {{1, 12.03 / 1.2}}, true, 10.02, 2.00},
+        // The total as printed; the line 10.025 is 10.03 and the VAT the rest, so the reprint adds up.
+        {"0000000001", 12.03, {{1, 12.03 / 1.2}}, true, 10.03, 2.00},
         {"0000000002", 100, {{2, 50}}, false, 0, 0},
         {"0000000003", 36.06, {{3, 10.008333333333333}, {1, 0.025}}, true, 30.05, 6.01},
     };

@@ -666,6 +666,77 @@ TEST_P(InvoiceWindowsTest, TheDiscountIsTypedWithVatRightAfterItsReason)
     click(w.btnExit);
 }
 
+// A price typed without VAT stands as typed: passing through the field with
+// VAT, which shows the price worked out from it, does not work the typed
+// price back from that rounded figure. Only a price typed with VAT makes the
+// price without VAT.
+TEST_P(InvoiceWindowsTest, APriceTypedWithoutVatStandsAsTyped)
+{
+    settings().setValue(QStringLiteral("DDS Registration"), true);
+    onDialog<TfmFactData>([&](TfmFactData *d) {
+        typeOver(d->eFNo, QStringLiteral("5"));
+        fillBuyer(d);
+        click(d->btnOk);
+        onDialog<TfmFactSt>([&](TfmFactSt *w) {
+            onDialog<TfrmFactLine>([&](TfrmFactLine *l) {
+                ASSERT_EQ(QApplication::focusWidget(), l->eStoka);
+                typeText(l->eStoka, QStringLiteral("Тонер"));
+                QTest::keyClick(l->eStoka, Qt::Key_Tab);
+                typeText(QApplication::focusWidget(), QStringLiteral("бр."));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                ASSERT_EQ(QApplication::focusWidget(), l->eAmnt);
+                QTest::keyClicks(l->eAmnt, QStringLiteral("7"));
+                QTest::keyClick(l->eAmnt, Qt::Key_Tab);
+                ASSERT_EQ(QApplication::focusWidget(), l->ePrice);
+                QTest::keyClicks(l->ePrice, QStringLiteral("3.33"));
+                QTest::keyClick(l->ePrice, Qt::Key_Tab);
+                ASSERT_EQ(QApplication::focusWidget(), l->ePriceDDS);
+                EXPECT_EQ(l->ePriceDDS->text(), QStringLiteral("4.00"));
+                EXPECT_EQ(l->lbSuma->text(), QStringLiteral("23.31"));
+                EXPECT_EQ(l->lbSumaDDS->text(), QStringLiteral("27.97"));
+                QTest::keyClick(l->ePriceDDS, Qt::Key_Return);
+            });
+            click(w->btnAdd);
+            ASSERT_EQ(w->invoice().lines().size(), 1);
+            EXPECT_DOUBLE_EQ(w->invoice().lines()[0].price, 3.33);
+            EXPECT_EQ(w->grid->item(0, 3)->text(), QStringLiteral("3.33"));
+            EXPECT_EQ(w->grid->item(0, 4)->text(), QStringLiteral("23.31"));
+
+            // The price with VAT typed over the one shown makes the price without VAT.
+            onDialog<TfrmFactLine>([&](TfrmFactLine *l) {
+                typeText(l->eStoka, QStringLiteral("Барабан"));
+                QTest::keyClick(l->eStoka, Qt::Key_Tab);
+                typeText(QApplication::focusWidget(), QStringLiteral("бр."));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QTest::keyClicks(l->eAmnt, QStringLiteral("3"));
+                QTest::keyClick(l->eAmnt, Qt::Key_Tab);
+                QTest::keyClicks(l->ePrice, QStringLiteral("3.33"));
+                QTest::keyClick(l->ePrice, Qt::Key_Tab);
+                ASSERT_EQ(QApplication::focusWidget(), l->ePriceDDS);
+                QTest::keyClicks(l->ePriceDDS, QStringLiteral("12.03"));
+                QTest::keyClick(l->ePriceDDS, Qt::Key_Tab);
+                EXPECT_EQ(l->ePrice->text(), QStringLiteral("10.025"));
+                EXPECT_EQ(l->lbSuma->text(), QStringLiteral("30.08"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            });
+            click(w->btnAdd);
+            ASSERT_EQ(w->invoice().lines().size(), 2);
+            EXPECT_DOUBLE_EQ(w->invoice().lines()[1].price, 10.025);
+            EXPECT_EQ(w->grid->item(1, 4)->text(), QStringLiteral("30.08"));
+            EXPECT_EQ(w->SumNoDDS->text(), QStringLiteral("53.39"));
+            EXPECT_EQ(w->stDDS->text(), QStringLiteral("10.68"));
+            EXPECT_EQ(w->SumDDS->text(), QStringLiteral("64.07"));
+            w->printer = [](const TqrFact &) { return true; };
+            click(w->btnOk);
+        });
+    });
+    ASSERT_TRUE(issueInvoice(session, nullptr));
+    EXPECT_EQ(db().rows(QStringLiteral("select Amnt, EUPrice, Suma from FactOpis order by id")),
+              (QList<QVariantList>{{7.0, 3.33, 23.31}, {3.0, 10.025, 30.08}}));
+    EXPECT_EQ(db().firstRow(QStringLiteral("select SumNoDDS, DDS, EndSum from FactData")),
+              (QVariantList{53.39, 10.68, 64.07}));
+}
+
 TEST_P(InvoiceWindowsTest, AnInvoiceIsPrintedAndPrintedAgainFromTheRegisterAsIssued)
 {
     settings().setValue(QStringLiteral("DDS Registration"), true);

@@ -6,6 +6,7 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "finance/cash_ledger.h"
+#include "invoicing/paper_check.h"
 #include "maintenance/demo_fixture.h"
 #include "orders/work_operations.h"
 #include "staff/salaries.h"
@@ -353,6 +354,11 @@ TEST_P(DemoDatabaseTest, TheShopAddsUp)
         "where o.FactNo = d.FactNo and abs(o.Suma - o.Amnt * o.EUPrice) > 0.0051) > 0 or "
         "(select count(*) from FactOpis o where o.FactNo = d.FactNo) not between 1 and 15 or "
         "(d.sumBank <> 0 and abs(d.sumBank - d.EndSum) > 0.005)"));
+    // To the stotinka: each line's value is its quantity × unit price rounded once, halves away
+    // from zero, the VAT a fifth of the base rounded so, and the register shows what is stored.
+    const QStringList offPaper = invoicesOffPaper(db());
+    EXPECT_TRUE(offPaper.isEmpty()) << offPaper.size() << " do not add up, as "
+                                    << offPaper.mid(0, 5).join(QLatin1Char('\n')).toStdString();
     const int cancelled = count(QStringLiteral("select count(*) from FactData where Deleted is not null"));
     EXPECT_GT(cancelled, 0);
     EXPECT_LT(cancelled, invoices / 5);

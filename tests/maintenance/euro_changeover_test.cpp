@@ -191,7 +191,7 @@ TEST_P(EuroChangeoverTest, AnotherComputerPostingMeanwhileIsConvertedOrRefusedNe
         auto conn = data::Database::open(where);
         while (!stop.stop_requested()) {
             try {
-                finance::postCash(*conn, 1, {1.0, CurOwn, QStringLiteral("продажба")});
+                finance::postCash(*conn, 1, {Money::fromAmount(1.0), CurOwn, QStringLiteral("продажба")});
                 ++posted;
             } catch (const data::DbError &e) {
                 if (e.message().contains(QStringLiteral("Сметките в лева са приключени")))

@@ -65,7 +65,7 @@ TEST(OrderMoney, PartAndWorkPricesByBasis)
     // the dollar's rate is given in euro.
     const CurrencyRates euro{1.1, 0, morlenta::CurEur};
     EXPECT_FALSE(partPriceNeedsRates(Basis::Paid, dollarPart, morlenta::CurEur));
-    EXPECT_DOUBLE_EQ(partPrice(Basis::Paid, dollarPart, euro), 12.34); // 12.345 EUR as it is
+    EXPECT_DOUBLE_EQ(partPrice(Basis::Paid, dollarPart, euro), 12.35); // 12.345 EUR, halves away from zero
     EXPECT_DOUBLE_EQ(partPrice(Basis::Paid, PartPrices{1, 0, 7.5, 3}, euro), 7.5);
     // A leva price left in the catalogue converts at the fixed rate, never at a day's.
     EXPECT_FALSE(partPriceNeedsRates(Basis::Paid, PartPrices{1, 0, 7.5, 1}, morlenta::CurEur));

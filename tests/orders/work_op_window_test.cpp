@@ -4,14 +4,18 @@
 #include "orders/tfrm_work_op.h"
 #include "orders/work_operations.h"
 #include "platform/data_grid.h"
+#include "support/modal.h"
 #include "support/session_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -117,6 +121,108 @@ TEST_P(WorkOpWindow, NewOperationIsFiledUnderTheSelectedGroupAndReadOnlyWithoutT
     EXPECT_FALSE(w.btnAddChild->isEnabled());
     EXPECT_TRUE(w.opPrint->isEnabled());
     EXPECT_EQ(w.tree->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+TEST_P(WorkOpWindow, PricesAreTypedWithAPointOrACommaAndAThirdDecimalIsRefused)
+{
+    TfrmWorkOp w(session, false);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.selectGroup(displays);
+    QTest::mouseClick(w.tbMain->widgetForAction(w.opNew), Qt::LeftButton);
+    ASSERT_TRUE(w.addOp->isVisible());
+    // The panel as it reads: code, name, then the prices row by row.
+    const std::pair<QWidget *, const char *> typed[] = {
+        {w.eCode, "D-3"},          {w.eOperation, "Смяна на батерия"},
+        {w.eClientPrice, "25.00"}, {w.eFromGarant, "25,50"},
+        {w.eWorkerPrice, "10"},    {w.eWarrantyPrice, "7,5"},
+    };
+    for (const auto &[field, text] : typed) {
+        ASSERT_EQ(QApplication::focusWidget(), field) << text;
+        test::typeKeys(field, QString::fromUtf8(text));
+        QTest::keyClick(field, Qt::Key_Tab);
+    }
+    EXPECT_EQ(w.eFromGarant->text(), QStringLiteral("25.50"));
+    QTest::mouseClick(w.btnRecOp, Qt::LeftButton);
+    EXPECT_TRUE(prompt.records().isEmpty()) << prompt.texts().join(QLatin1Char('\n')).toStdString();
+    const auto prices = [&] {
+        QSqlQuery q = db().exec(QStringLiteral("select clientPrice, fromGarant, workerPrice, warrantyPrice "
+                                               "from Operations where Code = ?"),
+                                {QStringLiteral("D-3")});
+        std::vector<double> v;
+        if (q.next())
+            for (int i = 0; i < 4; ++i)
+                v.push_back(q.value(i).toDouble());
+        return v;
+    };
+    EXPECT_EQ(prices(), (std::vector<double>{25.0, 25.5, 10.0, 7.5}));
+
+    // Edited: a third decimal in the worker's price is named, focused and nothing is written.
+    ASSERT_EQ(w.chosen()->code, QStringLiteral("D-3"));
+    QTest::mouseClick(w.tbMain->widgetForAction(w.opEdit), Qt::LeftButton);
+    EXPECT_EQ(w.eClientPrice->text(), QStringLiteral("25.00"));
+    ASSERT_EQ(QApplication::focusWidget(), w.eOperation);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.eWorkerPrice);
+    test::typeKeys(w.eWorkerPrice, QStringLiteral("12.345"));
+    QTest::mouseClick(w.btnRecOp, Qt::LeftButton);
+    ASSERT_EQ(prompt.records().size(), 1);
+    EXPECT_EQ(prompt.texts().last(),
+              parseMoney(QStringLiteral("12.345"), QStringLiteral("Техник (платен)")).message);
+    EXPECT_EQ(QApplication::focusWidget(), w.eWorkerPrice);
+    EXPECT_EQ(w.eWorkerPrice->selectedText(), QStringLiteral("12.345"));
+    EXPECT_TRUE(w.addOp->isVisible());
+    EXPECT_EQ(prices(), (std::vector<double>{25.0, 25.5, 10.0, 7.5}));
+    test::typeKeys(w.eWorkerPrice, QStringLiteral("12.35"));
+    QTest::mouseClick(w.btnRecOp, Qt::LeftButton);
+    EXPECT_FALSE(w.addOp->isVisible());
+    EXPECT_EQ(prices(), (std::vector<double>{25.0, 25.5, 12.35, 7.5}));
+}
+
+TEST_P(WorkOpWindow, APriceEditedInTheListIsTypedWithAPoint)
+{
+    TfrmWorkOp w(session, false);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::mouseClick(w.tbMain->widgetForAction(w.mnEditPrices), Qt::LeftButton);
+    ASSERT_TRUE(w.mnEditPrices->isChecked());
+    GridModel *m = w.grid->gridModel();
+    const int column = m->columnIndex(QStringLiteral("clientPrice"));
+    const auto stored = [&] {
+        return db()
+            .scalar(QStringLiteral("select clientPrice from Operations where Code = 'D-1'"))
+            .toDouble();
+    };
+    const auto typeIntoCell = [&](const QString &text) {
+        // The cell chosen, then F2 as the clerk opens it.
+        QAbstractItemView *view = w.grid->view();
+        view->setCurrentIndex(m->indexOfSourceRow(0, column));
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_F2);
+        QWidget *editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->objectName(), QStringLiteral("eCellMoney"));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        test::typeKeys(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        // Enter committed the cell and did nothing else: no operation opened for editing.
+        EXPECT_FALSE(w.addOp->isVisible());
+    };
+    // The locale's spin box read "25.00" as 2500; the cell takes the point and the comma.
+    typeIntoCell(QStringLiteral("25.00"));
+    EXPECT_DOUBLE_EQ(stored(), 25.0);
+    typeIntoCell(QStringLiteral("26,40"));
+    EXPECT_DOUBLE_EQ(stored(), 26.4);
+    EXPECT_TRUE(prompt.records().isEmpty()) << prompt.texts().join(QLatin1Char('\n')).toStdString();
+    // A third decimal is named and the price stays.
+    typeIntoCell(QStringLiteral("12.345"));
+    EXPECT_DOUBLE_EQ(stored(), 26.4);
+    ASSERT_EQ(prompt.records().size(), 1);
+    EXPECT_EQ(prompt.texts().last(),
+              parseMoney(QStringLiteral("12.345"), QStringLiteral("Към клиента")).message);
 }
 
 namespace {

@@ -160,7 +160,8 @@ TEST_P(EuroCommandTest, TheAdministratorChangesOverALevaShopAndSeesTheProtocol)
               (QVariantList{15.34, 6.14}));
     EXPECT_EQ(db().firstRow(QStringLiteral("select pr1, pr2 from short_service")),
               (QVariantList{2.56, 1.02}));
-    EXPECT_DOUBLE_EQ(value(QStringLiteral("select Pay from clerks where id = 1")), 511.29);
+    // Pay is never worth less than its leva: 511.2918... goes up to 511.30.
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("select Pay from clerks where id = 1")), 511.30);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("select Taksa from contracts")), 25.56);
     // The fee and the fixed shares among the preferences, here and in the file.
     EXPECT_DOUBLE_EQ(prefs->num(QLatin1String(Pref::Taksa)), 5.11);
@@ -200,7 +201,7 @@ TEST_P(EuroCommandTest, TheAdministratorChangesOverALevaShopAndSeesTheProtocol)
     ASSERT_GE(shown.size(), kept.size());
     EXPECT_EQ(shown.mid(0, kept.size()), kept);
     EXPECT_TRUE(shown.contains(QStringLiteral("Номенклатура: продажна цена|1|19.99|10.22|0.00")));
-    EXPECT_TRUE(shown.contains(QStringLiteral("Служители: основна заплата|1|1000.00|511.29|0.00")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Служители: основна заплата|1|1000.00|511.30|0.01")));
     EXPECT_TRUE(shown.contains(QStringLiteral("Отворени поръчки: общо|1|45.00|23.01|0.00")));
     EXPECT_TRUE(shown.contains(QStringLiteral("Настройки: такса|1|10.00|5.11|0.00")));
     EXPECT_EQ(value(QStringLiteral("select count(*) from changeover_lines")), shown.size());
@@ -214,10 +215,10 @@ TEST_P(EuroCommandTest, TheAdministratorChangesOverALevaShopAndSeesTheProtocol)
     EXPECT_GT(QFileInfo(xlsx).size(), 0);
 
     // After D the till takes euro; a day before D is closed.
-    finance::postCash(db(), 1, {5.0, CurOwn, QStringLiteral("продажба")});
+    finance::postCash(db(), 1, {Money::fromAmount(5.0), CurOwn, QStringLiteral("продажба")});
     EXPECT_EQ(value(QStringLiteral("select idVal from kasa where Notes = ?"), {QStringLiteral("продажба")}),
               3);
-    EXPECT_THROW(finance::postCash(db(), 1, {5.0, CurOwn, QStringLiteral("късно")},
+    EXPECT_THROW(finance::postCash(db(), 1, {Money::fromAmount(5.0), CurOwn, QStringLiteral("късно")},
                                    QDateTime(QDate(2026, 1, 1), QTime(12, 0))),
                  data::DbError);
 

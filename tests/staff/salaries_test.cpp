@@ -1,5 +1,6 @@
 #include "staff/salaries.h"
 
+#include "common/money.h"
 #include "data/database.h"
 #include "support/modal.h"
 #include "support/session_fixture.h"
@@ -109,6 +110,9 @@ TEST_P(SalariesTest, ItemsAreCheckedAndAPaidMonthTakesNoMore)
               positiveAmountText());
     EXPECT_EQ(addItem(session, clerk, ItemKind::Bonus, QStringLiteral("1e5"), QStringLiteral("x"), november),
               positiveAmountText());
+    // A third decimal is refused, never rounded away: the message names the field.
+    EXPECT_EQ(addItem(session, clerk, ItemKind::Advance, QStringLiteral("50.505"), {}, november),
+              parseMoney(QStringLiteral("50.505"), QStringLiteral("Сума")).message);
     EXPECT_EQ(
         addItem(session, clerk, ItemKind::Deduction, QStringLiteral("10"), QStringLiteral("  "), november),
         reasonText());

@@ -12,8 +12,9 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -87,7 +88,7 @@ TEST_P(ClerkWindowsTest, NewClerkWithKindLevelAndRights)
     w.eName->setText(QStringLiteral(" Мария Петрова "));
     w.eNick->setText(QStringLiteral("maria "));
     w.ePass->setText(QStringLiteral("m1"));
-    w.ePay->setValue(950);
+    test::typeInto(w.ePay, QStringLiteral("950"));
     QTest::mouseClick(w.btnRec, Qt::LeftButton);
     EXPECT_EQ(w.result(), QDialog::Accepted);
     const auto stored = loadClerk(db(), w.clerk().id);
@@ -247,6 +248,47 @@ TEST_P(ClerkWindowsTest, TheClerksOperatorOnTheFiscalDeviceIsTypedAndKeptForOneW
     });
     EXPECT_FALSE(fiscalOperator(db(), ivan).has_value());
     EXPECT_EQ(prompt.texts().size(), 2);
+}
+
+TEST_P(ClerkWindowsTest, TheBasePayIsTypedWithAPointToTheCent)
+{
+    // The program runs in the Bulgarian locale, whose decimal comma made a
+    // typed point vanish from the base pay.
+    const QLocale was;
+    QLocale::setDefault(QLocale(QLocale::Bulgarian, QLocale::Bulgaria));
+    const int ivan = storeClerk(QStringLiteral("Иван"));
+    TsrClerks w(session);
+    w.show();
+    for (int row = 0; row < w.grNames->rowCount(); ++row) {
+        w.grNames->setCurrentSourceRow(row);
+        if (w.grNames->currentValue(QStringLiteral("id")).toInt() == ivan)
+            break;
+    }
+    test::onDialog<TsrAddClerk>([this](TsrAddClerk *d) {
+        EXPECT_EQ(d->ePay->text(), QStringLiteral("0.00"));
+        EXPECT_EQ(d->lblPayCurrency->text(), QStringLiteral("лв."));
+        // A third decimal is named with the field; the dialog stays and nothing is stored.
+        test::typeInto(d->ePay, QStringLiteral("1200.505"));
+        test::click(d->btnRec);
+        EXPECT_TRUE(d->isVisible());
+        ASSERT_FALSE(prompt.records().isEmpty());
+        EXPECT_EQ(prompt.texts().last(),
+                  parseMoney(QStringLiteral("1200.505"), QStringLiteral("Основна заплата")).message);
+        EXPECT_EQ(d->focusWidget(), d->ePay);
+        EXPECT_EQ(d->ePay->selectedText(), QStringLiteral("1200.505"));
+        // Typed over, with the comma of a Bulgarian keyboard and a blank between the thousands.
+        test::typeKeys(d->ePay, QStringLiteral("1 200,50"));
+        EXPECT_EQ(d->ePay->text(), QStringLiteral("1 200.50"));
+        // A base pay is never negative: the minus is not taken.
+        QTest::keyClick(d->ePay, Qt::Key_Home);
+        QTest::keyClick(d->ePay, '-');
+        EXPECT_EQ(d->ePay->text(), QStringLiteral("1 200.50"));
+        QTest::keyClick(d->ePay, Qt::Key_Return);
+    });
+    test::click(w.btnEdit);
+    QLocale::setDefault(was);
+    EXPECT_DOUBLE_EQ(loadClerk(db(), ivan)->pay, 1200.50);
+    EXPECT_EQ(prompt.records().size(), 1);
 }
 
 MORLENTA_ON_BOTH_ENGINES(ClerkWindowsTest);

@@ -69,7 +69,7 @@ inline void fillLevaShop(data::Database &db)
                                 {S("fromGarant"), 0.0}});
     // 5 / 2 (2.56 / 1.02 EUR)
     db.insert(S("short_service"), {{S("Service"), S("Зареждане")}, {S("pr1"), 5.0}, {S("pr2"), 2.0}});
-    // Base pay 1000 (511.29 EUR)
+    // Base pay 1000 (511.30 EUR: pay is rounded up)
     db.execute(S("update clerks set Pay = ? where id = 1"), {1000.0});
     // An open order of 45 (23.01 EUR) with a part of 15 and work of 30 / 12; a paid one that stays.
     for (const auto &[number, sum, payed] : {std::tuple{1, 45.0, false}, std::tuple{2, 20.0, true}})
