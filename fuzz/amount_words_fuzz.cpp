@@ -25,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MORLENTA_FUZZ_EXPECT(!words.contains(QStringLiteral("  ")));
 
     const QString euro = morlenta::amountInWords(double(cents) / 100.0, morlenta::CurEur);
-    const QString euroTail =
-        QStringLiteral(" евро и %1 цента").arg(int(cents % 100), 2, 10, QLatin1Char('0'));
+    // The word agrees with the number: "01 цент", "02 цента".
+    const QString euroTail = QStringLiteral(" евро и %1 %2")
+                                 .arg(int(cents % 100), 2, 10, QLatin1Char('0'))
+                                 .arg(cents % 100 == 1 ? QStringLiteral("цент") : QStringLiteral("цента"));
     MORLENTA_FUZZ_EXPECT(euro.endsWith(euroTail));
     const QString euroWords = euro.left(euro.size() - euroTail.size());
     MORLENTA_FUZZ_EXPECT(!euroWords.trimmed().isEmpty() && !euroWords.contains(QStringLiteral("  ")));

@@ -261,7 +261,9 @@ QString amountInWords(double amount, Currency currency)
         noun = QStringLiteral("евро");
     else
         noun = a.units == 1 ? QStringLiteral("щатски долар") : QStringLiteral("щатски долара");
-    QString result = a.sign + words + noun + QStringLiteral(" и ") + a.cents + QStringLiteral(" цента");
+    // The word agrees with the number: "01 цент", "02 цента".
+    const QString cent = a.cents == QLatin1String("01") ? QStringLiteral(" цент") : QStringLiteral(" цента");
+    QString result = a.sign + words + noun + QStringLiteral(" и ") + a.cents + cent;
     result[0] = result[0].toUpper();
     return result;
 }

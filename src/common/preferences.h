@@ -40,7 +40,7 @@ inline const char *const PaymentWorkers = "Payment workers";
 inline const char *const SumAllJobs = "SumAllJobs";
 inline const char *const SumWarJobs = "SumWarJobs";
 // "Двойно обозначаване до": the last day euro amounts shown to consumers also
-// carry leva, "dd.MM.yyyy"; 31.12.2026 when not set.
+// carry leva, "dd.MM.yyyy"; 08.08.2026 (the law's last day) when not set.
 inline const char *const DualUntil = "DualUntil";
 } // namespace Pref
 

@@ -9,6 +9,7 @@
 #include "invoicing/firms.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
+#include "platform/money_edit.h"
 #include "sales/tsm_peoples.h"
 
 #include <QAction>
@@ -78,10 +79,9 @@ TfrmNewDog::TfrmNewDog(Session &session, const QDate &today, QWidget *parent)
     BitBtn5->setVisible(session_.hasRight(Right::ClientAccounts));
     beginDate = dateBox(this, "beginDate");
     endDate = dateBox(this, "endDate");
-    eTaksa = namedLineEdit(this, "eTaksa");
-    eTaksa->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,9}([.,][0-9]{0,2})?")), eTaksa));
-    eTaksa->setAlignment(Qt::AlignRight);
+    // The terms' check reads the fee with the parser and names it by this caption; it is above 0.
+    eTaksa = new MoneyEdit(this, "eTaksa", QStringLiteral("Месечна такса"));
+    eTaksa->setNegativeAllowed(false);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setTabChangesFocus(true);
@@ -102,7 +102,7 @@ TfrmNewDog::TfrmNewDog(Session &session, const QDate &today, QWidget *parent)
     form->addRow(QStringLiteral("Договор №:"), eNomer);
     form->addRow(QStringLiteral("Клиент:"), client);
     form->addRow(QStringLiteral("Срок от:"), period);
-    form->addRow(QStringLiteral("Месечна такса:"), fee);
+    form->addRow(eTaksa->fieldName() + QLatin1Char(':'), fee);
     form->addRow(QStringLiteral("Обслужвани уреди:"), Memo1);
 
     // The visits.
@@ -373,7 +373,10 @@ void TfrmNewDog::btnRecClick()
     switch (r.field) {
     case TermsField::Number: eNomer->setFocus(); break;
     case TermsField::Client: eClients->setFocus(); break;
-    case TermsField::Fee: eTaksa->setFocus(); break;
+    case TermsField::Fee:
+        eTaksa->setFocus();
+        eTaksa->selectAll();
+        break;
     case TermsField::End: endDate->setFocus(); break;
     case TermsField::Dates:
         (radioYear->isChecked() ? static_cast<QWidget *>(eVisitDate) : pick1)->setFocus();

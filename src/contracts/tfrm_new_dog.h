@@ -18,7 +18,8 @@ class QRadioButton;
 
 namespace morlenta {
 struct Session;
-}
+class MoneyEdit;
+} // namespace morlenta
 
 namespace morlenta::contracts {
 
@@ -37,7 +38,7 @@ public:
     QComboBox *eClients;
     QPushButton *BitBtn5;
     QDateEdit *beginDate, *endDate;
-    QLineEdit *eTaksa;
+    MoneyEdit *eTaksa;
     QPlainTextEdit *Memo1;
     QRadioButton *radioWeek, *radioMonth, *radioYear;
     QFrame *pnWeek, *pnMonth, *pnYear;

@@ -10,6 +10,7 @@
 #include "documents/document_values.h"
 #include "field/externals.h"
 #include "field/protocols.h"
+#include "finance/cash_desk.h"
 #include "finance/own_currency.h"
 #include "finance/rates.h"
 #include "platform/data_grid.h"
@@ -18,6 +19,7 @@
 #include "platform/grid_model.h"
 #include "platform/grid_rows_model.h"
 #include "platform/help_viewer.h"
+#include "platform/money_edit.h"
 #include "stock/posted_currency.h"
 
 #include <QAction>
@@ -88,11 +90,18 @@ QFrame *panel(QWidget *parent, const char *name, const QString &title)
     return p;
 }
 
-void takeAmount(QLineEdit *box)
+// The typed amount, or nothing when the window's check must stop: a third
+// decimal or an amount too large is named by the parser, anything else that
+// is not an amount by `general`. A minus still reaches the window's own check.
+std::optional<double> typedAmount(MoneyEdit *box, Prompt &prompt, const QString &general)
 {
-    // Digits and one decimal separator; a minus still reaches the check and its message.
-    box->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral(R"(-?\d{0,9}([.,]\d{0,2})?)")), box));
+    const MoneyInput typed = box->input();
+    if (typed.ok())
+        return typed.value.amount();
+    prompt.warning(finance::amountRefusal(typed, general));
+    box->setFocus();
+    box->selectAll();
+    return std::nullopt;
 }
 
 } // namespace
@@ -173,8 +182,7 @@ TfrmExt::TfrmExt(Session &session, const QDate &today, QWidget *parent)
     dateBack->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     chkPayNow = new QCheckBox(QStringLiteral("Плащане веднага"), pBack);
     chkPayNow->setObjectName(QStringLiteral("chkPayNow"));
-    ePrice = namedLineEdit(pBack, "ePrice");
-    takeAmount(ePrice);
+    ePrice = new MoneyEdit(pBack, "ePrice", QStringLiteral("Цена на външния сервиз"));
     cmbBackVal = namedComboBox(pBack, "cmbBackVal");
     btnYes = namedButton(pBack, "btnYes", QStringLiteral("Запис"));
     btnNo = namedButton(pBack, "btnNo", QStringLiteral("Отказ"));
@@ -184,7 +192,7 @@ TfrmExt::TfrmExt(Session &session, const QDate &today, QWidget *parent)
     auto *priceRow = new QHBoxLayout;
     priceRow->addWidget(ePrice);
     priceRow->addWidget(cmbBackVal);
-    backForm->addRow(QStringLiteral("Цена на външния сервиз:"), priceRow);
+    backForm->addRow(ePrice->fieldName() + QLatin1Char(':'), priceRow);
     backForm->addRow(QString(), chkPayNow);
     auto *backButtons = new QHBoxLayout;
     backButtons->addStretch();
@@ -199,13 +207,12 @@ TfrmExt::TfrmExt(Session &session, const QDate &today, QWidget *parent)
     lblPay->setObjectName(QStringLiteral("lblPay"));
     lblPay->setTextFormat(Qt::PlainText); // a service name may hold "<" or "&"
     static_cast<QVBoxLayout *>(pPay->layout())->addWidget(lblPay);
-    ePay = namedLineEdit(pPay, "ePay");
-    takeAmount(ePay);
+    ePay = new MoneyEdit(pPay, "ePay", QStringLiteral("Сума"));
     cmbPayVal = namedComboBox(pPay, "cmbPayVal");
     btnPay = namedButton(pPay, "btnPay", QStringLiteral("Плати"));
     btnPayNo = namedButton(pPay, "btnPayNo", QStringLiteral("Отказ"));
     auto *payRow = new QHBoxLayout;
-    payRow->addWidget(new QLabel(QStringLiteral("Сума:"), pPay));
+    payRow->addWidget(new QLabel(ePay->fieldName() + QLatin1Char(':'), pPay));
     payRow->addWidget(ePay);
     payRow->addWidget(cmbPayVal);
     payRow->addStretch();
@@ -445,12 +452,9 @@ void TfrmExt::btnYesClick()
         return;
     }
     if (in.repaired) {
-        const auto price = amountOf(ePrice->text());
-        if (!price) {
-            prompt.warning(notANumberText());
-            ePrice->setFocus();
+        const auto price = typedAmount(ePrice, prompt, notANumberText());
+        if (!price)
             return;
-        }
         if (*price < 0) {
             prompt.warning(negativePriceText());
             ePrice->setFocus();
@@ -504,7 +508,7 @@ void TfrmExt::openPayment(qint64 id)
     panelId_ = id;
     // The device paid for may have left the list: the panel names it.
     lblPay->setText(QStringLiteral("Поръчка № %1, %2").arg(row->idPor).arg(row->contragent));
-    ePay->setText(moneyText(row->price));
+    ePay->setMoney(Money::fromAmount(row->price));
     selectCurrency(cmbPayVal, row->idVal > 0 ? row->idVal : 1);
     openPanel(pPay, true);
     ePay->setFocus();
@@ -516,12 +520,9 @@ void TfrmExt::btnPayClick()
     if (!session_.hasRight(Right::ExternalService))
         return;
     Prompt &prompt = *session_.prompt;
-    const auto amount = amountOf(ePay->text());
-    if (!amount) {
-        prompt.warning(notANumberText());
-        ePay->setFocus();
+    const auto amount = typedAmount(ePay, prompt, notANumberText());
+    if (!amount)
         return;
-    }
     if (*amount < 0) {
         prompt.info(negativePaymentText());
         ePay->setFocus();

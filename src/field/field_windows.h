@@ -23,6 +23,7 @@ namespace morlenta {
 struct Session;
 class DataGrid;
 class GridRowsModel;
+class MoneyEdit;
 } // namespace morlenta
 namespace morlenta::documents {
 struct FilledDocument;
@@ -52,11 +53,11 @@ public:
     QComboBox *cmbBackOk, *cmbBackVal;
     QDateEdit *dateBack;
     QCheckBox *chkPayNow;
-    QLineEdit *ePrice;
+    MoneyEdit *ePrice;
     QPushButton *btnYes, *btnNo;
     QFrame *pPay;
     QLabel *lblPay;
-    QLineEdit *ePay;
+    MoneyEdit *ePay;
     QComboBox *cmbPayVal;
     QPushButton *btnPay, *btnPayNo;
 

@@ -87,7 +87,8 @@ QString FixedRateTotal::note() const
 
 QDate dualDisplayUntil(const Preferences *prefs)
 {
-    const QDate fallback(2026, 12, 31);
+    // The law asks for both currencies until 08.08.2026; a shop may keep the leva beside longer.
+    const QDate fallback(2026, 8, 8);
     if (!prefs)
         return fallback;
     const QDate d =

@@ -75,7 +75,7 @@ private:
 };
 
 // Dual display: until the shop's "Двойно обозначаване до" day (preference
-// DualUntil, 31.12.2026 when not set) an amount in euro shown to a consumer
+// DualUntil, 08.08.2026 when not set) an amount in euro shown to a consumer
 // also carries its value in leva at the fixed rate.
 QDate dualDisplayUntil(const Preferences *prefs);
 bool dualDisplayOn(const Preferences *prefs, const QDate &day = QDate::currentDate());

@@ -5,11 +5,13 @@
 #include "common/prompt.h"
 #include "common/session.h"
 #include "data/database.h"
+#include "finance/cash_desk.h"
 #include "finance/own_currency.h"
 #include "platform/data_grid.h"
 #include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
+#include "platform/money_edit.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -22,7 +24,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace morlenta::finance {
@@ -97,17 +98,17 @@ TsrPrihRazh::TsrPrihRazh(Session &session, BookingKind kind, const QDate &today,
     // The entry of a booking.
     pEntry = panel(this, "pEntry");
     LookType = namedComboBox(pEntry, "LookType");
-    eSuma = namedLineEdit(pEntry, "eSuma");
-    eSuma->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,9}([.,][0-9]{0,2})?")), eSuma));
-    eSuma->setAlignment(Qt::AlignRight);
+    // The amount is above 0: the minus is not taken.
+    eSuma = new MoneyEdit(pEntry, "eSuma", CashDesk::amountField());
+    eSuma->setNegativeAllowed(false);
     eNotes = namedLineEdit(pEntry, "eNotes");
     btnRec = namedButton(pEntry, "btnRec", QStringLiteral("Запис"));
     btnRec->setDefault(true);
     btnCancel = namedButton(pEntry, "btnCancel", QStringLiteral("Отказ"));
     auto *ef = new QFormLayout;
     ef->addRow(QStringLiteral("Вид:"), LookType);
-    ef->addRow(QStringLiteral("Сума (") + ownCurrencyLabel(*session_.db, today_) + QStringLiteral("):"),
+    ef->addRow(eSuma->fieldName() + QStringLiteral(" (") + ownCurrencyLabel(*session_.db, today_) +
+                   QStringLiteral("):"),
                eSuma);
     ef->addRow(QStringLiteral("Бележка:"), eNotes);
     auto *eb = new QHBoxLayout;

@@ -21,6 +21,7 @@ class QPushButton;
 namespace morlenta {
 struct Session;
 class DataGrid;
+class MoneyEdit;
 } // namespace morlenta
 
 namespace morlenta::finance {
@@ -42,7 +43,8 @@ public:
     QLabel *lblTotal, *lblNote;
     QFrame *pEntry;
     QComboBox *LookType;
-    QLineEdit *eSuma, *eNotes;
+    MoneyEdit *eSuma;
+    QLineEdit *eNotes;
     QPushButton *btnRec, *btnCancel;
     QFrame *pTypes;
     QListWidget *lbTypes;

@@ -15,6 +15,7 @@
 #include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "platform/grid_rows_model.h"
+#include "platform/money_edit.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -172,8 +173,7 @@ TsrTransact::TsrTransact(Session &session, Party party, QWidget *parent)
     PayType = namedComboBox(pPay, "PayType");
     for (AccountDirection d : {AccountDirection::Lower, AccountDirection::Raise})
         PayType->addItem(directionCaption(party, d), int(d));
-    eSuma = namedLineEdit(pPay, "eSuma");
-    eSuma->setAlignment(Qt::AlignRight);
+    eSuma = new MoneyEdit(pPay, "eSuma", CashDesk::amountField());
     eVal = namedComboBox(pPay, "eVal");
     eNote = namedLineEdit(pPay, "eNote", 250);
     btnRec = namedButton(pPay, "btnRec", QStringLiteral("Запис"));
@@ -183,7 +183,7 @@ TsrTransact::TsrTransact(Session &session, Party party, QWidget *parent)
     auto *amountRow = new QHBoxLayout;
     amountRow->addWidget(eSuma, 1);
     amountRow->addWidget(eVal);
-    form->addRow(QStringLiteral("Сума:"), amountRow);
+    form->addRow(eSuma->fieldName() + QLatin1Char(':'), amountRow);
     form->addRow(QStringLiteral("Основание:"), eNote);
     auto *panelButtons = new QHBoxLayout;
     panelButtons->addStretch();

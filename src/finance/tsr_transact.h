@@ -17,6 +17,7 @@ namespace morlenta {
 struct Session;
 class DataGrid;
 class GridRowsModel;
+class MoneyEdit;
 } // namespace morlenta
 
 namespace morlenta::finance {
@@ -43,7 +44,8 @@ public:
     // The entry panel.
     QFrame *pPay;
     QComboBox *PayType, *eVal;
-    QLineEdit *eSuma, *eNote;
+    MoneyEdit *eSuma;
+    QLineEdit *eNote;
     QPushButton *btnRec, *btnCancel;
 
 protected:

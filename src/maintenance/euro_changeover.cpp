@@ -13,6 +13,7 @@
 #include "staff/clerks.h"
 
 #include <QDir>
+#include <QHash>
 
 #include <cmath>
 #include <vector>
@@ -201,7 +202,27 @@ private:
         size_t i = 0;
         for (const Column &c : columns) {
             line(section, QString::fromUtf8(c.caption), rows.size(), oldSum[i], newSum[i]);
+            sources_.insert(lines_.size() - 1, {table, QLatin1String(c.name), where, params});
             ++i;
+        }
+    }
+
+    // The protocol states what the file holds: the new sums of lines [from, to) read again
+    // after a later step moved cents between the rows they count.
+    void recountFromFile(qsizetype from, qsizetype to)
+    {
+        for (qsizetype i = from; i < to; ++i) {
+            const auto source = sources_.constFind(i);
+            if (source == sources_.cend())
+                continue;
+            ProtocolLine &l = lines_[i];
+            l.newAmount =
+                Money::fromAmount(db_.scalar(QStringLiteral("select coalesce(sum(%1), 0) from %2 where %3")
+                                                 .arg(source->column, source->table, source->where),
+                                             source->params)
+                                      .toDouble())
+                    .amount();
+            l.difference = Money::rounded(l.newAmount - levaToEuro(l.oldAmount)) + 0.0; // never "-0.00"
         }
     }
 
@@ -219,6 +240,8 @@ private:
         convertRows(s, QStringLiteral("paycontracts"), QStringLiteral("id"),
                     {{"suma", "Неплатени вноски по абонаментни договори"}},
                     QStringLiteral("payed = false or payed is null"));
+        const QList<OpenOrder> orders = openOrdersInLeva();
+        const qsizetype orderLines = lines_.size();
         convertRows(s, QStringLiteral("porychka"), QStringLiteral("idPor"),
                     {{"taksa", "Отворени поръчки: такса"},
                      {"sumTrud", "Отворени поръчки: труд"},
@@ -233,7 +256,8 @@ private:
             s, QStringLiteral("Jobs_In_Por"), QStringLiteral("id"),
             {{"Pr1", "Труд в отворени поръчки: цена"}, {"Pr2", "Труд в отворени поръчки: дял на техника"}},
             openOrders);
-        keepOrderSumsOfTheirLines();
+        keepOrdersAddingUp(orders);
+        recountFromFile(orderLines, lines_.size());
         convertRows(s, QStringLiteral("externals"), QStringLiteral("id"),
                     {{"Price", "Неплатени външни ремонти"}},
                     QStringLiteral("idVal = ? and (payed = false or payed is null)"), {int(CurLeva)},
@@ -249,35 +273,125 @@ private:
                     QStringLiteral("idVal = ?"), {int(CurLeva)}, QStringLiteral("idVal"));
     }
 
-    // An open order's labour and parts stay the sums of its converted lines
-    // (each line rounds on its own); the cents this moves go into its total too.
-    void keepOrderSumsOfTheirLines()
+    // An open order as it stood in leva: its total and the sum of its lines as its total adds them.
+    struct OpenOrder {
+        QVariant id;
+        bool addsUp = false;    // the total is the sum of fee, labour, parts and transport...
+        bool withOuter = false; // ...and of its external repair in leva
+        Money outer;
+    };
+
+    static Money money(const QVariant &v) { return Money::fromAmount(v.toDouble()); }
+
+    QList<OpenOrder> openOrdersInLeva()
     {
-        const QList<QVariantList> orders = db_.rows(
-            QStringLiteral("select p.idPor, p.sumTrud, p.sumParts, p.sumAll, "
-                           "(select count(*) from Jobs_In_Por j where j.idPor = p.idPor), "
-                           "(select coalesce(sum(j.Pr1), 0) from Jobs_In_Por j where j.idPor = p.idPor), "
-                           "(select count(*) from PartsInPor l where l.idPor = p.idPor) "
-                           "from porychka p where p.payed = false or p.payed is null"));
-        for (const QVariantList &o : orders) {
-            double trud = o.value(1).toDouble(), parts = o.value(2).toDouble();
-            const double before = trud + parts;
-            if (o.value(4).toLongLong() > 0)
-                trud = Money::rounded(o.value(5).toDouble());
-            if (o.value(6).toLongLong() > 0) {
-                parts = 0;
-                for (const QVariantList &l :
-                     db_.rows(QStringLiteral("select priceLV, amnt from PartsInPor where idPor = ?"),
-                              {o.value(0)}))
-                    parts += Money::rounded(l.value(0).toDouble() * l.value(1).toDouble());
-                parts = Money::rounded(parts);
+        QList<OpenOrder> out;
+        const QList<QVariantList> rows = db_.rows(
+            QStringLiteral("select p.idPor, p.sumAll, p.taksa, p.sumTrud, p.sumParts, p.Transport, "
+                           "(select coalesce(sum(e.Price), 0) from externals e where e.idPor = p.idPor and "
+                           "(e.idVal is null or e.idVal = ?)), "
+                           "(select count(*) from externals e where e.idPor = p.idPor and e.idVal > ?) "
+                           "from porychka p where p.payed = false or p.payed is null"),
+            {int(CurLeva), int(CurLeva)});
+        for (const QVariantList &r : rows) {
+            OpenOrder o;
+            o.id = r.value(0);
+            const Money total = money(r.value(1));
+            const Money lines = money(r.value(2)) + money(r.value(3)) + money(r.value(4)) + money(r.value(5));
+            o.outer = money(r.value(6));
+            // A free warranty order or one with a discount owes no sum of its lines.
+            o.addsUp = total == lines;
+            if (!o.addsUp && r.value(7).toLongLong() == 0 && !o.outer.isZero() && total == lines + o.outer)
+                o.addsUp = o.withOuter = true;
+            out << o;
+        }
+        return out;
+    }
+
+    // An open order owes its leva total converted once (converted as a column with the others).
+    // Its labour and parts stay the sums of its converted lines, and where its lines added up to
+    // its total in leva, the cents of converting each by itself go onto the largest of them, so
+    // that they add up to the converted total again.
+    void keepOrdersAddingUp(const QList<OpenOrder> &orders)
+    {
+        for (const OpenOrder &o : orders) {
+            const QVariantList r = db_.firstRow(
+                QStringLiteral(
+                    "select sumAll, taksa, sumTrud, sumParts, Transport from porychka where idPor = ?"),
+                {o.id});
+            const Money total = money(r.value(0));
+            Money fee = money(r.value(1)), labour = money(r.value(2)), parts = money(r.value(3)),
+                  transport = money(r.value(4));
+            const QList<QVariantList> jobs = db_.rows(
+                QStringLiteral("select id, Pr1 from Jobs_In_Por where idPor = ? order by id"), {o.id});
+            const QList<QVariantList> partLines = db_.rows(
+                QStringLiteral("select id, priceLV, amnt from PartsInPor where idPor = ? order by id"),
+                {o.id});
+            if (!jobs.isEmpty()) {
+                labour = Money();
+                for (const QVariantList &j : jobs)
+                    labour += money(j.value(1));
             }
-            const double moved = trud + parts - before;
-            if (moved == 0)
-                continue;
-            db_.execute(
-                QStringLiteral("update porychka set sumTrud = ?, sumParts = ?, sumAll = ? where idPor = ?"),
-                {trud, parts, Money::rounded(o.value(3).toDouble() + moved), o.value(0)});
+            if (!partLines.isEmpty()) {
+                parts = Money();
+                for (const QVariantList &l : partLines)
+                    parts += Money::product(l.value(2).toDouble(), l.value(1).toDouble());
+            }
+            const Money diff = o.addsUp ? total - (fee + labour + parts + transport +
+                                                   (o.withOuter ? o.outer.levaToEuro() : Money()))
+                                        : Money();
+            if (!diff.isZero()) {
+                // The line that takes the cents: the largest that can, with the row of it that holds them.
+                // A part line of several pieces cannot take a cent in its price.
+                QVariant jobId, partId;
+                Money largestJob, largestPart;
+                for (const QVariantList &j : jobs)
+                    if (jobId.isNull() || money(j.value(1)) > largestJob) {
+                        jobId = j.value(0);
+                        largestJob = money(j.value(1));
+                    }
+                for (const QVariantList &l : partLines)
+                    if (l.value(2).toDouble() == 1 && (partId.isNull() || money(l.value(1)) > largestPart)) {
+                        partId = l.value(0);
+                        largestPart = money(l.value(1));
+                    }
+                struct Candidate {
+                    Money *sum;
+                    const char *table; // the row that takes the cents too, when the sum has rows
+                    QVariant row;
+                };
+                QList<Candidate> candidates{{&fee, nullptr, {}}, {&transport, nullptr, {}}};
+                if (jobs.isEmpty() || largestJob + diff >= Money())
+                    candidates << Candidate{&labour, jobs.isEmpty() ? nullptr : "Jobs_In_Por", jobId};
+                if (partLines.isEmpty() || (!partId.isNull() && largestPart + diff >= Money()))
+                    candidates << Candidate{&parts, partLines.isEmpty() ? nullptr : "PartsInPor", partId};
+                const Candidate *chosen = nullptr;
+                for (const Candidate &c : candidates)
+                    if (*c.sum + diff >= Money() && (!chosen || *c.sum > *chosen->sum))
+                        chosen = &c;
+                if (chosen) {
+                    *chosen->sum += diff;
+                    if (chosen->table) {
+                        const bool job = chosen->sum == &labour;
+                        db_.execute(QStringLiteral("update %1 set %2 = ? where id = ?")
+                                        .arg(QLatin1String(chosen->table),
+                                             job ? QStringLiteral("Pr1") : QStringLiteral("priceLV")),
+                                    {((job ? largestJob : largestPart) + diff).amount(), chosen->row});
+                    }
+                }
+            }
+            // Only what moved is written; an empty column stays empty.
+            const auto value = [](const QVariant &was, Money now) {
+                return was.isNull() && now.isZero() ? QVariant(QMetaType(QMetaType::Double))
+                                                    : QVariant(now.amount());
+            };
+            if (money(r.value(1)) != fee || money(r.value(2)) != labour || money(r.value(3)) != parts ||
+                money(r.value(4)) != transport)
+                db_.execute(
+                    QStringLiteral("update porychka set taksa = ?, sumTrud = ?, sumParts = ?, Transport = ? "
+                                   "where idPor = ?"),
+                    {value(r.value(1), fee), value(r.value(2), labour), value(r.value(3), parts),
+                     value(r.value(4), transport), o.id});
         }
     }
 
@@ -342,6 +456,12 @@ private:
     const Session &session_;
     const ChangeoverRequest &request_;
     QList<ProtocolLine> lines_;
+    // Where the rows of a converted column's protocol line are.
+    struct Source {
+        QString table, column, where;
+        QVariantList params;
+    };
+    QHash<qsizetype, Source> sources_;
 };
 
 QString dayRefusal(data::Database &db, const QDate &day)

@@ -16,6 +16,7 @@
 #include "orders/order_parts.h"
 #include "orders/order_register.h"
 #include "platform/form_widgets.h"
+#include "platform/money_edit.h"
 #include "stock/posted_currency.h"
 
 #include <QComboBox>
@@ -50,15 +51,20 @@ template <class Write> bool shownWrite(Prompt &prompt, Write &&write)
     }
 }
 
-QLineEdit *amountEdit(QWidget *parent, const char *name, bool signedValue = false)
+// Only the discount may be typed negative (a surcharge).
+MoneyEdit *amountEdit(QWidget *parent, const char *name, const QString &field, bool signedValue = false)
+{
+    auto *e = new MoneyEdit(parent, name, field);
+    e->setNegativeAllowed(signedValue);
+    return e;
+}
+
+QLineEdit *percentEdit(QWidget *parent, const char *name)
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
     e->setAlignment(Qt::AlignRight);
-    e->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(signedValue ? QStringLiteral("-?[0-9]*[.]?[0-9]{0,2}")
-                                       : QStringLiteral("[0-9]*[.]?[0-9]{0,2}")),
-        e));
+    e->setReadOnly(true);
     return e;
 }
 
@@ -80,9 +86,16 @@ QString money(double v)
     return moneyText(v);
 }
 
-double valueOf(const QLineEdit *e)
+// What the totals take of a typed amount while it is typed: a blank field is
+// 0; a text that is not an amount of cents (yet) is not taken, and the window's
+// button names it.
+void take(const MoneyEdit *e, double &into)
 {
-    return e->text().toDouble();
+    const MoneyInput typed = e->input();
+    if (typed.fault == MoneyInput::Fault::Empty)
+        into = 0;
+    else if (typed.ok())
+        into = typed.value.amount();
 }
 
 } // namespace
@@ -164,33 +177,31 @@ TfrmOtchet::TfrmOtchet(Session &session, qint64 idPor, OrderMode mode, QWidget *
     auto *money = new QGroupBox(QStringLiteral("Суми"), this);
     pnMsg = new QLabel(QStringLiteral("Цена към клиента"), money);
     pnMsg->setObjectName(QStringLiteral("pnMsg"));
-    eParts = amountEdit(money, "eParts");
-    eTrudClient = amountEdit(money, "eTrudClient");
-    eTrudClerk = amountEdit(money, "eTrudClerk");
+    eParts = amountEdit(money, "eParts", QStringLiteral("Части"));
+    eTrudClient = amountEdit(money, "eTrudClient", QStringLiteral("Труд"));
+    eTrudClerk = amountEdit(money, "eTrudClerk", QStringLiteral("Заработка"));
     eTrudClerk->setReadOnly(true);
-    eTaksa = amountEdit(money, "eTaksa");
-    eOuter = amountEdit(money, "eOuter");
-    eTrans = amountEdit(money, "eTrans");
-    eOtst = amountEdit(money, "eOtst", true);
-    eSuma = amountEdit(money, "eSuma");
-    eDiscParts = amountEdit(money, "eDiscParts");
-    eDiscJobs = amountEdit(money, "eDiscJobs");
-    eDiscParts->setReadOnly(true);
-    eDiscJobs->setReadOnly(true);
+    eTaksa = amountEdit(money, "eTaksa", QStringLiteral("Такса"));
+    eOuter = amountEdit(money, "eOuter", QStringLiteral("Външен сервиз"));
+    eTrans = amountEdit(money, "eTrans", QStringLiteral("Транспорт"));
+    eOtst = amountEdit(money, "eOtst", QStringLiteral("Отстъпка"), true);
+    eSuma = amountEdit(money, "eSuma", QStringLiteral("Общо"));
+    eDiscParts = percentEdit(money, "eDiscParts");
+    eDiscJobs = percentEdit(money, "eDiscJobs");
     eArtNo = new QLineEdit(money);
     eArtNo->setObjectName(QStringLiteral("eArtNo"));
-    lblOuter = new QLabel(QStringLiteral("Външен сервиз"), money);
+    lblOuter = new QLabel(eOuter->fieldName(), money);
     auto *mg = new QGridLayout(money);
     mg->addWidget(pnMsg, 0, 0, 1, 4);
     const QList<std::pair<QString, QWidget *>> fields = {
-        {QStringLiteral("Части"), eParts},
-        {QStringLiteral("Труд"), eTrudClient},
-        {QStringLiteral("Заработка"), eTrudClerk},
-        {QStringLiteral("Такса"), eTaksa},
+        {eParts->fieldName(), eParts},
+        {eTrudClient->fieldName(), eTrudClient},
+        {eTrudClerk->fieldName(), eTrudClerk},
+        {eTaksa->fieldName(), eTaksa},
         {QString(), eOuter},
-        {QStringLiteral("Транспорт"), eTrans},
-        {QStringLiteral("Отстъпка"), eOtst},
-        {QStringLiteral("Общо"), eSuma},
+        {eTrans->fieldName(), eTrans},
+        {eOtst->fieldName(), eOtst},
+        {eSuma->fieldName(), eSuma},
         {QStringLiteral("Отстъпка части %"), eDiscParts},
         {QStringLiteral("Отстъпка труд %"), eDiscJobs},
         {QStringLiteral("Артикулен №"), eArtNo},
@@ -208,10 +219,15 @@ TfrmOtchet::TfrmOtchet(Session &session, qint64 idPor, OrderMode mode, QWidget *
     mg->addWidget(lbDual, 1 + (i + 3) / 4, 0, 1, 8);
     const Currency own = finance::ownCurrency(*session_.db, QDate::currentDate());
     connect(eSuma, &QLineEdit::textChanged, lbDual, [this, lbDual, own] {
+        // A total that is not an amount (yet) leaves what the client was told.
+        const MoneyInput typed = eSuma->input();
+        if (!typed.ok() && typed.fault != MoneyInput::Fault::Empty)
+            return;
+        const double total = typed.value.amount();
         const bool shown = own == CurEur && finance::dualDisplayOn(session_.prefs);
         lbDual->setVisible(shown);
         lbDual->setText(shown ? QStringLiteral("Сума за плащане: ") +
-                                    finance::consumerAmountText(valueOf(eSuma), own, session_.prefs)
+                                    finance::consumerAmountText(total, own, session_.prefs)
                               : QString());
     });
 
@@ -557,11 +573,21 @@ void TfrmOtchet::showAmounts(const QLineEdit *editing)
 
 void TfrmOtchet::readAmounts()
 {
-    a_.parts = valueOf(eParts);
-    a_.trudClient = valueOf(eTrudClient);
-    a_.taksa = valueOf(eTaksa);
-    a_.outer = valueOf(eOuter);
-    a_.trans = valueOf(eTrans);
+    take(eParts, a_.parts);
+    take(eTrudClient, a_.trudClient);
+    take(eTaksa, a_.taksa);
+    take(eOuter, a_.outer);
+    take(eTrans, a_.trans);
+}
+
+bool TfrmOtchet::amountsTyped()
+{
+    // A blank field is 0, as the totals took it; the first text that is not an
+    // amount of cents is named by the parser, focused and selected.
+    for (MoneyEdit *e : {eParts, eTrudClient, eTaksa, eOuter, eTrans, eOtst, eSuma})
+        if (e->input().fault != MoneyInput::Fault::Empty && !e->takeMoney(*session_.prompt))
+            return false;
+    return true;
 }
 
 void TfrmOtchet::reprice()
@@ -660,7 +686,7 @@ void TfrmOtchet::outerEdited()
 void TfrmOtchet::otstEdited()
 {
     readAmounts();
-    a_.otst = valueOf(eOtst);
+    take(eOtst, a_.otst);
     a_.totalFromDiscount();
     eSuma->setText(money(a_.suma));
 }
@@ -670,7 +696,7 @@ void TfrmOtchet::sumaEdited()
     if (eOtst->hasFocus())
         return;
     readAmounts();
-    a_.suma = valueOf(eSuma);
+    take(eSuma, a_.suma);
     a_.discountFromTotal();
     eOtst->setText(money(a_.otst));
 }
@@ -752,6 +778,8 @@ void TfrmOtchet::btnProtSNClick()
 
 void TfrmOtchet::btnReadyClick()
 {
+    if (!amountsTyped())
+        return;
     readAmounts();
     const bool paid = basis() == Basis::Paid;
     const double fee = session_.prefs ? session_.prefs->num(QLatin1String(Pref::Taksa)) : 0;
@@ -801,10 +829,12 @@ void TfrmOtchet::btnReadyClick()
 
 void TfrmOtchet::btnPayClick()
 {
+    if (!amountsTyped())
+        return;
     progress(QStringLiteral("Начало отчет"));
     const bool paid = basis() == Basis::Paid;
     const double fee = session_.prefs ? session_.prefs->num(QLatin1String(Pref::Taksa)) : 0;
-    a_.taksa = valueOf(eTaksa);
+    take(eTaksa, a_.taksa);
     if (a_.suma < 0)
         return warn(QStringLiteral("Не може да отчетете поръчка с отрицателна цена!"), eTaksa);
     bool zeroConfirmed = false;

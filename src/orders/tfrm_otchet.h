@@ -18,6 +18,7 @@ class QWidget;
 
 namespace morlenta {
 struct Session;
+class MoneyEdit;
 namespace documents {
 struct FilledDocument;
 }
@@ -71,8 +72,8 @@ public:
     QWidget *panParts, *panTrud, *pInfo;
     QTableWidget *gridParts, *grTrud;
     QPushButton *btnAddPart, *btnDelPart, *btnProtSN, *addWorkOp, *delWork;
-    QLineEdit *eParts, *eTrudClient, *eTrudClerk, *eTaksa, *eOuter, *eTrans, *eOtst, *eSuma, *eDiscParts,
-        *eDiscJobs, *eArtNo;
+    MoneyEdit *eParts, *eTrudClient, *eTrudClerk, *eTaksa, *eOuter, *eTrans, *eOtst, *eSuma;
+    QLineEdit *eDiscParts, *eDiscJobs, *eArtNo;
     QPushButton *btnReady, *btnPay, *btnExit;
 
 protected:
@@ -86,6 +87,8 @@ private:
     // Every amount field but the one being typed in.
     void showAmounts(const QLineEdit *editing = nullptr);
     void readAmounts();
+    // Every typed amount is one of cents; else the first that is not is named.
+    bool amountsTyped();
     void reprice();
     void afterLinesChanged();
     bool requireRates(CurrencyRates *rates, bool insist);

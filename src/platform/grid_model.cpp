@@ -598,9 +598,11 @@ void GridModel::rebuild()
         }
         for (int c : summed) {
             const QVariant value = rawValue(r, c);
-            if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+            const bool fraction = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+            if (fraction)
                 integral_[size_t(c)] = 0;
-            const double v = value.toDouble();
+            // Each row as it is shown, to the cent: the footer is the sum of the rows printed.
+            const double v = fraction ? Money::rounded(value.toDouble()) : value.toDouble();
             for (Group *g = leafHolder; g; g = g->parent)
                 g->sums[size_t(c)] += v;
         }

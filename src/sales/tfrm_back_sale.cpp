@@ -19,7 +19,7 @@ QString refundText(double amount, int currency)
 {
     static const char *const kUnits[] = {" лв", " USD", " EUR"};
     const int c = currency >= CurLeva && currency <= CurEur ? currency : int(CurLeva);
-    return QLocale(QLocale::Bulgarian, QLocale::Bulgaria).toString(amount, 'f', 2) +
+    return QLocale(QLocale::Bulgarian, QLocale::Bulgaria).toString(Money::rounded(amount), 'f', 2) +
            QString::fromUtf8(kUnits[c - 1]);
 }
 

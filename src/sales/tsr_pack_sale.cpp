@@ -14,6 +14,7 @@
 #include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
+#include "platform/money_edit.h"
 #include "sales/discounts.h"
 #include "sales/goods_receipt.h"
 #include "sales/package_sale.h"
@@ -267,7 +268,8 @@ void TsrPackSale::buildSalePanel()
         return e;
     };
     eAmnt = edit("eAmnt");
-    ePrice = edit("ePrice");
+    // The panel's check names a negative or zero price.
+    ePrice = new MoneyEdit(pSale, "ePrice", QStringLiteral("Единична цена"));
     eProc1 = edit("eProc1");
     tmpPrice = edit("tmpPrice");
     tmpPrice->setReadOnly(true);
@@ -283,7 +285,7 @@ void TsrPackSale::buildSalePanel()
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Количество:"), eAmnt);
     form->addRow(QStringLiteral("Отстъпка за артикула, %:"), eProc1);
-    form->addRow(QStringLiteral("Единична цена:"), ePrice);
+    form->addRow(ePrice->fieldName() + QLatin1Char(':'), ePrice);
     form->addRow(QStringLiteral("Валута:"), eVal);
     form->addRow(QStringLiteral("Сериен номер:"), listSN);
     form->addRow(QStringLiteral("Сума:"), tmpPrice);
@@ -614,8 +616,9 @@ void TsrPackSale::currencyChanged()
     if (!article_ || !saleShown())
         return;
     const int to = eVal->currentData().toInt();
-    if (const std::optional<double> price = finance::parseAmount(ePrice->text()))
-        ePrice->setText(priceText(ratedPrice(*price, shownCurrency_, to)));
+    // A price that is not one stays as typed, for the panel's check to name.
+    if (const std::optional<Money> price = ePrice->money())
+        ePrice->setText(priceText(ratedPrice(price->amount(), shownCurrency_, to)));
     shownCurrency_ = to;
     updateTotal();
 }
@@ -634,9 +637,9 @@ void TsrPackSale::discountChanged()
 
 void TsrPackSale::updateTotal()
 {
-    const std::optional<double> price = finance::parseAmount(ePrice->text());
+    const std::optional<Money> price = ePrice->money();
     const std::optional<int> amount = parsePieces(eAmnt->text());
-    tmpPrice->setText(price && amount ? priceText(Money::rounded(*price * *amount)) + QLatin1Char(' ') +
+    tmpPrice->setText(price && amount ? priceText(price->times(*amount).amount()) + QLatin1Char(' ') +
                                             currencyLabel(eVal->currentData().toInt())
                                       : QString());
 }
@@ -663,7 +666,7 @@ void TsrPackSale::CorelButton1Click()
         refuse(eAmnt, QStringLiteral("Въвели сте по-голямо количество от наличността!"));
         return;
     }
-    const MoneyInput typed = parseMoney(ePrice->text(), QStringLiteral("Единична цена"));
+    const MoneyInput typed = ePrice->input();
     if (typed.fault == MoneyInput::Fault::TooManyDecimals) {
         refuse(ePrice, typed.message);
         return;

@@ -25,6 +25,7 @@ class QToolBar;
 namespace morlenta {
 struct Session;
 class DataGrid;
+class MoneyEdit;
 } // namespace morlenta
 
 namespace morlenta::sales {
@@ -63,7 +64,8 @@ public:
     QPushButton *btnAdd, *btnHide;
     QFrame *pSale;
     QLabel *lblPart, *lblRates;
-    QLineEdit *ePrice, *eAmnt, *tmpPrice, *eProc1;
+    MoneyEdit *ePrice;
+    QLineEdit *eAmnt, *tmpPrice, *eProc1;
     QComboBox *eVal, *listSN;
     QPushButton *CorelButton1, *btnCancel;
 

@@ -10,6 +10,7 @@
 #include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
+#include "platform/money_edit.h"
 #include "sales/counter_sale.h"
 #include "stock/part_search_panel.h"
 #include "stock/parts_catalogue.h"
@@ -179,7 +180,8 @@ void TsrSale::buildSalePanel()
         e->setObjectName(QLatin1String(name));
         return e;
     };
-    ePrice = edit("ePrice");
+    // The counter sale's check names a negative or zero price.
+    ePrice = new MoneyEdit(pSale, "ePrice", QStringLiteral("Единична цена"));
     eAmnt = edit("eAmnt");
     tmpPrice = edit("tmpPrice");
     tmpPrice->setReadOnly(true);
@@ -194,7 +196,7 @@ void TsrSale::buildSalePanel()
     btnCancel = namedButton(pSale, "btnCancel", QStringLiteral("Отказ"));
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Количество:"), eAmnt);
-    form->addRow(QStringLiteral("Единична цена:"), ePrice);
+    form->addRow(ePrice->fieldName() + QLatin1Char(':'), ePrice);
     form->addRow(QStringLiteral("Валута:"), eVal);
     form->addRow(QStringLiteral("Сериен номер:"), listSN);
     form->addRow(QStringLiteral("Сума:"), tmpPrice);
@@ -420,9 +422,10 @@ void TsrSale::currencyChanged()
 
 void TsrSale::updateTotal()
 {
-    bool okPrice = false, okAmount = false;
-    const double price =
-        QString(ePrice->text()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&okPrice);
+    bool okAmount = false;
+    const std::optional<Money> typed = ePrice->money();
+    const bool okPrice = typed.has_value();
+    const double price = typed.value_or(Money()).amount();
     const int amount = eAmnt->text().trimmed().toInt(&okAmount);
     // What the consumer is told to pay: in a shop in euro with its leva beside while the dual display lasts.
     const auto currency = static_cast<Currency>(eVal->currentData().toInt());
@@ -461,7 +464,9 @@ void TsrSale::btnRecClick()
     case CounterSaleOutcome::Cancelled: return;
     case CounterSaleOutcome::Corrected: break;
     }
-    ePrice->setText(priceText(out.price));
+    // A price refused for its third decimal stays as typed, selected under its message.
+    if (out.focus != SaleField::Price || ePrice->input().fault != MoneyInput::Fault::TooManyDecimals)
+        ePrice->setText(priceText(out.price));
     eAmnt->setText(QString::number(out.amount));
     QLineEdit *field = out.focus == SaleField::Amount ? eAmnt : ePrice;
     if (out.focus != SaleField::None && field->isEnabled()) {

@@ -23,6 +23,7 @@ class QTimer;
 namespace morlenta {
 struct Session;
 class DataGrid;
+class MoneyEdit;
 } // namespace morlenta
 
 namespace morlenta::sales {
@@ -50,7 +51,8 @@ public:
     QPushButton *btnSpr, *BitBtn1;
     QFrame *pSale;
     QLabel *lblPart, *lblRates;
-    QLineEdit *ePrice, *eAmnt, *tmpPrice;
+    MoneyEdit *ePrice;
+    QLineEdit *eAmnt, *tmpPrice;
     QComboBox *eVal, *listSN;
     QPushButton *btnRec, *btnCancel;
     QAction *mnSearch, *mnInfo, *N1, *N2, *N4, *N5;

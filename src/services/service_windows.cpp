@@ -5,12 +5,12 @@
 #include "common/rights.h"
 #include "common/session.h"
 #include "data/database.h"
-#include "finance/cash_desk.h"
 #include "finance/own_currency.h"
 #include "platform/data_grid.h"
 #include "platform/enter_key.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
+#include "platform/money_edit.h"
 #include "stock/clerk_holdings.h"
 
 #include <QAction>
@@ -27,7 +27,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -52,11 +51,21 @@ QFrame *floatingPanel(QWidget *parent, const char *name)
     return p;
 }
 
-// Digits with at most one decimal point or comma and two decimals; no minus sign.
-void takeAmount(QLineEdit *box)
+// A price of the list: a minus sign cannot be typed.
+MoneyEdit *priceBox(QWidget *parent, const char *name, const QString &field)
 {
-    box->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"(\d{0,7}([.,]\d{0,2})?)")), box));
+    auto *box = new MoneyEdit(parent, name, field);
+    box->setNegativeAllowed(false);
+    return box;
+}
+
+// A blank price is 0, which the list's own checks name; anything else that is
+// not an amount of cents is named by the parser, focused and selected.
+std::optional<Money> typedPrice(MoneyEdit *box, Prompt &prompt)
+{
+    if (box->input().fault == MoneyInput::Fault::Empty)
+        return Money();
+    return box->takeMoney(prompt);
 }
 
 void placePanel(QFrame *panel, int left, int top)
@@ -104,18 +113,16 @@ TfrmShortServ::TfrmShortServ(Session &session, bool picker, QWidget *parent)
 
     pAdd = floatingPanel(this, "pAdd");
     eShort = namedLineEdit(pAdd, "eShort", 60);
-    ePr1 = namedLineEdit(pAdd, "ePr1");
-    ePr2 = namedLineEdit(pAdd, "ePr2");
-    takeAmount(ePr1); // a price cannot be typed negative
-    takeAmount(ePr2);
+    ePr1 = priceBox(pAdd, "ePr1", QStringLiteral("Цена към клиент"));
+    ePr2 = priceBox(pAdd, "ePr2", QStringLiteral("За техника"));
     btnRec = namedButton(pAdd, "btnRec", QStringLiteral("Запис"));
     btnNo = namedButton(pAdd, "btnNo", QStringLiteral("Отказ"));
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Услуга:"), eShort);
     // The price list is kept in the own currency of today.
     const QString own = finance::ownCurrencyLabel(*session_.db);
-    form->addRow(QStringLiteral("Цена към клиент (%1):").arg(own), ePr1);
-    form->addRow(QStringLiteral("За техника (%1):").arg(own), ePr2);
+    form->addRow(QStringLiteral("%1 (%2):").arg(ePr1->fieldName(), own), ePr1);
+    form->addRow(QStringLiteral("%1 (%2):").arg(ePr2->fieldName(), own), ePr2);
     auto *panelButtons = new QHBoxLayout;
     panelButtons->addStretch();
     panelButtons->addWidget(btnRec);
@@ -248,8 +255,8 @@ void TfrmShortServ::opEditClick()
         return;
     editedId_ = grid->currentValue(QStringLiteral("id")).toLongLong();
     eShort->setText(grid->currentValue(QStringLiteral("Service")).toString());
-    ePr1->setText(money(grid->currentValue(QStringLiteral("pr1")).toDouble()));
-    ePr2->setText(money(grid->currentValue(QStringLiteral("pr2")).toDouble()));
+    ePr1->setMoney(Money::fromAmount(grid->currentValue(QStringLiteral("pr1")).toDouble()));
+    ePr2->setMoney(Money::fromAmount(grid->currentValue(QStringLiteral("pr2")).toDouble()));
     showPanel(true);
     eShort->setFocus();
     eShort->selectAll();
@@ -294,11 +301,17 @@ void TfrmShortServ::btnRecClick()
 {
     if (!editing())
         return;
+    const std::optional<Money> pr1 = typedPrice(ePr1, *session_.prompt);
+    if (!pr1)
+        return;
+    const std::optional<Money> pr2 = typedPrice(ePr2, *session_.prompt);
+    if (!pr2)
+        return;
     ShortService s;
     s.id = editedId_;
     s.service = eShort->text();
-    s.pr1 = finance::parseAmount(ePr1->text()).value_or(0);
-    s.pr2 = finance::parseAmount(ePr2->text()).value_or(0);
+    s.pr1 = pr1->amount();
+    s.pr2 = pr2->amount();
     ServiceSave result = ServiceSave::Name;
     try {
         result = saveShortService(session_, s);

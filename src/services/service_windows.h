@@ -18,6 +18,7 @@ class QAction;
 namespace morlenta {
 struct Session;
 class DataGrid;
+class MoneyEdit;
 } // namespace morlenta
 
 namespace morlenta::services {
@@ -39,7 +40,8 @@ public:
     DataGrid *grid;
     QPushButton *opNew, *opEdit, *opDelete;
     QFrame *pAdd;
-    QLineEdit *eShort, *ePr1, *ePr2;
+    QLineEdit *eShort;
+    MoneyEdit *ePr1, *ePr2;
     QPushButton *btnRec, *btnNo;
     QFrame *pBottom;
     QComboBox *cbClerks;

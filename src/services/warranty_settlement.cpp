@@ -84,10 +84,42 @@ double Accepted::total() const
     return Money::rounded(parts + labour + transport);
 }
 
+namespace {
+
+// What a claim's amounts are stored in: an open one in the currency it will be
+// settled in (the changeover converted the open claims, so the euro once the
+// file changed over), a settled one in the own currency of its settlement.
+Currency claimCurrency(data::Database &db, bool ready, const QVariant &settled)
+{
+    const QDate d = finance::euroFrom(db);
+    if (!ready || settled.isNull())
+        return d.isValid() ? CurEur : CurLeva;
+    return finance::ownCurrencyOn(d, settled.toDateTime().date());
+}
+
+// What a technician's pay item is in: one paid before the changeover stays in
+// leva; an unpaid one was converted with the others, and later ones are in euro.
+Currency payItemCurrency(data::Database &db, const QVariantList &item)
+{
+    const QDate d = finance::euroFrom(db);
+    if (!d.isValid())
+        return CurLeva;
+    if (!item.value(4).toBool())
+        return CurEur;
+    const QDate paidOn =
+        db.scalar(
+              QStringLiteral("select min(data) from zaplati where idClerk = ? and mesec = ? and godina = ?"),
+              {item.value(1), item.value(2), item.value(3)})
+            .toDate();
+    return finance::ownCurrencyOn(d, paidOn.isValid() ? paidOn : item.value(5).toDate());
+}
+
+} // namespace
+
 std::optional<WarrantyClaim> loadClaim(data::Database &db, qint64 claimId, const QDate &day)
 {
     const QVariantList r =
-        db.firstRow(QStringLiteral("select id, idPor, idDost, sumParts, sumTrud, Transport, ready "
+        db.firstRow(QStringLiteral("select id, idPor, idDost, sumParts, sumTrud, Transport, ready, otchDate "
                                    "from otchet_warranties where id = ?"),
                     {claimId});
     if (r.isEmpty())
@@ -100,11 +132,7 @@ std::optional<WarrantyClaim> loadClaim(data::Database &db, qint64 claimId, const
                         Money::rounded(r[5].toDouble()),
                         r[6].toBool()};
     if (day.isValid()) {
-        // Claimed at the order's completion, in the own currency of that day.
-        const QDate claimed =
-            db.scalar(QStringLiteral("select readyDate from porychka where idPor = ?"), {claim.idPor})
-                .toDate();
-        const Currency from = finance::ownCurrency(db, claimed.isValid() ? claimed : day);
+        const Currency from = claimCurrency(db, claim.ready, r[7]);
         const Currency to = finance::ownCurrency(db, day);
         for (double *v : {&claim.parts, &claim.labour, &claim.transport})
             *v = finance::convertFixed(*v, from, to);
@@ -145,11 +173,16 @@ SettleOutcome settleClaim(const Session &session, int clerkId, qint64 claimId, c
     if (a.labour != claim->labour) {
         const QVariant technician =
             db.scalar(QStringLiteral("select idClerk from porychka where idPor = ?"), {claim->idPor});
-        const double earlier = Money::rounded(
-            db.scalar(
-                  QStringLiteral("select suma from paymClerks where noPor = ? and idClerk = ? order by id"),
-                  {claim->idPor, technician})
-                .toDouble());
+        // The share the order earned, in today's currency: paid in leva before the changeover it is
+        // compared at the fixed rate.
+        const QVariantList item = db.firstRow(
+            QStringLiteral("select suma, idClerk, mesec, godina, payed, data from paymClerks where noPor = ? "
+                           "and idClerk = ? order by id"),
+            {claim->idPor, technician});
+        const double earlier = item.isEmpty()
+                                   ? 0.0
+                                   : finance::convertFixed(Money::rounded(item.value(0).toDouble()),
+                                                           payItemCurrency(db, item), Currency(own));
         const QVariantList clerk =
             db.firstRow(QStringLiteral("select Percent, Active from clerks where id = ?"), {technician});
         const double percent = clerk.value(0).toDouble();

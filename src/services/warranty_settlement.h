@@ -46,9 +46,10 @@ struct WarrantyClaim {
     bool ready = false;
     double total() const;
 };
-// With a `day`, the claimed amounts in the own currency of that day: a claim
-// made in leva before the changeover and settled after it is converted at the
-// fixed rate. Without one, as stored.
+// The claimed amounts as stored, in the currency the claim is kept in: an open
+// claim in the one it will be settled in (the changeover converted the open
+// ones), a settled one in the own currency of its settlement. With a `day`,
+// taken into the own currency of that day at the fixed rate where they differ.
 std::optional<WarrantyClaim> loadClaim(data::Database &db, qint64 claimId, const QDate &day = {});
 
 struct Accepted {

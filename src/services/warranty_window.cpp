@@ -8,6 +8,7 @@
 #include "finance/own_currency.h"
 #include "platform/data_grid.h"
 #include "platform/form_widgets.h"
+#include "platform/money_edit.h"
 #include "services/warranty_settlement.h"
 
 #include <QComboBox>
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -31,9 +31,14 @@ QString money(double v)
     return moneyText(v);
 }
 
-double amountOf(const QLineEdit *e)
+// What the running total counts of a field: a blank one is 0; one that is
+// not an amount (yet) leaves the total as it was.
+std::optional<Money> countedAmount(const MoneyEdit *e)
 {
-    return finance::parseAmount(e->text()).value_or(0);
+    const MoneyInput typed = e->input();
+    if (typed.fault == MoneyInput::Fault::Empty)
+        return Money();
+    return typed.ok() ? std::optional<Money>(typed.value) : std::nullopt;
 }
 
 } // namespace
@@ -46,40 +51,38 @@ TfrmAddWarr::TfrmAddWarr(Session &session, double parts, double labour, double t
 {
     setObjectName(QStringLiteral("TfrmAddWarr"));
     setWindowTitle(QStringLiteral("Отчет по гаранционна поръчка"));
-    auto field = [this](const char *name, bool readOnly) {
+    auto shown = [this](const char *name) {
         QLineEdit *e = namedLineEdit(this, name);
         e->setAlignment(Qt::AlignRight);
-        e->setReadOnly(readOnly);
-        if (readOnly)
-            e->setFocusPolicy(Qt::NoFocus);
-        else
-            e->setValidator(new QRegularExpressionValidator(
-                QRegularExpression(QStringLiteral(R"(-?\d{0,7}([.,]\d{0,2})?)")), e));
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
         return e;
     };
-    sPart = field("sPart", true);
-    sTrud = field("sTrud", true);
-    sTrans = field("sTrans", true);
-    sAll = field("sAll", true);
-    oPart = field("oPart", false);
-    oTrud = field("oTrud", false);
-    oTrans = field("oTrans", false);
-    oAll = field("oAll", false);
+    // A negative accepted amount can be typed, so that the check can name it.
+    const QString captions[] = {QStringLiteral("Части"), QStringLiteral("Труд"), QStringLiteral("Транспорт"),
+                                QStringLiteral("Общо")};
+    sPart = shown("sPart");
+    sTrud = shown("sTrud");
+    sTrans = shown("sTrans");
+    sAll = shown("sAll");
+    oPart = new MoneyEdit(this, "oPart", captions[0]);
+    oTrud = new MoneyEdit(this, "oTrud", captions[1]);
+    oTrans = new MoneyEdit(this, "oTrans", captions[2]);
+    oAll = new MoneyEdit(this, "oAll", captions[3]);
     sPart->setText(money(parts));
     sTrud->setText(money(labour));
     sTrans->setText(money(transport));
-    sAll->setText(money(parts + labour + transport));
-    for (QLineEdit *e : {oPart, oTrud, oTrans, oAll})
-        e->setText(money(0));
+    claimed_ = Money::fromAmount(parts + labour + transport);
+    sAll->setText(claimed_.text());
+    for (MoneyEdit *e : {oPart, oTrud, oTrans, oAll})
+        e->setMoney(Money());
     auto *g = new QGridLayout;
     g->addWidget(new QLabel(QStringLiteral("<b>Претендирано</b>"), this), 0, 1);
     g->addWidget(new QLabel(QStringLiteral("<b>Прието</b>"), this), 0, 2);
-    const QString captions[] = {QStringLiteral("Части:"), QStringLiteral("Труд:"),
-                                QStringLiteral("Транспорт:"), QStringLiteral("Общо:")};
     QLineEdit *claimed[] = {sPart, sTrud, sTrans, sAll};
-    QLineEdit *accepted[] = {oPart, oTrud, oTrans, oAll};
+    MoneyEdit *accepted[] = {oPart, oTrud, oTrans, oAll};
     for (int r = 0; r < 4; ++r) {
-        g->addWidget(new QLabel(captions[r], this), r + 1, 0);
+        g->addWidget(new QLabel(captions[r] + QLatin1Char(':'), this), r + 1, 0);
         g->addWidget(claimed[r], r + 1, 1);
         g->addWidget(accepted[r], r + 1, 2);
     }
@@ -93,7 +96,7 @@ TfrmAddWarr::TfrmAddWarr(Session &session, double parts, double labour, double t
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(g);
     layout->addLayout(buttons);
-    for (QLineEdit *e : {oPart, oTrud, oTrans})
+    for (MoneyEdit *e : {oPart, oTrud, oTrans})
         connect(e, &QLineEdit::textEdited, this, &TfrmAddWarr::partChanged);
     connect(oAll, &QLineEdit::textEdited, this, &TfrmAddWarr::totalEdited);
     connect(btnOk, &QPushButton::clicked, this, &TfrmAddWarr::okClick);
@@ -105,41 +108,53 @@ TfrmAddWarr::TfrmAddWarr(Session &session, double parts, double labour, double t
 
 double TfrmAddWarr::acceptedParts() const
 {
-    return Money::rounded(amountOf(oPart));
+    return oPart->money().value_or(Money()).amount();
 }
 
 double TfrmAddWarr::acceptedLabour() const
 {
-    return Money::rounded(amountOf(oTrud));
+    return oTrud->money().value_or(Money()).amount();
 }
 
 double TfrmAddWarr::acceptedTransport() const
 {
-    return Money::rounded(amountOf(oTrans));
+    return oTrans->money().value_or(Money()).amount();
 }
 
 void TfrmAddWarr::partChanged()
 {
-    oAll->setText(money(acceptedParts() + acceptedLabour() + acceptedTransport()));
+    const auto parts = countedAmount(oPart), labour = countedAmount(oTrud), transport = countedAmount(oTrans);
+    if (parts && labour && transport)
+        oAll->setMoney(*parts + *labour + *transport);
 }
 
 void TfrmAddWarr::totalEdited()
 {
     // The labour is what the total leaves after parts and transport.
-    oTrud->setText(money(amountOf(oAll) - acceptedParts() - acceptedTransport()));
+    const auto total = countedAmount(oAll), parts = countedAmount(oPart), transport = countedAmount(oTrans);
+    if (total && parts && transport)
+        oTrud->setMoney(*total - *parts - *transport);
 }
 
 void TfrmAddWarr::okClick()
 {
-    for (QLineEdit *e : {oPart, oTrud, oTrans})
-        if (!finance::parseAmount(e->text()) || amountOf(e) < 0) {
-            session_.prompt->show(Prompt::messageCaption(), negativeAcceptedText(), PromptIcon::Warning);
+    Money accepted;
+    for (MoneyEdit *e : {oPart, oTrud, oTrans, oAll}) {
+        const MoneyInput typed = e->input();
+        // The typed total is checked only for what was never counted (a third decimal): it is not stored.
+        const bool refused = e == oAll ? !typed.ok() && typed.fault != MoneyInput::Fault::Empty
+                                       : !typed.ok() || typed.value.isNegative();
+        if (refused) {
+            session_.prompt->show(Prompt::messageCaption(),
+                                  finance::amountRefusal(typed, negativeAcceptedText()), PromptIcon::Warning);
             e->setFocus();
             e->selectAll();
             return;
         }
-    const double accepted = Money::rounded(acceptedParts() + acceptedLabour() + acceptedTransport());
-    if (accepted != Money::rounded(amountOf(sAll)) && !session_.prompt->yesNo(differentTotalQuestion()))
+        if (e != oAll)
+            accepted += typed.value;
+    }
+    if (accepted != claimed_ && !session_.prompt->yesNo(differentTotalQuestion()))
         return;
     accept();
 }

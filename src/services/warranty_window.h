@@ -3,6 +3,8 @@
 // The warranty reports: one warranty giver's claims, and the settlement of a
 // claim with what the giver accepted.
 
+#include "common/money.h"
+
 #include <QDate>
 #include <QDialog>
 
@@ -14,6 +16,7 @@ class QPushButton;
 namespace morlenta {
 struct Session;
 class DataGrid;
+class MoneyEdit;
 } // namespace morlenta
 
 namespace morlenta::services {
@@ -25,7 +28,7 @@ public:
     TfrmAddWarr(Session &session, double parts, double labour, double transport, QWidget *parent = nullptr);
 
     QLineEdit *sPart, *sTrud, *sTrans, *sAll;
-    QLineEdit *oPart, *oTrud, *oTrans, *oAll;
+    MoneyEdit *oPart, *oTrud, *oTrans, *oAll;
     QPushButton *btnOk, *btnCancel;
 
     double acceptedParts() const;
@@ -37,6 +40,7 @@ private:
     void totalEdited();
     void okClick();
     Session &session_;
+    Money claimed_; // the claim's total, as shown
     bool updating_ = false;
 };
 

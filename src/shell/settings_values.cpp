@@ -205,15 +205,29 @@ QString correctedSettingsMessage(const QStringList &corrected)
            corrected.join(QLatin1Char('\n')) + QStringLiteral("\n\nПроверете ги и запишете настройките.");
 }
 
-bool foreignCurrencyParts(data::Database &db)
+bool foreignCurrencyParts(data::Database &db, const QDate &day)
 {
-    return db.scalar(QStringLiteral("select count(*) from parts where ipVal > 1")).toLongLong() > 0;
+    // Foreign is what is not the own currency of the day: a changed-over shop's catalogue is in euro.
+    return db.scalar(QStringLiteral("select count(*) from parts where ipVal > 0 and ipVal <> ?"),
+                     {int(finance::ownCurrency(db, day))})
+               .toLongLong() > 0;
 }
 
-QString foreignCurrencyRefusal()
+QString foreignCurrencyRefusal(Currency own)
 {
+    if (own == CurEur)
+        return QStringLiteral("Не можете да изключите работата с валути,\nзащото имате доставени резервни "
+                              "части във валута, различна от евро!");
     return QStringLiteral("Не можете да изключите работата с валути USD и EUR,\nзащото имате доставени "
                           "резервни части в тези валути!");
+}
+
+QStringList currencyChoices(Currency own)
+{
+    // The lev is closed in a euro shop: its choices are the euro alone or with the dollar.
+    if (own == CurEur)
+        return {QStringLiteral("Само в евро"), QStringLiteral("В евро и USD")};
+    return {QStringLiteral("Само в лева"), QStringLiteral("В лева, USD и EUR")};
 }
 
 bool parseFee(const QString &text, double *value)

@@ -5,6 +5,8 @@
 // technicians' pay mode maps onto its three controls, the currency check,
 // and the checks of another database before the program moves to it.
 
+#include "common/money.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -68,9 +70,12 @@ void saveSettings(data::Database &db, LocalSettings &settings, Preferences &pref
 // The message that names the corrected values; empty when there were none.
 QString correctedSettingsMessage(const QStringList &corrected);
 
-// True when a part was delivered in USD or EUR: leva-only mode is refused then.
-bool foreignCurrencyParts(data::Database &db);
-QString foreignCurrencyRefusal();
+// True when a part was delivered in a currency other than the own one of `day`
+// (USD or EUR in a leva shop, USD in a euro shop): one-currency mode is refused then.
+bool foreignCurrencyParts(data::Database &db, const QDate &day = QDate::currentDate());
+QString foreignCurrencyRefusal(Currency own = CurLeva);
+// The two choices of the currencies box, named after the own currency.
+QStringList currencyChoices(Currency own);
 
 // A number typed into an amount box ("12.50", "12,50"); nothing for
 // anything else, a negative amount or more than two decimals.

@@ -5,10 +5,12 @@
 #include "common/prompt.h"
 #include "common/session.h"
 #include "data/database.h"
+#include "finance/cash_desk.h"
 #include "finance/own_currency.h"
 #include "platform/com_port_dialog.h"
 #include "platform/form_widgets.h"
 #include "platform/help_viewer.h"
+#include "platform/money_edit.h"
 #include "shell/fiscal_page.h"
 
 #include <QApplication>
@@ -30,7 +32,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -45,13 +46,12 @@ QString ownLabel(Session &session)
     return session.db ? finance::ownCurrencyLabel(*session.db) : currencyLabel(CurLeva);
 }
 
-QLineEdit *amountBox(QWidget *parent, const char *name)
+// An amount without a sign; a third decimal stays as typed for the check to name.
+MoneyEdit *amountBox(QWidget *parent, const char *name, const QString &field)
 {
-    QLineEdit *e = namedLineEdit(parent, name, 13);
-    e->setAlignment(Qt::AlignRight);
-    // Only an amount: digits with at most two decimals, no sign, no exponent.
-    e->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,9}([.,][0-9]{0,2})?")), e));
+    auto *e = new MoneyEdit(parent, name, field);
+    e->setNegativeAllowed(false);
+    e->setMaxLength(16);
     e->setMaximumWidth(120);
     return e;
 }
@@ -171,7 +171,8 @@ QWidget *TsrNastr::buildGeneralPage()
     connect(chkSN, &QCheckBox::toggled, this, &TsrNastr::markChanged);
 
     cmbVal = namedComboBox(page, "cmbVal");
-    cmbVal->addItems({QStringLiteral("Само в лева"), QStringLiteral("В лева, USD и EUR")});
+    cmbVal->addItems(
+        currencyChoices(session_.db ? finance::ownCurrency(*session_.db, QDate::currentDate()) : CurLeva));
     connect(cmbVal, &QComboBox::currentIndexChanged, this, [this] {
         if (loading_)
             return;
@@ -182,7 +183,7 @@ QWidget *TsrNastr::buildGeneralPage()
     cmbPrices->addItems({QStringLiteral("Продажната цена се въвежда при доставка"),
                          QStringLiteral("Продажната цена не се променя при доставка")});
     connect(cmbPrices, &QComboBox::currentIndexChanged, this, &TsrNastr::markChanged);
-    eTaksa = amountBox(page, "eTaksa");
+    eTaksa = amountBox(page, "eTaksa", QStringLiteral("Такса"));
     connect(eTaksa, &QLineEdit::textEdited, this, &TsrNastr::markChanged);
     eDualUntil = new QDateEdit(page);
     eDualUntil->setObjectName(QStringLiteral("eDualUntil"));
@@ -193,7 +194,7 @@ QWidget *TsrNastr::buildGeneralPage()
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Валути:"), cmbVal);
     form->addRow(QStringLiteral("Цени при доставка:"), cmbPrices);
-    form->addRow(QStringLiteral("Такса (%1):").arg(ownLabel(session_)), eTaksa);
+    form->addRow(QStringLiteral("%1 (%2):").arg(eTaksa->fieldName(), ownLabel(session_)), eTaksa);
     form->addRow(QStringLiteral("Двойно обозначаване до:"), eDualUntil);
 
     auto *layout = new QVBoxLayout(page);
@@ -217,8 +218,8 @@ QWidget *TsrNastr::buildPayPage()
     cmbJobs = namedComboBox(page, "cmbJobs");
     cmbJobs->addItems(
         {QStringLiteral("за всяка операция"), QStringLiteral("за поръчка (на първата операция)")});
-    eAllJobs = amountBox(page, "eAllJobs");
-    eWarJobs = amountBox(page, "eWarJobs");
+    eAllJobs = amountBox(page, "eAllJobs", QStringLiteral("Платен ремонт"));
+    eWarJobs = amountBox(page, "eWarJobs", QStringLiteral("Гаранционен ремонт"));
     chkProcent =
         new QCheckBox(QStringLiteral("Процент от цената на операцията (процентът на техника)"), page);
     chkProcent->setObjectName(QStringLiteral("chkProcent"));
@@ -243,8 +244,8 @@ QWidget *TsrNastr::buildPayPage()
     auto *fixed = new QGroupBox(page);
     auto *form = new QFormLayout(fixed);
     form->addRow(chkAllJobs, cmbJobs);
-    form->addRow(QStringLiteral("Платен ремонт (%1):").arg(ownLabel(session_)), eAllJobs);
-    form->addRow(QStringLiteral("Гаранционен ремонт (%1):").arg(ownLabel(session_)), eWarJobs);
+    form->addRow(QStringLiteral("%1 (%2):").arg(eAllJobs->fieldName(), ownLabel(session_)), eAllJobs);
+    form->addRow(QStringLiteral("%1 (%2):").arg(eWarJobs->fieldName(), ownLabel(session_)), eWarJobs);
 
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(intro);
@@ -433,22 +434,26 @@ SettingsValues TsrNastr::collect(bool *ok)
     v.dualUntil = eDualUntil->date();
     v.baseFile = session_.settings->text(QLatin1String(Local::BaseFile));
     const struct {
-        QLineEdit *box;
+        MoneyEdit *box;
         double *value;
         int page;
-        const char *caption;
-    } amounts[] = {{eTaksa, &v.taksa, 0, "Такса"},
-                   {eAllJobs, &v.sumAllJobs, 1, "Платен ремонт"},
-                   {eWarJobs, &v.sumWarJobs, 1, "Гаранционен ремонт"}};
-    for (const auto &a : amounts)
-        if (!parseFee(a.box->text(), a.value)) {
-            session_.prompt->error(QStringLiteral("Въведете сума в полето \"%1\" (например 12.50)!")
-                                       .arg(QString::fromUtf8(a.caption)));
+    } amounts[] = {{eTaksa, &v.taksa, 0}, {eAllJobs, &v.sumAllJobs, 1}, {eWarJobs, &v.sumWarJobs, 1}};
+    for (const auto &a : amounts) {
+        // A blank field is 0; a third decimal is named by the parser, never rounded away.
+        const MoneyInput typed = a.box->input();
+        const bool taken = typed.fault == MoneyInput::Fault::Empty ? parseFee(QString(), a.value)
+                           : typed.ok()                            ? parseFee(typed.value.text(), a.value)
+                                                                   : false;
+        if (!taken) {
+            session_.prompt->error(finance::amountRefusal(
+                typed,
+                QStringLiteral("Въведете сума в полето \"%1\" (например 12.50)!").arg(a.box->fieldName())));
             PageControl1->setCurrentIndex(a.page);
             a.box->setFocus();
             a.box->selectAll();
             return v;
         }
+    }
     *ok = true;
     return v;
 }
@@ -492,7 +497,9 @@ void TsrNastr::currencyCheck()
     }
     if (!foreign)
         return;
-    session_.prompt->show(Prompt::warningCaption(), foreignCurrencyRefusal(), PromptIcon::Warning);
+    session_.prompt->show(Prompt::warningCaption(),
+                          foreignCurrencyRefusal(finance::ownCurrency(*session_.db, QDate::currentDate())),
+                          PromptIcon::Warning);
     const bool was = loading_;
     loading_ = true;
     cmbVal->setCurrentIndex(1);

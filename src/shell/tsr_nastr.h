@@ -28,7 +28,8 @@ class QTabWidget;
 
 namespace morlenta {
 struct Session;
-}
+class MoneyEdit;
+} // namespace morlenta
 
 namespace morlenta::shell {
 
@@ -66,12 +67,12 @@ public:
     QCheckBox *chkSN;
     QComboBox *cmbVal;
     QComboBox *cmbPrices;
-    QLineEdit *eTaksa;
+    MoneyEdit *eTaksa;
     QDateEdit *eDualUntil;
     QCheckBox *chkAllJobs;
     QComboBox *cmbJobs;
-    QLineEdit *eAllJobs;
-    QLineEdit *eWarJobs;
+    MoneyEdit *eAllJobs;
+    MoneyEdit *eWarJobs;
     QCheckBox *chkProcent;
     QCheckBox *chkBarcode;
     QPushButton *btnDeff;

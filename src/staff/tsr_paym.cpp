@@ -5,11 +5,13 @@
 #include "common/prompt.h"
 #include "common/session.h"
 #include "data/database.h"
+#include "finance/cash_desk.h"
 #include "finance/own_currency.h"
 #include "platform/data_grid.h"
 #include "platform/form_widgets.h"
 #include "platform/grid_rows_model.h"
 #include "platform/help_viewer.h"
+#include "platform/money_edit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -19,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -176,10 +177,9 @@ TsrAddPaym::TsrAddPaym(const QString &caption, bool advance, const QString &curr
 {
     setObjectName(QStringLiteral("TsrAddPaym"));
     setWindowTitle(caption);
-    eSuma = namedLineEdit(this, "eSuma");
-    eSuma->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,9}([.,][0-9]{0,2})?")), eSuma));
-    eSuma->setAlignment(Qt::AlignRight);
+    // The amount is above 0: the minus is not taken.
+    eSuma = new MoneyEdit(this, "eSuma", finance::CashDesk::amountField());
+    eSuma->setNegativeAllowed(false);
     eNotes = namedLineEdit(this, "eNotes");
     if (advance) {
         eNotes->setText(QStringLiteral("Аванс"));
@@ -189,7 +189,7 @@ TsrAddPaym::TsrAddPaym(const QString &caption, bool advance, const QString &curr
     btnRec->setDefault(true);
     btnCancel = namedButton(this, "btnCancel", QStringLiteral("Отказ"));
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Сума (") + currency + QStringLiteral("):"), eSuma);
+    form->addRow(eSuma->fieldName() + QStringLiteral(" (") + currency + QStringLiteral("):"), eSuma);
     form->addRow(QStringLiteral("Основание:"), eNotes);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -23,6 +23,7 @@ namespace morlenta {
 struct Session;
 class DataGrid;
 class GridRowsModel;
+class MoneyEdit;
 } // namespace morlenta
 
 namespace morlenta::staff {
@@ -51,7 +52,8 @@ class TsrAddPaym : public QDialog {
 public:
     // `currency`: the label of the currency the amount is typed in.
     TsrAddPaym(const QString &caption, bool advance, const QString &currency, QWidget *parent = nullptr);
-    QLineEdit *eSuma, *eNotes;
+    MoneyEdit *eSuma;
+    QLineEdit *eNotes;
     QPushButton *btnRec, *btnCancel;
     // Records the entry; false keeps the dialog open with what was typed.
     std::function<bool()> record;

@@ -6,6 +6,7 @@
 #include "common/session.h"
 #include "data/database.h"
 #include "data/transaction.h"
+#include "finance/own_currency.h"
 
 #include <QSqlRecord>
 
@@ -86,14 +87,16 @@ SaveOutcome PartsCatalogue::save(const Session &session, PartEntry &e)
             refusal = describe(e) + QStringLiteral(" вече е въведен!");
             focus = PartField::Part;
         } else if (e.id == 0) {
+            // Priced in the own currency of today until a delivery says otherwise.
+            const int own = finance::ownCurrency(db_, QDate::currentDate());
             e.id = db_.insert(QStringLiteral("parts"), {{QStringLiteral("Part"), e.part},
                                                         {QStringLiteral("TypeID"), *e.typeId},
                                                         {QStringLiteral("idMarka"), *e.idMarka},
                                                         {QStringLiteral("PartNo"), e.partNo},
                                                         {QStringLiteral("barcode"), textOrNull(e.barcode)},
                                                         {QStringLiteral("catalogs"), e.catalogs},
-                                                        {QStringLiteral("ipVal"), 1},
-                                                        {QStringLiteral("opVal"), 1}});
+                                                        {QStringLiteral("ipVal"), own},
+                                                        {QStringLiteral("opVal"), own}});
         } else {
             db_.execute(
                 QStringLiteral("update parts set Part = ?, TypeID = ?, idMarka = ?, PartNo = ?, barcode = ?, "

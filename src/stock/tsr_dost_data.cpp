@@ -9,6 +9,7 @@
 #include "finance/own_currency.h"
 #include "platform/enter_key.h"
 #include "platform/form_widgets.h"
+#include "platform/money_edit.h"
 #include "sales/discounts.h"
 #include "stock/posted_currency.h"
 
@@ -26,7 +27,7 @@ namespace morlenta::stock {
 
 namespace {
 
-// Plain decimal numbers only: "1e5", "inf" or a sign cannot be typed.
+// Plain decimal numbers only (a count, a percent): "1e5", "inf" or a sign cannot be typed.
 QLineEdit *numberEdit(QWidget *parent, const char *name, bool decimals = true)
 {
     QLineEdit *e = namedLineEdit(parent, name);
@@ -40,6 +41,20 @@ QLineEdit *numberEdit(QWidget *parent, const char *name, bool decimals = true)
 double numberOf(const QLineEdit *e)
 {
     return finance::parseAmount(e->text()).value_or(0);
+}
+
+// A price has no minus sign.
+MoneyEdit *priceEdit(QWidget *parent, const char *name, const QString &field)
+{
+    auto *e = new MoneyEdit(parent, name, field);
+    e->setNegativeAllowed(false);
+    return e;
+}
+
+// A price read once pricesTyped took it: a blank one is 0.
+double priceOf(const MoneyEdit *e)
+{
+    return e->money().value_or(Money()).amount();
 }
 
 QString priceText(double v)
@@ -64,12 +79,12 @@ TsrDostData::TsrDostData(Session &session, const DeliveryLine &line, double disc
     setObjectName(QStringLiteral("TsrDostData"));
     setWindowTitle(QStringLiteral("Ред от доставката: ") + line.part);
     dbCount = numberEdit(this, "dbCount", false);
-    dbInpPrice = numberEdit(this, "dbInpPrice");
+    dbInpPrice = priceEdit(this, "dbInpPrice", QStringLiteral("Доставна цена"));
     dbInpSum = namedLineEdit(this, "dbInpSum");
     dbInpSum->setReadOnly(true);
     dbInpSum->setAlignment(Qt::AlignRight);
-    dbOutPrice = numberEdit(this, "dbOutPrice");
-    dbSalePrice = numberEdit(this, "dbSalePrice");
+    dbOutPrice = priceEdit(this, "dbOutPrice", QStringLiteral("Цена в поръчка"));
+    dbSalePrice = priceEdit(this, "dbSalePrice", QStringLiteral("Продажна цена"));
     eNad = numberEdit(this, "eNad");
     eOtst = numberEdit(this, "eOtst"); // no minus sign can be typed
     eOtst->setText(QString::number(discount));
@@ -98,15 +113,15 @@ TsrDostData::TsrDostData(Session &session, const DeliveryLine &line, double disc
     g->addWidget(dbCount, row, 1);
     g->addWidget(btnAddSN, row, 2);
     g->addWidget(lblSerials, row++, 3);
-    g->addWidget(new QLabel(QStringLiteral("Доставна цена:"), this), row, 0);
+    g->addWidget(new QLabel(dbInpPrice->fieldName() + QLatin1Char(':'), this), row, 0);
     g->addWidget(dbInpPrice, row, 1);
     g->addWidget(eInpVal, row, 2);
     g->addWidget(new QLabel(QStringLiteral("Сума:"), this), row, 3);
     g->addWidget(dbInpSum, row++, 4);
-    g->addWidget(new QLabel(QStringLiteral("Цена в поръчка:"), this), row, 0);
+    g->addWidget(new QLabel(dbOutPrice->fieldName() + QLatin1Char(':'), this), row, 0);
     g->addWidget(dbOutPrice, row, 1);
     g->addWidget(eOutVal, row++, 2);
-    g->addWidget(new QLabel(QStringLiteral("Продажна цена:"), this), row, 0);
+    g->addWidget(new QLabel(dbSalePrice->fieldName() + QLatin1Char(':'), this), row, 0);
     g->addWidget(dbSalePrice, row++, 1);
     g->addWidget(new QLabel(QStringLiteral("Надценка %:"), this), row, 0);
     g->addWidget(eNad, row, 1);
@@ -138,15 +153,24 @@ TsrDostData::TsrDostData(Session &session, const DeliveryLine &line, double disc
     connect(btnAddSN, &QPushButton::clicked, this, &TsrDostData::btnAddSNClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TsrDostData::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    for (QLineEdit *e : {dbCount, dbInpPrice})
-        connect(e, &QLineEdit::textEdited, this,
-                [this] { dbInpSum->setText(priceText(numberOf(dbCount) * numberOf(dbInpPrice))); });
+    for (QLineEdit *e : {dbCount, static_cast<QLineEdit *>(dbInpPrice)})
+        connect(e, &QLineEdit::textEdited, this, [this] {
+            // A price that is not one (yet) leaves the sum as it was.
+            const MoneyInput price = dbInpPrice->input();
+            if (price.ok() || price.fault == MoneyInput::Fault::Empty)
+                dbInpSum->setText(priceText(numberOf(dbCount) * price.value.amount()));
+        });
     connect(dbOutPrice, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (dbSalePrice->isEnabled() && line_.salePrice != 0)
             dbSalePrice->setText(text);
     });
     connect(eInpVal, &QComboBox::activated, this, [this] { line_.ipId = eInpVal->currentData().toInt(); });
     connect(eOutVal, &QComboBox::activated, this, [this] {
+        // The prices are converted as typed: a price that is not one keeps the currency.
+        if (!pricesTyped()) {
+            eOutVal->setCurrentIndex(eOutVal->findData(postedCurrency(line_.opId, own_)));
+            return;
+        }
         readFields();
         changeSellingCurrency(line_, eOutVal->currentData().toInt(), rates_);
         showLine();
@@ -162,12 +186,20 @@ void TsrDostData::showEvent(QShowEvent *event)
     dbCount->setFocus();
 }
 
+bool TsrDostData::pricesTyped()
+{
+    for (MoneyEdit *e : {dbInpPrice, dbOutPrice, dbSalePrice})
+        if (e->isEnabled() && e->input().fault != MoneyInput::Fault::Empty && !e->takeMoney(*session_.prompt))
+            return false;
+    return true;
+}
+
 void TsrDostData::readFields()
 {
     line_.count = int(numberOf(dbCount));
-    line_.inPrice = numberOf(dbInpPrice);
-    line_.outPrice = numberOf(dbOutPrice);
-    line_.salePrice = numberOf(dbSalePrice);
+    line_.inPrice = priceOf(dbInpPrice);
+    line_.outPrice = priceOf(dbOutPrice);
+    line_.salePrice = priceOf(dbSalePrice);
     line_.ipId = eInpVal->currentData().toInt();
 }
 
@@ -191,6 +223,8 @@ void TsrDostData::showSerials()
 
 void TsrDostData::btnCalc1Click()
 {
+    if (!pricesTyped())
+        return;
     readFields();
     applyMarkup(line_, numberOf(eNad), eOutVal->currentData().toInt(), rates_);
     showLine();
@@ -198,6 +232,8 @@ void TsrDostData::btnCalc1Click()
 
 void TsrDostData::btnCalc2Click()
 {
+    if (!pricesTyped())
+        return;
     readFields();
     applySupplierDiscount(line_, numberOf(eOtst));
     showLine();
@@ -215,6 +251,8 @@ void TsrDostData::lbTableClick()
 
 void TsrDostData::btnAddSNClick()
 {
+    if (!pricesTyped())
+        return;
     readFields();
     TfrmSN sn(session_, line_.serials, others_, this);
     sn.move(btnAddSN->mapToGlobal(QPoint(0, btnAddSN->height())));
@@ -231,6 +269,8 @@ void TsrDostData::btnAddSNClick()
 void TsrDostData::BitBtn1Click()
 {
     BitBtn1->setFocus();
+    if (!pricesTyped())
+        return;
     readFields();
     const LineCheck check = checkLine(line_, salePriceEditable_, rates_);
     showLine();

@@ -18,7 +18,8 @@ class QPushButton;
 
 namespace morlenta {
 struct Session;
-}
+class MoneyEdit;
+} // namespace morlenta
 
 namespace morlenta::stock {
 
@@ -33,7 +34,8 @@ public:
     // The discount table (right 13); the window binds it. Returns when closed.
     std::function<void()> openDiscounts;
 
-    QLineEdit *dbCount, *dbInpPrice, *dbInpSum, *dbOutPrice, *dbSalePrice, *eNad, *eOtst;
+    QLineEdit *dbCount, *dbInpSum, *eNad, *eOtst;
+    MoneyEdit *dbInpPrice, *dbOutPrice, *dbSalePrice;
     QComboBox *eInpVal, *eOutVal;
     QPushButton *btnCalc1, *btnCalc2, *lbTable, *btnAddSN, *BitBtn1, *BitBtn2;
     QLabel *lblSerials;
@@ -48,6 +50,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Every price the clerk can type is an amount of cents (a blank one is 0,
+    // which the line's check names); else the first that is not is named.
+    bool pricesTyped();
     void readFields();
     void showLine();
     void showSerials();

@@ -14,6 +14,7 @@
 #include "platform/form_widgets.h"
 #include "platform/grid_rows_model.h"
 #include "platform/help_viewer.h"
+#include "platform/money_edit.h"
 #include "stock/posted_currency.h"
 #include "stock/tsr_dost_data.h"
 #include "stock/tsr_type.h"
@@ -355,15 +356,14 @@ void TsrDostParts::buildPricePanel()
     pPrices->setFrameShape(QFrame::Panel);
     pPrices->setFrameShadow(QFrame::Raised);
     pPrices->setAutoFillBackground(true);
-    auto number = [this](const char *name) {
-        QLineEdit *e = namedLineEdit(pPrices, name);
-        e->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("[0-9]{0,9}([.,][0-9]{0,4})?")), e));
-        e->setAlignment(Qt::AlignRight);
+    // A price has no minus sign.
+    auto price = [this](const char *name, const QString &field) {
+        auto *e = new MoneyEdit(pPrices, name, field);
+        e->setNegativeAllowed(false);
         return e;
     };
-    dbEdit1 = number("dbEdit1");
-    dbEdit2 = number("dbEdit2");
+    dbEdit1 = price("dbEdit1", QStringLiteral("Цена в поръчка"));
+    dbEdit2 = price("dbEdit2", QStringLiteral("Продажна цена"));
     DBEdit3 = namedLineEdit(pPrices, "DBEdit3");
     DBEdit3->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), DBEdit3));
@@ -376,8 +376,8 @@ void TsrDostParts::buildPricePanel()
     btnCancelChanges = namedButton(pPrices, "btnCancelChanges", QStringLiteral("Отказ"));
     auto *close = namedButton(pPrices, "btnClosePrices", QStringLiteral("Затвори"));
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Цена в поръчка:"), dbEdit1);
-    form->addRow(QStringLiteral("Продажна цена:"), dbEdit2);
+    form->addRow(dbEdit1->fieldName() + QLatin1Char(':'), dbEdit1);
+    form->addRow(dbEdit2->fieldName() + QLatin1Char(':'), dbEdit2);
     form->addRow(QStringLiteral("Валута:"), LookVal);
     form->addRow(QStringLiteral("Наличност:"), DBEdit3);
     auto *buttons = new QHBoxLayout;
@@ -835,7 +835,18 @@ void TsrDostParts::btnRecChangesClick()
     const qint64 id = currentPart();
     if (id == 0 || !session_.hasRight(Right::ChangePrices))
         return;
-    if (!saveStockPrices(session_, id, numberOf(dbEdit1), numberOf(dbEdit2), LookVal->currentData().toInt(),
+    // A blank price is 0, which the check refuses; anything else that is not an amount of cents is named.
+    Money prices[2];
+    for (int i = 0; i < 2; ++i) {
+        MoneyEdit *e = i == 0 ? dbEdit1 : dbEdit2;
+        if (e->input().fault == MoneyInput::Fault::Empty)
+            continue;
+        const std::optional<Money> typed = e->takeMoney(*session_.prompt);
+        if (!typed)
+            return;
+        prices[i] = *typed;
+    }
+    if (!saveStockPrices(session_, id, prices[0].amount(), prices[1].amount(), LookVal->currentData().toInt(),
                          int(numberOf(DBEdit3)))) {
         session_.prompt->error(QStringLiteral("Грешно въведени данни!"));
         dbEdit1->setFocus();

@@ -28,6 +28,7 @@ namespace morlenta {
 struct Session;
 class DataGrid;
 class GridRowsModel;
+class MoneyEdit;
 } // namespace morlenta
 
 namespace morlenta::stock {
@@ -71,7 +72,8 @@ public:
     // Stock view.
     QPushButton *mnChPrice, *mnBack, *TBItem1, *TBItem2;
     QFrame *pPrices;
-    QLineEdit *dbEdit1, *dbEdit2, *DBEdit3;
+    MoneyEdit *dbEdit1, *dbEdit2;
+    QLineEdit *DBEdit3;
     QComboBox *LookVal;
     QPushButton *btnEditPrices, *btnRecChanges, *btnCancelChanges;
 

@@ -105,6 +105,10 @@ TEST(AmountInWords, EuroIsNeuterThousandsFeminineMillionsMasculine)
         {21, "Двадесет и едно евро и 00 цента"},
         {22.5, "Двадесет и две евро и 50 цента"},
         {101.05, "Сто и едно евро и 05 цента"},
+        {0.01, "Нула евро и 01 цент"},
+        {2.01, "Две евро и 01 цент"},
+        {2.02, "Две евро и 02 цента"},
+        {2.11, "Две евро и 11 цента"},
         {102, "Сто и две евро и 00 цента"},
         {120, "Сто и двадесет евро и 00 цента"},
         {1000, "Хиляда евро и 00 цента"},
@@ -135,4 +139,5 @@ TEST(AmountInWords, EuroIsNeuterThousandsFeminineMillionsMasculine)
     EXPECT_EQ(amountInWords(1100, CurLeva), amountInWords(1100));
     EXPECT_EQ(amountInWords(1, CurUsd), QStringLiteral("Един щатски долар и 00 цента"));
     EXPECT_EQ(amountInWords(21, CurUsd), QStringLiteral("Двадесет и един щатски долара и 00 цента"));
+    EXPECT_EQ(amountInWords(1.01, CurUsd), QStringLiteral("Един щатски долар и 01 цент"));
 }

@@ -7,6 +7,7 @@
 #include "data/database.h"
 #include "data/dialect.h"
 #include "platform/data_grid.h"
+#include "platform/money_edit.h"
 #include "shell/tsr_main.h"
 #include "support/modal.h"
 #include "support/session_fixture.h"

@@ -86,7 +86,7 @@ TEST(ReadyCard, PricesBoxStateAndDiscount)
 
 // An older template writes "лв." after the amount: the amount takes its own
 // label instead, in leva as it always printed, in euro with the leva beside
-// while the dual display lasts (no preferences: until 31.12.2026).
+// while the dual display lasts (no preferences: until 08.08.2026).
 TEST(DocumentMoney, AmountsAndBlanksCarryTheirOwnLabel)
 {
     const ShopData shop;
@@ -98,10 +98,10 @@ TEST(DocumentMoney, AmountsAndBlanksCarryTheirOwnLabel)
         const char *ready, *clima;
     } cases[] = {
         {{}, "Обща сума:    60.50 лв.|Сума:    60.50", "Цена: ................ лв."},
-        {{CurEur, nullptr, QDate(2026, 12, 31)},
+        {{CurEur, nullptr, QDate(2026, 8, 8)},
          "Обща сума:    60.50 EUR (118.33 лв.)|Сума:    60.50 EUR (118.33 лв.)",
          "Цена: ................ EUR (................ лв.)"},
-        {{CurEur, nullptr, QDate(2027, 1, 1)},
+        {{CurEur, nullptr, QDate(2026, 8, 9)},
          "Обща сума:    60.50 EUR|Сума:    60.50 EUR",
          "Цена: ................ EUR"},
     };

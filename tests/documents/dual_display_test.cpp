@@ -10,6 +10,7 @@
 #include "documents/document_templates.h"
 #include "documents/document_values.h"
 #include "orders/tfrm_otchet.h"
+#include "platform/money_edit.h"
 #include "sales/goods_receipt.h"
 #include "sales/tsr_sale.h"
 #include "support/modal.h"

@@ -10,6 +10,7 @@
 #include "field_fixture.h"
 #include "platform/data_grid.h"
 #include "platform/grid_model.h"
+#include "platform/money_edit.h"
 #include "platform/pdf_text.h"
 #include "shell/tsr_main.h"
 #include "support/modal.h"

@@ -4,10 +4,12 @@
 #include "data/database.h"
 #include "finance/tsr_prih_razh.h"
 #include "platform/data_grid.h"
+#include "platform/money_edit.h"
 #include "shell/tsr_main.h"
 #include "support/modal.h"
 #include "support/session_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,6 +20,7 @@
 using namespace morlenta;
 using morlenta::test::click;
 using morlenta::test::typeInto;
+using morlenta::test::typeKeys;
 using namespace morlenta::finance;
 using morlenta::test::onDialog;
 using morlenta::test::SessionTest;
@@ -183,6 +186,44 @@ TEST_P(BookingsTest, AClerkBooksTheShopsFirstExpenseFromTheMainWindow)
     EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select Suma from kasa")).toDouble(), -25.4);
     EXPECT_EQ(db().scalar(QStringLiteral("select Notes from kasa")).toString(),
               QStringLiteral("Разход за Rent"));
+}
+
+// An income typed key by key: a third decimal is named by the parser with the
+// field's caption and nothing is booked; a comma is the decimal point.
+TEST_P(BookingsTest, AnIncomeTypedWithACommaIsBookedAndAThirdDecimalIsNamed)
+{
+    category(BookingKind::Income, QStringLiteral("Ремонти"));
+    shell::TsrMain main(session, 3.8);
+    bool opened = false;
+    const auto work = [&](TsrPrihRazh *w) {
+        click(w->btnNew);
+        ASSERT_EQ(QApplication::focusWidget(), w->eSuma);
+        typeKeys(w->eSuma, QStringLiteral("-12,345")); // no minus in a booking
+        EXPECT_EQ(w->eSuma->text(), QStringLiteral("12.345"));
+        click(w->btnRec);
+        EXPECT_EQ(prompt.texts(),
+                  QStringList{parseMoney(QStringLiteral("12.345"), QStringLiteral("Сума")).message});
+        EXPECT_TRUE(w->entryOpen());
+        EXPECT_EQ(QApplication::focusWidget(), w->eSuma);
+        EXPECT_EQ(w->eSuma->selectedText(), QStringLiteral("12.345"));
+        EXPECT_EQ(count(QStringLiteral("prihodi")) + count(QStringLiteral("kasa")), 0);
+
+        typeKeys(w->eSuma, QStringLiteral("12,50"));
+        QTest::keyClick(w->eSuma, Qt::Key_Tab);
+        EXPECT_EQ(w->eSuma->text(), QStringLiteral("12.50"));
+        click(w->btnRec);
+        EXPECT_FALSE(w->entryOpen());
+    };
+    onDialog<TsrPrihRazh>([&](TsrPrihRazh *w) {
+        opened = true;
+        work(w);
+        w->done(QDialog::Rejected);
+    });
+    EXPECT_TRUE(main.commands().run(QStringLiteral("bPrihClick")));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(prompt.records().size(), 1) << prompt.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select suma from prihodi")).toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("select Suma from kasa")).toDouble(), 12.5);
 }
 
 MORLENTA_ON_BOTH_ENGINES(BookingsTest);

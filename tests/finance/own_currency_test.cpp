@@ -113,8 +113,9 @@ MORLENTA_ON_BOTH_ENGINES(EuroShop);
 
 TEST(DualDisplay, EuroAmountsCarryLevaUntilTheShopsDay)
 {
-    EXPECT_EQ(consumerAmountText(51.13, CurEur, nullptr, {2026, 12, 31}),
+    // Not set: the law's last day, 08.08.2026.
+    EXPECT_EQ(consumerAmountText(51.13, CurEur, nullptr, {2026, 8, 8}),
               QStringLiteral("51.13 EUR (100.00 лв.)"));
-    EXPECT_EQ(consumerAmountText(51.13, CurEur, nullptr, {2027, 1, 1}), QStringLiteral("51.13 EUR"));
+    EXPECT_EQ(consumerAmountText(51.13, CurEur, nullptr, {2026, 8, 9}), QStringLiteral("51.13 EUR"));
     EXPECT_EQ(consumerAmountText(100, CurLeva, nullptr, {2025, 6, 1}), QStringLiteral("100.00 лв."));
 }

@@ -4,6 +4,7 @@
 #include "finance/party_account.h"
 #include "finance/tsr_transact.h"
 #include "platform/data_grid.h"
+#include "platform/money_edit.h"
 #include "platform/pdf_text.h"
 #include "support/shown_column.h"
 
@@ -100,8 +101,9 @@ TEST_P(TransactWindowTest, ClerkPaysTheSupplierFromTheEntryPanel)
     w.close();
     EXPECT_TRUE(w.isVisible()) << "not while the entry panel is open";
 
-    // A bad amount keeps the panel and writes nothing.
-    QTest::keyClicks(w.eSuma, QStringLiteral("1e5"));
+    // A bad amount keeps the panel and writes nothing (letters never get into the field).
+    QTest::keyClicks(w.eSuma, QStringLiteral("1e.5.0"));
+    EXPECT_EQ(w.eSuma->text(), QStringLiteral("1.5.0"));
     w.eNote->setText(QStringLiteral("Плащане фактура 7")); // typed text: keyClicks is ASCII only
     click(w.btnRec);
     EXPECT_EQ(prompt.texts().last(), QStringLiteral("Моля въведете положително число!"));

@@ -1,6 +1,7 @@
 // The order commands as a clerk uses them: from the main window's command,
 // through the dialogs that open, to the rows written.
 
+#include "common/money.h"
 #include "common/rights.h"
 #include "data/database.h"
 #include "documents/document_templates.h"
@@ -10,6 +11,7 @@
 #include "orders/tfrm_por_parts.h"
 #include "orders/tfrm_spr_por.h"
 #include "platform/data_grid.h"
+#include "platform/money_edit.h"
 #include "shell/tsr_main.h"
 #include "support/modal.h"
 #include "support/session_fixture.h"
@@ -27,6 +29,7 @@
 using namespace morlenta;
 using morlenta::test::click;
 using morlenta::test::typeInto;
+using morlenta::test::typeKeys;
 using namespace morlenta::orders;
 using morlenta::test::onDialog;
 using morlenta::test::PartsFixture;
@@ -183,6 +186,54 @@ TEST_P(ClerkFlow, PaymentTakesTheTotalStoredAtCompletionAfterTheFirmsDiscountCha
     EXPECT_EQ(shown, QStringLiteral("50.00"));
     EXPECT_TRUE(value(QStringLiteral("select payed from porychka where idPor = 8")).toBool());
     EXPECT_DOUBLE_EQ(value(QStringLiteral("select sum(Suma) from kasa")).toDouble(), 50.0);
+}
+
+// The payment window's total typed as a clerk types it: a third decimal is
+// named by the parser with the field's caption and nothing is paid; a comma
+// is taken as the point, and the discount follows the total.
+TEST_P(ClerkFlow, ThePaymentTakesATotalTypedWithACommaAndNamesAThirdDecimal)
+{
+    order(11, {{QStringLiteral("sumParts"), 40.0},
+               {QStringLiteral("sumAll"), 50.0},
+               {QStringLiteral("ready"), true},
+               {QStringLiteral("readyDate"), QDate::currentDate()},
+               {QStringLiteral("porState"), 3}});
+    partLine(11, 40);
+    shell::TsrMain main(session, 3.8);
+    answerNumber(11);
+    bool opened = false;
+    const auto work = [&](TfrmOtchet *w) {
+        ASSERT_EQ(w->mode(), OrderMode::Pay);
+        ASSERT_TRUE(w->eSuma->isEnabled());
+        typeInto(w->eSuma, QStringLiteral("48.505"));
+        QTest::keyClick(w->eSuma, Qt::Key_Tab);
+        EXPECT_EQ(w->eSuma->text(), QStringLiteral("48.505"));
+        click(w->btnPay);
+        EXPECT_EQ(prompt.texts(),
+                  QStringList{parseMoney(QStringLiteral("48.505"), QStringLiteral("Общо")).message});
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), w->eSuma);
+        EXPECT_EQ(w->eSuma->selectedText(), QStringLiteral("48.505"));
+        EXPECT_FALSE(value(QStringLiteral("select payed from porychka where idPor = 11")).toBool());
+        EXPECT_EQ(value(QStringLiteral("select count(*) from kasa")).toInt(), 0);
+
+        typeKeys(w->eSuma, QStringLiteral("48,50"));
+        EXPECT_EQ(w->eOtst->text(), QStringLiteral("1.50"));
+        QTest::keyClick(w->eSuma, Qt::Key_Tab);
+        EXPECT_EQ(w->eSuma->text(), QStringLiteral("48.50"));
+        click(w->btnPay);
+    };
+    onDialog<TfrmOtchet>([&](TfrmOtchet *w) {
+        opened = true;
+        work(w);
+        if (w->isVisible())
+            w->QDialog::reject();
+    });
+    EXPECT_TRUE(main.commands().run(QStringLiteral("bPayClick")));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(prompt.records().size(), 1) << prompt.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(value(QStringLiteral("select payed from porychka where idPor = 11")).toBool());
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("select sum(Suma) from kasa")).toDouble(), 48.5);
 }
 
 TEST_P(ClerkFlow, CompletionUnderAWarrantorThatIsNoLongerASupplierAsksFirst)

@@ -6,6 +6,7 @@
 #include "fiscal/netfp_client.h"
 #include "orders/order_settlement.h"
 #include "orders/tfrm_otchet.h"
+#include "platform/money_edit.h"
 #include "support/every_right.h"
 #include "support/netfp_server.h"
 #include "support/session_fixture.h"

@@ -5,6 +5,7 @@
 #include "finance/cash_ledger.h"
 #include "finance/tsr_transact.h"
 #include "platform/data_grid.h"
+#include "platform/money_edit.h"
 #include "shell/tsr_main.h"
 #include "support/modal.h"
 #include "support/session_fixture.h"
@@ -31,8 +32,9 @@ protected:
         SessionTest::SetUp();
         if (IsSkipped())
             return;
-        firm = {db().insert(QStringLiteral("firms"), {{QStringLiteral("Name"), QStringLiteral("„Мега“ ООД")}}),
-                QStringLiteral("„Мега“ ООД")};
+        firm = {
+            db().insert(QStringLiteral("firms"), {{QStringLiteral("Name"), QStringLiteral("„Мега“ ООД")}}),
+            QStringLiteral("„Мега“ ООД")};
         other = db().insert(QStringLiteral("firms"), {{QStringLiteral("Name"), QStringLiteral("Д'Арт ЕТ")}});
     }
     void owe(qint64 idName, const QDate &day, double amount, int currency = CurLeva)
@@ -44,7 +46,10 @@ protected:
                                                   {QStringLiteral("Notes"), QStringLiteral("От продажба")},
                                                   {QStringLiteral("idName"), idName}});
     }
-    double lastTill() { return db().scalar(QStringLiteral("select Suma from kasa order by id desc")).toDouble(); }
+    double lastTill()
+    {
+        return db().scalar(QStringLiteral("select Suma from kasa order by id desc")).toDouble();
+    }
 
     AccountHolder firm;
     qint64 other = 0;
@@ -66,8 +71,9 @@ TEST_P(ClientAccountTest, TheFirmsPaymentGoesIntoTheTillAndMoneyPaidOutComesFrom
     for (const Case &c : {Case{AccountDirection::Lower, "100", -100, 100, 150},
                           Case{AccountDirection::Raise, "20,00", 20, -20, 170}}) {
         prompt.expectQuestion(PartyAccount::confirmText(), PromptAnswer::Yes);
-        ASSERT_EQ(account.book(firm, {QString::fromLatin1(c.amount), c.direction, CurLeva,
-                                      QStringLiteral("Плащане по фактура 7")},
+        ASSERT_EQ(account.book(firm,
+                               {QString::fromLatin1(c.amount), c.direction, CurLeva,
+                                QStringLiteral("Плащане по фактура 7")},
                                kNow),
                   PartyAccount::Result::Booked);
         EXPECT_DOUBLE_EQ(
@@ -89,7 +95,8 @@ TEST_P(ClientAccountTest, TheFirmsPaymentGoesIntoTheTillAndMoneyPaidOutComesFrom
     session.rights[Right::ClientDebts - 1] = QLatin1Char('1');
     prompt.expectQuestion(PartyAccount::confirmText(), PromptAnswer::Yes);
     EXPECT_EQ(account.book({999, QStringLiteral("Няма я")},
-                           {QStringLiteral("5"), AccountDirection::Lower, CurLeva, QStringLiteral("x")}, kNow),
+                           {QStringLiteral("5"), AccountDirection::Lower, CurLeva, QStringLiteral("x")},
+                           kNow),
               PartyAccount::Result::NoHolder);
     EXPECT_EQ(prompt.texts().last(), QStringLiteral("Фирмата не е намерена в списъка на клиентите!"));
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from kasa")).toInt(), tillRows);

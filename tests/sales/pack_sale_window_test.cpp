@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "invoicing/tfrm_izb_firm.h"
 #include "platform/data_grid.h"
+#include "platform/money_edit.h"
 #include "platform/pdf_text.h"
 #include "sales/goods_receipt.h"
 #include "sales/package_sale.h"

@@ -6,6 +6,7 @@
 #include "fiscal/netfp_client.h"
 #include "platform/data_grid.h"
 #include "platform/message_prompt.h"
+#include "platform/money_edit.h"
 #include "sales/sale_posting.h"
 #include "sales/tsr_sale.h"
 #include "shell/hourly.h"

@@ -1,15 +1,18 @@
 #include "services/service_windows.h"
 #include "services/short_services.h"
 
+#include "common/money.h"
 #include "common/rights.h"
 #include "data/database.h"
 #include "platform/data_grid.h"
+#include "platform/money_edit.h"
 #include "shell/tsr_main.h"
 #include "support/modal.h"
 #include "support/session_fixture.h"
 #include "support/shown_column.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
@@ -17,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeView>
 
 using namespace morlenta;
@@ -24,6 +28,7 @@ using namespace morlenta::services;
 using morlenta::test::click;
 using morlenta::test::onDialog;
 using morlenta::test::SessionTest;
+using morlenta::test::typeKeys;
 
 namespace {
 
@@ -247,6 +252,62 @@ TEST_P(ShortServicesTest, ThePriceListIsEditedWithItsChecksAndSelectedRowsGoWith
     TfrmShortServ readOnly(session, false);
     EXPECT_FALSE(readOnly.opNew->isEnabled());
     EXPECT_FALSE(readOnly.opDelete->isEnabled());
+}
+
+// Opened from the main window's menu and typed key by key: a comma is a
+// point, a third decimal is named by the parser and nothing is written.
+TEST_P(ShortServicesTest, APriceIsTypedWithACommaAndAThirdDecimalIsNamed)
+{
+    shell::TsrMain main(session, 3.8);
+    main.show();
+    bool opened = false;
+    const auto stored = [&] {
+        return db().firstRow(
+            QStringLiteral("select pr1, pr2 from short_service where Service = 'Смяна на стъкло'"));
+    };
+    const auto work = [&](TfrmShortServ *w) {
+        click(w->opNew);
+        ASSERT_EQ(QApplication::focusWidget(), w->eShort);
+        typeKeys(w->eShort, QStringLiteral("Смяна на стъкло"));
+        QTest::keyClick(w->eShort, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), w->ePr1);
+        typeKeys(w->ePr1, QStringLiteral("12,345"));
+        QTest::keyClick(w->ePr1, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), w->ePr2);
+        typeKeys(w->ePr2, QStringLiteral("-3,5")); // no minus in a price
+        QTest::keyClick(w->ePr2, Qt::Key_Tab);
+        EXPECT_EQ(w->ePr1->text(), QStringLiteral("12.345"));
+        EXPECT_EQ(w->ePr2->text(), QStringLiteral("3.50"));
+        click(w->btnRec);
+        EXPECT_EQ(
+            prompt.texts(),
+            QStringList{parseMoney(QStringLiteral("12.345"), QStringLiteral("Цена към клиент")).message});
+        EXPECT_EQ(QApplication::focusWidget(), w->ePr1);
+        EXPECT_EQ(w->ePr1->selectedText(), QStringLiteral("12.345"));
+        EXPECT_TRUE(w->pAdd->isVisible());
+        EXPECT_TRUE(stored().isEmpty());
+
+        typeKeys(w->ePr1, QStringLiteral("12,50"));
+        click(w->btnRec);
+        EXPECT_EQ(prompt.records().size(), 1) << prompt.texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(w->pAdd->isVisible());
+        EXPECT_EQ(stored(), (QVariantList{12.5, 3.5}));
+
+        // Edited: the stored prices come back with their two decimals.
+        click(w->opEdit);
+        EXPECT_EQ(w->eShort->text(), QStringLiteral("Смяна на стъкло"));
+        EXPECT_EQ(w->ePr1->text(), QStringLiteral("12.50"));
+        EXPECT_EQ(w->ePr2->text(), QStringLiteral("3.50"));
+        click(w->btnNo);
+    };
+    onDialog<TfrmShortServ>([&](TfrmShortServ *w) {
+        opened = true;
+        work(w);
+        // Closed whatever the steps left, so that a failed one ends the test.
+        w->done(QDialog::Rejected);
+    });
+    main.findChild<QAction *>(QStringLiteral("mnUsl"))->trigger();
+    EXPECT_TRUE(opened);
 }
 
 TEST_P(ShortServicesTest, TheReportTakesWholeDaysAndStartsAtTheMonthsFirst)

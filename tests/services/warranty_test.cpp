@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "platform/data_grid.h"
 #include "platform/grid_table.h"
+#include "platform/money_edit.h"
 #include "shell/tsr_main.h"
 #include "support/modal.h"
 #include "support/session_fixture.h"
@@ -198,14 +199,17 @@ TEST_P(WarrantyTest, TheClerkSettlesAClaimFromTheGiversListAndConfirmsADifferent
 }
 
 // Changed over on 01.01.2026: the settlement's till, account and profit rows in
-// euro, the leva claim of a December order taken at the fixed rate; one dated in
-// the closed leva books is refused with the claim still open.
+// euro, the leva claim of a December order settled as the changeover converted
+// it; one dated in the closed leva books is refused with the claim still open.
 TEST_P(WarrantyTest, AfterTheChangeoverASettlementPostsInEuro)
 {
     db().insert(
         QStringLiteral("changeover"),
         {{QStringLiteral("id"), 1}, {QStringLiteral("Day"), QDate(2026, 1, 1)}, {QStringLiteral("Kind"), 1}});
     db().execute(QStringLiteral("update porychka set readyDate = ?"), {QDate(2025, 12, 20)});
+    // 50 and 100 лв. as the changeover left them, the technician's unpaid share with them.
+    db().execute(QStringLiteral("update otchet_warranties set sumParts = ?, sumTrud = ?"), {25.56, 51.13});
+    db().execute(QStringLiteral("update paymClerks set suma = ?"), {15.34});
     EXPECT_THROW(settleClaim(session, 1, claim, {50, 80, 0}, QDateTime(QDate(2025, 12, 31), QTime(11, 0))),
                  data::DbError);
     EXPECT_FALSE(loadClaim(db(), claim)->ready);
@@ -213,7 +217,7 @@ TEST_P(WarrantyTest, AfterTheChangeoverASettlementPostsInEuro)
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from payments")).toInt(), 1);
 
     const QDate day(2026, 6, 15);
-    EXPECT_DOUBLE_EQ(loadClaim(db(), claim, day)->total(), 25.56 + 51.13); // 50 and 100 лв.
+    EXPECT_DOUBLE_EQ(loadClaim(db(), claim, day)->total(), 25.56 + 51.13);
     // Accepted as claimed: no correction of the account, no profit.
     const SettleOutcome out = settleClaim(session, 1, claim, {25.56, 51.13, 0}, QDateTime(day, QTime(11, 0)));
     ASSERT_EQ(out.result, SettleResult::Settled);

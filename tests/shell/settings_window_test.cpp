@@ -3,6 +3,7 @@
 // and back without a restart, and the clearing of orders.
 
 #include "common/local_settings.h"
+#include "common/money.h"
 #include "common/preferences.h"
 #include "common/session.h"
 #include "data/database.h"
@@ -10,14 +11,18 @@
 #include "documents/default_templates.h"
 #include "documents/document_templates.h"
 #include "documents/document_values.h"
+#include "maintenance/euro_changeover.h"
 #include "platform/barcode_scanner.h"
 #include "platform/com_port_dialog.h"
+#include "platform/money_edit.h"
+#include "sales/counter_sale.h"
 #include "shell/startup.h"
 #include "shell/tsr_main.h"
 #include "shell/tsr_nastr.h"
 #include "stock/tsr_parts.h"
 #include "support/db_fixture.h"
 #include "support/fake_prompt.h"
+#include "support/leva_shop.h"
 #include "support/modal.h"
 
 #include <QAbstractButton>
@@ -239,8 +244,9 @@ TEST_P(SettingsWindowTest, EveryControlChangesItsSettingAndTheOthersReadIt)
         d->cmbPrices->setCurrentIndex(1);
         typeInto(d->eTaksa, QStringLiteral("abc-1e5"));
         EXPECT_EQ(d->eTaksa->text(), QStringLiteral("15"));
-        typeInto(d->eTaksa, QStringLiteral("12.505"));
-        EXPECT_EQ(d->eTaksa->text(), QStringLiteral("12.50"));
+        // A third decimal stays as typed: the save names it instead of dropping it.
+        typeInto(d->eTaksa, QStringLiteral("12,505"));
+        EXPECT_EQ(d->eTaksa->text(), QStringLiteral("12.505"));
         tick(d->chkSN);
 
         d->PageControl1->setCurrentIndex(1);
@@ -254,6 +260,14 @@ TEST_P(SettingsWindowTest, EveryControlChangesItsSettingAndTheOthersReadIt)
         typeInto(d->eAllJobs, QStringLiteral("5"));
         typeInto(d->eWarJobs, QStringLiteral("2,5"));
 
+        click(d->BitBtn1);
+        EXPECT_EQ(prompt.texts().value(prompt.texts().size() - 1),
+                  parseMoney(QStringLiteral("12.505"), QStringLiteral("Такса")).message);
+        EXPECT_EQ(d->PageControl1->currentIndex(), 0);
+        EXPECT_EQ(QApplication::focusWidget(), d->eTaksa);
+        EXPECT_EQ(d->eTaksa->selectedText(), QStringLiteral("12.505"));
+        EXPECT_FALSE(rates->isVisible()) << "nothing saved";
+        test::typeKeys(d->eTaksa, QStringLiteral("12,50"));
         click(d->BitBtn1);
         // Foreign currencies on: the rates command is there at once.
         EXPECT_TRUE(rates->isVisible());
@@ -296,6 +310,48 @@ TEST_P(SettingsWindowTest, EveryControlChangesItsSettingAndTheOthersReadIt)
     ASSERT_TRUE(doc.ok);
     EXPECT_TRUE(doc.matrix);
     EXPECT_FALSE(doc.text.isEmpty());
+}
+
+// A leva shop changed over: its catalogue is in the euro, its own currency now, so the window names
+// the euro, warns of nothing and a save keeps one currency; the next counter sale asks no rate.
+TEST_P(SettingsWindowTest, AChangedOverShopStaysInOneCurrencyAndItsSaleAsksNoRate)
+{
+    test::fillLevaShop(db());
+    db().execute(QStringLiteral("delete from parts where ipVal = ?"), {int(CurUsd)});
+    ASSERT_TRUE(maintenance::changeOverDemo(db()).ok);
+    prefs->load();
+    TsrMain w(session, 3.8);
+    w.show();
+    bool opened = false;
+    onDialog<TsrNastr>([&](TsrNastr *d) {
+        opened = true;
+        EXPECT_EQ(d->cmbVal->itemText(0), QStringLiteral("Само в евро"));
+        EXPECT_EQ(d->cmbVal->itemText(1), QStringLiteral("В евро и USD"));
+        EXPECT_EQ(d->cmbVal->currentIndex(), 0);
+        EXPECT_EQ(prompt.texts(), QStringList());
+        tick(d->chkSN);
+        click(d->BitBtn1);
+        EXPECT_EQ(d->cmbVal->currentIndex(), 0);
+        click(d->BitBtn3);
+    });
+    EXPECT_TRUE(w.commands().run(QStringLiteral("mnPrefsClick")));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(prompt.texts(), QStringList());
+    EXPECT_EQ(pref(Pref::UseSN), 1);
+    EXPECT_EQ(pref(Pref::Currency), 0);
+
+    bool asked = false;
+    session.enterRates = [&](const QDate &) {
+        asked = true;
+        return false;
+    };
+    const qint64 display =
+        db().scalar(QStringLiteral("select id from parts where Part = ?"), {QStringLiteral("Дисплей")})
+            .toLongLong();
+    const sales::CounterSaleOutcome sold = sales::CounterSale(session).record(
+        {display, QStringLiteral("10.22"), QStringLiteral("1"), CurEur, {}}, today, QTime(10, 0));
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(sold.result, sales::CounterSaleOutcome::Recorded);
 }
 
 TEST_P(SettingsWindowTest, UndoBringsBackTheStoredValuesAndLevaOnlyIsRefusedWithForeignParts)
@@ -580,7 +636,7 @@ TEST_P(SettingsWindowTest, TheDualDisplayDayIsTypedAndKept)
     TsrMain w(session, 3.8);
     w.show();
     onDialog<TsrNastr>([&](TsrNastr *d) {
-        EXPECT_EQ(d->eDualUntil->date(), QDate(2026, 12, 31)); // not set: the end of 2026
+        EXPECT_EQ(d->eDualUntil->date(), QDate(2026, 8, 8)); // not set: the law's last day
         EXPECT_FALSE(d->BitBtn1->isEnabled());
         d->eDualUntil->setFocus();
         d->eDualUntil->setSelectedSection(QDateTimeEdit::DaySection);

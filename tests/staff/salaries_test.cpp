@@ -2,6 +2,7 @@
 
 #include "common/money.h"
 #include "data/database.h"
+#include "platform/money_edit.h"
 #include "support/modal.h"
 #include "support/session_fixture.h"
 

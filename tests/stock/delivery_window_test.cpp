@@ -2,10 +2,12 @@
 // the suppliers, the date, the supplier picker, the catalogue and the line
 // dialog to the closed delivery.
 
+#include "common/money.h"
 #include "common/preferences.h"
 #include "data/database.h"
 #include "platform/data_grid.h"
 #include "platform/date_dialog.h"
+#include "platform/money_edit.h"
 #include "shell/tsr_main.h"
 #include "stock/delivery.h"
 #include "stock/stock_fixture.h"
@@ -305,6 +307,53 @@ TEST_P(DeliveryWindow, AClerkFindsTheArticleAndTypesItsLineWithTabAndEnter)
     EXPECT_DOUBLE_EQ(w.lines().first().inPrice, 21.5);
 }
 
+// A purchase price typed with a comma is the price; a third decimal is named
+// by the parser with the field's caption and the line stays open, unwritten.
+TEST_P(DeliveryWindow, ALinesPriceTakesACommaAndAThirdDecimalIsNamed)
+{
+    const qint64 supplier =
+        db().insert(QStringLiteral("delivers"), {{QStringLiteral("Name"), QStringLiteral("Мобиленд ООД")}});
+    TsrDostParts w(session, nullptr, DostMode::Delivery, supplier, QStringLiteral("Мобиленд ООД"),
+                   QDate::currentDate());
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    click(w.tbNom);
+    w.dxDBGrid1->setCurrentSourceRow(w.dxDBGrid1->sourceRowWhere(QStringLiteral("id"), display));
+    bool typed = false;
+    const auto work = [&](TsrDostData *d) {
+        ASSERT_EQ(d->focusWidget(), d->dbCount);
+        test::typeKeys(d->dbCount, QStringLiteral("4"));
+        QTest::keyClick(d->dbCount, Qt::Key_Tab);
+        ASSERT_EQ(d->focusWidget(), d->dbInpPrice);
+        test::typeKeys(d->dbInpPrice, QStringLiteral("-12,345")); // no minus in a price
+        QTest::keyClick(d->dbInpPrice, Qt::Key_Return);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(prompt.texts(),
+                  QStringList{parseMoney(QStringLiteral("12.345"), QStringLiteral("Доставна цена")).message});
+        EXPECT_EQ(d->focusWidget(), d->dbInpPrice);
+        EXPECT_EQ(d->dbInpPrice->selectedText(), QStringLiteral("12.345"));
+        EXPECT_EQ(d->dbInpSum->text(), QStringLiteral("49.36")) << "4 × 12.34, the last amount typed";
+
+        test::typeKeys(d->dbInpPrice, QStringLiteral("12,50"));
+        EXPECT_EQ(d->dbInpSum->text(), QStringLiteral("50.00"));
+        QTest::keyClick(d->dbInpPrice, Qt::Key_Return);
+        EXPECT_FALSE(d->isVisible()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    };
+    onDialog<TsrDostData>([&](TsrDostData *d) {
+        typed = true;
+        work(d);
+        if (d->isVisible())
+            d->reject();
+    });
+    click(w.btnAdd);
+    EXPECT_TRUE(typed);
+    ASSERT_EQ(w.lines().size(), 1);
+    EXPECT_EQ(w.lines().first().count, 4);
+    EXPECT_DOUBLE_EQ(w.lines().first().inPrice, 12.5);
+    EXPECT_EQ(prompt.records().size(), 1);
+}
+
 TEST_P(DeliveryWindow, TheStockViewSendsPiecesBackToTheirSupplierAndKeepsTheClerksSearch)
 {
     const qint64 supplier =
@@ -381,7 +430,8 @@ TEST_P(DeliveryWindow, TheDeliveryReportShowsTheChosenSuppliersRows)
     const qint64 supplier =
         db().insert(QStringLiteral("delivers"), {{QStringLiteral("Name"), QStringLiteral("Мобиленд ООД")}});
     db().insert(QStringLiteral("delivers"), {{QStringLiteral("Name"), QStringLiteral("Друг")}});
-    ASSERT_TRUE(closeDelivery(session, {supplier, QDate::currentDate(), false, 1, QDateTime::currentDateTime()},
+    ASSERT_TRUE(closeDelivery(session,
+                              {supplier, QDate::currentDate(), false, 1, QDateTime::currentDateTime()},
                               {DeliveryLine{display, {}, {}, {}, {}, {}, 0, 0, 3, 12, 1, 30, 35, 1, {}}}, {})
                     .ok());
     shell::TsrMain main(session, 3.8);
