@@ -237,24 +237,6 @@ IncomeAndExpenses incomeAndExpenses(data::Database &db, const QDate &from, const
     return {{r.value(0).toDouble(), r.value(1).toDouble()}, {r.value(2).toDouble(), r.value(3).toDouble()}};
 }
 
-QList<double> levaBookings(data::Database &db, BookingKind kind, const QDate &from, const QDate &euroFrom)
-{
-    QList<double> out;
-    if (!euroFrom.isValid() || (from.isValid() && from >= euroFrom))
-        return out;
-    QString sql =
-        QStringLiteral("select suma from %1 where data < ?").arg(table(bookingConfig(kind).rowTable));
-    QVariantList params{euroFrom};
-    if (from.isValid()) {
-        sql += QStringLiteral(" and data >= ?");
-        params << from;
-    }
-    QSqlQuery q = db.exec(sql, params);
-    while (q.next())
-        out << q.value(0).toDouble();
-    return out;
-}
-
 void correctBookingPeriod(QDate &from, QDate &to, bool fromChanged, const QDate &today)
 {
     QDate &changed = fromChanged ? from : to;

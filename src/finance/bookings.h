@@ -93,10 +93,6 @@ struct IncomeAndExpenses {
 };
 IncomeAndExpenses incomeAndExpenses(data::Database &db, const QDate &from, const QDate &to,
                                     const QDate &euroFrom);
-// Each row's amount dated from `from` (open when invalid) to the day before the
-// changeover day `euroFrom`: the leva rows a total in euro converts one by one,
-// as the lists do.
-QList<double> levaBookings(data::Database &db, BookingKind kind, const QDate &from, const QDate &euroFrom);
 
 // The date rules of the two boxes; `fromChanged` tells which one moved; a null date skips them.
 void correctBookingPeriod(QDate &from, QDate &to, bool fromChanged, const QDate &today);

@@ -133,32 +133,25 @@ QList<SummaryLine> financialSummary(data::Database &db, const QDate &from, const
         lines[i].usd = sums[size_t(i)].usd.amount();
         lines[i].eur = sums[size_t(i)].eur.amount();
     }
-    // Income and expenses come as their sums before and from the changeover day.
-    // A total in euro over a period across that day converts each leva row by
-    // itself, as the income and expense lists do, so the two agree to the cent.
-    const QDate d = days.euroFrom();
-    const bool across = d.isValid() && (!from.isValid() || from < d) && (!to.isValid() || to >= d);
-    const IncomeAndExpenses booked = incomeAndExpenses(db, from, to, d);
-    const auto bookedLine = [&](int note, BookingKind kind, std::pair<double, double> levaEuro, int sign) {
+    // Income and expenses come as their sums before and from the changeover day,
+    // read from their (data, suma) indexes; a leva sum is converted as a whole.
+    const IncomeAndExpenses booked = incomeAndExpenses(db, from, to, days.euroFrom());
+    const auto bookedLine = [](int note, std::pair<double, double> levaEuro, int sign) {
         SummaryLine l;
         l.idNote = note;
         const Money bgn = Money::fromAmount(sign * levaEuro.first),
                     eur = Money::fromAmount(sign * levaEuro.second);
         l.bgn = bgn.amount();
         l.eur = eur.amount();
-        l.inLeva.add(bgn, CurLeva);
-        l.inLeva.add(eur, CurEur);
-        if (across)
-            for (const double row : levaBookings(db, kind, from, d))
-                l.inEuro.add(Money::fromAmount(sign * row), CurLeva);
-        else
-            l.inEuro.add(bgn, CurLeva);
-        l.inEuro.add(eur, CurEur);
+        for (FixedRateTotal *t : {&l.inLeva, &l.inEuro}) {
+            t->add(bgn, CurLeva);
+            t->add(eur, CurEur);
+        }
         return l;
     };
-    const SummaryLine income = bookedLine(8, BookingKind::Income, booked.income, 1);
+    const SummaryLine income = bookedLine(8, booked.income, 1);
     // Expenses are a negative amount.
-    const SummaryLine expenses = bookedLine(9, BookingKind::Expense, booked.expenses, -1);
+    const SummaryLine expenses = bookedLine(9, booked.expenses, -1);
     lines << income << expenses;
     return lines;
 }

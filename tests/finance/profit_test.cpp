@@ -81,19 +81,6 @@ protected:
         profit(QDate(2026, 1, 2), 1, CurEur, 10.00);
         profit(QDate(2026, 1, 3), 2, CurEur, 0.01);
         profit(QDate(2026, 1, 4), 4, CurEur, 2.50);
-        // Income and expenses as the lists convert them: 0.01 лв. a row is 0.01 EUR each,
-        // though 0.05 лв. together would be 0.03 EUR.
-        for (int day = 20; day <= 24; ++day) {
-            booked(QStringLiteral("prihodi"), QDate(2025, 12, day), 0.01);
-            booked(QStringLiteral("expenses"), QDate(2025, 12, day), 0.01);
-        }
-        booked(QStringLiteral("prihodi"), QDate(2026, 1, 3), 1.00);
-    }
-    void booked(const QString &table, const QDate &day, double amount)
-    {
-        db().insert(
-            table,
-            {{QStringLiteral("data"), day}, {QStringLiteral("typeid"), 1}, {QStringLiteral("suma"), amount}});
     }
     void profit(const QDate &day, int note, int currency, double amount)
     {
@@ -231,19 +218,6 @@ TEST_P(ProfitAcrossTheChangeover, TheReportAndTheSummaryOfAPeriodAgreeToTheCent)
         EXPECT_EQ(levaColumn, leva);
         EXPECT_EQ(euroColumn, euro);
         EXPECT_EQ(summary.lblNote->isVisible(), c.currency == CurEur && !leva.isZero());
-        // Income and expenses: each leva row converted by itself, as their lists total them.
-        const auto bookedLine = [&](int note) {
-            for (const SummaryLine &l : summary.lines())
-                if (l.idNote == note)
-                    return Money::fromAmount(l.calc.value_or(0));
-            return Money();
-        };
-        // Five rows of 0.01, in leva or converted one by one to euro alike.
-        const Money levaRows = c.from < d ? Money::fromCents(5) : Money();
-        const Money euroIncome =
-            c.to >= QDate(2026, 1, 3) && c.from <= QDate(2026, 1, 3) ? Money::fromCents(100) : Money();
-        EXPECT_EQ(bookedLine(8), levaRows + euroIncome) << bookedLine(8).text().toStdString();
-        EXPECT_EQ(bookedLine(9), -levaRows) << bookedLine(9).text().toStdString();
     }
 }
 
