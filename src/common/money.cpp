@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QTime>
 
 #include <algorithm>
@@ -109,6 +110,11 @@ QString Money::text() const
         .arg(cents_ < 0 ? QStringLiteral("-") : QString())
         .arg(a / 100)
         .arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString Money::localeText() const
+{
+    return QLocale(QLocale::Bulgarian, QLocale::Bulgaria).toString(amount(), 'f', 2);
 }
 
 Money Money::times(double factor) const

@@ -54,6 +54,8 @@ public:
 
     // "-1234.50": a point, two decimals, no grouping (the screen and printouts).
     QString text() const;
+    // "1 234,50": the Bulgarian locale's way, where a dialog shows an amount so.
+    QString localeText() const;
 
     // The amount times `factor` (a quantity, a rate), rounded once.
     Money times(double factor) const;

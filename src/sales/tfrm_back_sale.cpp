@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -19,8 +18,7 @@ QString refundText(double amount, int currency)
 {
     static const char *const kUnits[] = {" лв", " USD", " EUR"};
     const int c = currency >= CurLeva && currency <= CurEur ? currency : int(CurLeva);
-    return QLocale(QLocale::Bulgarian, QLocale::Bulgaria).toString(Money::rounded(amount), 'f', 2) +
-           QString::fromUtf8(kUnits[c - 1]);
+    return Money::fromAmount(amount).localeText() + QString::fromUtf8(kUnits[c - 1]);
 }
 
 TfrmBackSale::TfrmBackSale(const LoggedSale &line, int own, QWidget *parent)
